@@ -1,0 +1,93 @@
+// The 3MLE converter: reads one score into sections and data tokens (compile)
+// and writes one MSD file from them (link), through the filter chain, the
+// tempo finder and the custom MML store.
+#pragma once
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "converter/absbase.h"
+#include "converter/basictypes.h"
+#include "util/bytesink.h"
+#include "util/bytesource.h"
+#include "util/linereader.h"
+#include "util/textwriter.h"
+
+/// Kind of an output channel.
+enum ChannelType {
+    CHANNEL_TYPE_FM = 0,
+    CHANNEL_TYPE_PSG = 1,
+    CHANNEL_TYPE_SCC = 2,
+};
+
+class ThreeML : public AbstractBase {
+  public:
+    /// A converter for one score file and one MSD file. Messages go to `console`.
+    ThreeML(const std::string& strInputFileName, const std::string& strOutputFileName,
+            std::ostream& console = std::cout);
+    ~ThreeML() override;
+    ThreeML(const ThreeML&) = delete;
+    ThreeML& operator=(const ThreeML&) = delete;
+
+    /// Makes Open take the score from `pInput` and send the MSD file to
+    /// `pOutput` instead of the named files; the names still appear in messages.
+    void UseStreams(std::unique_ptr<ByteSource> pInput, std::unique_ptr<ByteSink> pOutput);
+
+    bool Open() override;
+    /// Closes both files. A complete MSD file replaces the output only here;
+    /// false, with a message, when it could not be written in full.
+    bool Close() override;
+
+    void AddCustomMML(std::string strCustomMML, int nChannel) override;
+    void RemovelAllCustomMML() override;
+
+  protected:
+    bool Compile() override;
+    bool Link() override;
+
+    TokenType CheckToken(const std::string& strToken);
+    void ExtractTokenValue(TokenType type, const std::string& strToken, stToken& token);
+    void FilterValue(std::string& strToken);
+    void AddToken(std::unique_ptr<stToken> pTokenSection,
+                  std::unique_ptr<TokenVector> pTokenVector);
+    void MakeChannel(ChannelType channelType, int nChannelId);
+    void Clear();
+
+  private:
+    friend struct ThreeMLTestAccess;
+
+    void AmpersandFilter(std::string& strToken);
+    void CombineQuarterNotesFilter(std::string& strToken);
+    void OctaveLowerFilter(std::string& strToken);
+    void DotFilter(std::string& strToken);
+    void TildeFilter(std::string& strToken);
+    void InvalidVolumeFilter(std::string& strToken);
+    void InstrumentsFilter(std::string& strToken);
+    void PreFilters();
+    void FindTempo(std::string strToken);
+
+    /// True for the two section names that hold no channel.
+    static bool IsReservedSection(const std::string& strKey);
+    /// The joined values of a section's data tokens.
+    static std::string JoinValues(const TokenVector& tokens);
+
+    LineReader in;
+    TextWriter out;
+    std::string strInputFileName;
+    std::string strOutputFileName;
+    TokenVectorMap compiledMML;
+    ChannelMap channels;
+    CustomMMLMap customMML;
+    int nChannelId = 0;
+    int nVarCount = 1;
+    bool bTempoFound = false;
+
+    std::ostream& console;
+    std::unique_ptr<ByteSource> pInputStream;
+    std::unique_ptr<ByteSink> pOutputStream;
+    /// Each custom MML text to its variable's position in `customMML`, so that
+    /// finding the variable of a text costs the same however many there are.
+    std::unordered_map<std::string, std::size_t> customMMLIndex;
+};

@@ -1,0 +1,158 @@
+// The filter chain: rewrites a channel's MML from the score's dialect into the
+// MSD dialect. Every filter walks its marker from left to right and only turns
+// bytes into spaces or overwrites them in place, so positions stay valid; the
+// chain's last step deletes the spaces. A read outside the text yields the
+// substitute byte given at each read, which never passes the test it feeds.
+#include <cstdio>
+#include <cstdlib>
+
+#include "converter/threeml.h"
+#include "util/stringutil.h"
+
+namespace {
+
+using Pos = std::string::size_type;
+
+char CharAt(const std::string& strText, Pos nPos, char chSubstitute) {
+    return nPos < strText.size() ? strText[nPos] : chSubstitute;
+}
+
+// Blanks `nSpan` bytes from `nPos`, cut at the end of the text.
+void Blank(std::string& strText, Pos nPos, Pos nSpan) {
+    const Pos nEnd = std::min(strText.size(), nPos + nSpan);
+    for (Pos n = nPos; n < nEnd; ++n)
+        strText[n] = ' ';
+}
+
+}  // namespace
+
+void ThreeML::FilterValue(std::string& strToken) {
+    remove(strToken, ' ');
+    AmpersandFilter(strToken);
+    CombineQuarterNotesFilter(strToken);
+    DotFilter(strToken);
+    OctaveLowerFilter(strToken);
+    TildeFilter(strToken);
+    InvalidVolumeFilter(strToken);
+    if (GetRemoveInstruments())
+        InstrumentsFilter(strToken);
+    remove(strToken, ' ');
+}
+
+// A tie right after a note letter or a dot is dropped.
+void ThreeML::AmpersandFilter(std::string& strToken) {
+    for (Pos nCharPos = strToken.find('&'); nCharPos != std::string::npos;
+         nCharPos = strToken.find('&', nCharPos + 1)) {
+        if (nCharPos == 0)
+            continue;
+        const char nChar = strToken[nCharPos - 1];
+        if (IsAsciiAlpha(nChar) || nChar == '.')
+            strToken[nCharPos] = ' ';
+    }
+}
+
+// Two equal notes of the same one-digit length tied together become one note
+// of half the length number; every other tie is dropped.
+void ThreeML::CombineQuarterNotesFilter(std::string& strToken) {
+    for (Pos nCharPos = strToken.find('&'); nCharPos != std::string::npos;
+         nCharPos = strToken.find('&', nCharPos + 1)) {
+        if (nCharPos < 2) {
+            strToken[nCharPos] = ' ';
+            continue;
+        }
+        const char nFirstNote = strToken[nCharPos - 2];
+        const char nFirstDigit = strToken[nCharPos - 1];
+        const char nSecondNote = CharAt(strToken, nCharPos + 1, '1');
+        const char nSecondDigit = CharAt(strToken, nCharPos + 2, ' ');
+        if (IsAsciiDigit(nFirstDigit) && IsAsciiAlpha(nFirstNote) && IsAsciiDigit(nSecondDigit) &&
+            IsAsciiAlpha(nSecondNote) && nFirstNote == nSecondNote && nFirstDigit == nSecondDigit) {
+            int nDigit = nFirstDigit - '0';
+            if (nFirstDigit != '1')
+                nDigit /= 2;
+            char szNoteDigit[8];
+            std::snprintf(szNoteDigit, sizeof szNoteDigit, "%c%d%c%c%c", nFirstNote, nDigit, ' ',
+                          ' ', ' ');
+            strToken.replace(nCharPos - 2, 5, szNoteDigit, 5);
+        } else {
+            strToken[nCharPos] = ' ';
+        }
+    }
+}
+
+// The dot after a length command L with a one- or two-digit value is dropped.
+void ThreeML::DotFilter(std::string& strToken) {
+    for (Pos nCharPos = strToken.find('.'); nCharPos != std::string::npos;
+         nCharPos = strToken.find('.', nCharPos + 1)) {
+        if (nCharPos < 2)
+            continue;
+        char nNote = strToken[nCharPos - 2];
+        const char nNoteDigit = strToken[nCharPos - 1];
+        if (IsAsciiDigit(nNote))
+            nNote = nCharPos >= 3 ? strToken[nCharPos - 3] : '1';
+        if (IsAsciiAlpha(nNote) && IsAsciiDigit(nNoteDigit) && (nNote == 'L' || nNote == 'l')) {
+            strToken[nCharPos] = ' ';
+        }
+    }
+}
+
+// A run of octave-down commands shrinks to one.
+void ThreeML::OctaveLowerFilter(std::string& strToken) {
+    for (Pos nCharPos = strToken.find('<'); nCharPos != std::string::npos;
+         nCharPos = strToken.find('<', nCharPos + 1)) {
+        const char nLessThan = CharAt(strToken, nCharPos + 1, ' ');
+        if (nLessThan == '<')
+            strToken[nCharPos] = ' ';
+    }
+}
+
+// A tilde command goes with the one or two characters after it.
+void ThreeML::TildeFilter(std::string& strToken) {
+    for (Pos nCharPos = strToken.find('~'); nCharPos != std::string::npos;
+         nCharPos = strToken.find('~', nCharPos + 1)) {
+        if (nCharPos < 2)
+            continue;
+        const char nSecondDigit = CharAt(strToken, nCharPos + 2, ' ');
+        Blank(strToken, nCharPos, IsAsciiDigit(nSecondDigit) ? 3 : 2);
+    }
+}
+
+// A volume above 15 is limited to 15; a three-digit volume loses its third digit.
+void ThreeML::InvalidVolumeFilter(std::string& strToken) {
+    for (Pos nCharPos = strToken.find('V'); nCharPos != std::string::npos;
+         nCharPos = strToken.find('V', nCharPos + 1)) {
+        char szDigit[4] = "00";
+        const char nFirstDigit = CharAt(strToken, nCharPos + 1, ' ');
+        const char nSecondDigit = CharAt(strToken, nCharPos + 2, ' ');
+        const char nThirdDigit = CharAt(strToken, nCharPos + 3, ' ');
+        if (IsAsciiDigit(nSecondDigit) && IsAsciiDigit(nThirdDigit)) {
+            szDigit[0] = nFirstDigit;
+            szDigit[1] = nSecondDigit;
+            szDigit[2] = nThirdDigit;
+            strToken[nCharPos + 3] = ' ';
+        } else if (IsAsciiDigit(nSecondDigit)) {
+            szDigit[0] = nFirstDigit;
+            szDigit[1] = nSecondDigit;
+        }
+        if (std::atoi(szDigit) > 15) {
+            strToken[nCharPos + 1] = '1';
+            strToken[nCharPos + 2] = '5';
+        }
+    }
+}
+
+// An instrument change goes with its number of up to three digits.
+void ThreeML::InstrumentsFilter(std::string& strToken) {
+    for (Pos nCharPos = strToken.find('@'); nCharPos != std::string::npos;
+         nCharPos = strToken.find('@', nCharPos + 1)) {
+        const bool bFirst = IsAsciiDigit(CharAt(strToken, nCharPos + 1, ' '));
+        const bool bSecond = IsAsciiDigit(CharAt(strToken, nCharPos + 2, ' '));
+        const bool bThird = IsAsciiDigit(CharAt(strToken, nCharPos + 3, ' '));
+        Pos nSpan = 2;
+        if (bFirst && bSecond && bThird) {
+            nSpan = 4;
+        } else if (bFirst && bSecond) {
+            nSpan = 3;
+        }
+        Blank(strToken, nCharPos, nSpan);
+    }
+}

@@ -1,0 +1,39 @@
+// The tempo finder: with find-tempo on, the first tempo command of the channel
+// sections becomes custom MML for every channel but FMR.
+#include "converter/threeml.h"
+#include "util/stringutil.h"
+
+void ThreeML::PreFilters() {
+    for (const auto& itItems : compiledMML) {
+        if (itItems.second == nullptr)
+            continue;
+        if (IsReservedSection(itItems.first->strKey))
+            continue;
+        // Once a tempo is taken the rest of the walk changes nothing.
+        if (bTempoFound)
+            break;
+        std::string strText = JoinValues(*itItems.second);
+        remove(strText, ' ');
+        if (GetFindTempo())
+            FindTempo(std::move(strText));
+    }
+}
+
+void ThreeML::FindTempo(std::string strToken) {
+    if (bTempoFound)
+        return;
+    const std::string::size_type nCharPos = strToken.find('T');
+    if (nCharPos == std::string::npos)
+        return;
+    auto charAt = [&strToken](std::string::size_type nPos) {
+        return nPos < strToken.size() ? strToken[nPos] : ' ';
+    };
+    std::string::size_type nLen = 2;
+    if (IsAsciiDigit(charAt(nCharPos + 3))) {
+        nLen = 4;
+    } else if (IsAsciiDigit(charAt(nCharPos + 2))) {
+        nLen = 3;
+    }
+    AddCustomMML(strToken.substr(nCharPos, nLen), -1);
+    bTempoFound = true;
+}

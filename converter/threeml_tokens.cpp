@@ -1,0 +1,82 @@
+// The line grammar: what kind of line a score line is, and the key and value
+// that a section header, a data line or a remark line carries.
+#include <string_view>
+
+#include "converter/threeml.h"
+#include "util/stringutil.h"
+
+namespace {
+
+std::string Trimmed(std::string_view svText) {
+    const std::string_view::size_type nFirst = svText.find_first_not_of(' ');
+    if (nFirst == std::string_view::npos)
+        return std::string();
+    const std::string_view::size_type nLast = svText.find_last_not_of(' ');
+    return std::string(svText.substr(nFirst, nLast - nFirst + 1));
+}
+
+}  // namespace
+
+TokenType ThreeML::CheckToken(const std::string& strToken) {
+    if (strToken.find('[') != std::string::npos && strToken.find(']') != std::string::npos) {
+        return TOKEN_TYPE_SECTION;
+    }
+    if (strToken.find("//") != std::string::npos)
+        return TOKEN_TYPE_ONE_LINE_REMARKS;
+    if (strToken.find("/*") != std::string::npos)
+        return TOKEN_TYPE_OPEN_MULTI_LINES_REMARKS;
+    if (strToken.find("*/") != std::string::npos)
+        return TOKEN_TYPE_CLOSE_MULTI_LINES_REMARKS;
+    if (strToken.find_first_not_of(' ') == std::string::npos)
+        return TOKEN_TYPE_BLANK;
+    return TOKEN_TYPE_DATA;
+}
+
+void ThreeML::ExtractTokenValue(TokenType type, const std::string& strToken, stToken& token) {
+    const std::string_view svLine(strToken);
+    switch (type) {
+        case TOKEN_TYPE_SECTION: {
+            const std::string_view::size_type nStart = svLine.find('[');
+            const std::string_view::size_type nEnd = svLine.find(']');
+            // A "]" in front of the first "[" closes nothing: the name then runs
+            // to the end of the line.
+            const std::string_view svName = nEnd > nStart
+                                                ? svLine.substr(nStart + 1, nEnd - nStart - 1)
+                                                : svLine.substr(nStart + 1);
+            token.type = DATA_TYPE_KEY_VALUE;
+            token.strKey = Trimmed(svName);
+            token.strValue = token.strKey;
+            break;
+        }
+        case TOKEN_TYPE_DATA: {
+            const std::string_view::size_type nPos = svLine.find('=');
+            if (nPos == std::string_view::npos) {
+                token.type = DATA_TYPE_VALUE;
+                token.strKey.clear();
+                token.strValue = Trimmed(svLine);
+            } else {
+                token.type = DATA_TYPE_KEY_VALUE;
+                token.strKey = Trimmed(svLine.substr(0, nPos));
+                token.strValue = Trimmed(svLine.substr(nPos + 1));
+            }
+            break;
+        }
+        case TOKEN_TYPE_OPEN_MULTI_LINES_REMARKS:
+        case TOKEN_TYPE_CLOSE_MULTI_LINES_REMARKS: {
+            const std::string_view::size_type nOpenRemPos = svLine.find("/*");
+            const std::string_view::size_type nCloseRemPos = svLine.find("*/");
+            std::string strOutside;
+            if (nOpenRemPos != std::string_view::npos)
+                strOutside = svLine.substr(0, nOpenRemPos);
+            if (nCloseRemPos != std::string_view::npos)
+                strOutside += svLine.substr(nCloseRemPos + 2);
+            trim(strOutside);
+            token.type = DATA_TYPE_VALUE;
+            token.strKey.clear();
+            token.strValue = std::move(strOutside);
+            break;
+        }
+        default:
+            break;
+    }
+}

@@ -1,0 +1,66 @@
+// The custom MML file format: one "KEY=MML" per line, keys FM1 to FM9, FMR,
+// PSG1 to PSG3 and SCC1 to SCC5 in any letter case; other lines are ignored.
+#include "custommml/custommmlfile.h"
+
+#include <array>
+#include <utility>
+
+#include "util/stringutil.h"
+
+bool CustomMMLFile::Open(const std::string& strCustomMMLFileName) {
+    std::unique_ptr<FileSource> pSource = FileSource::Open(strCustomMMLFileName);
+    if (pSource == nullptr)
+        return false;
+    return Open(std::move(pSource));
+}
+
+bool CustomMMLFile::Open(std::unique_ptr<ByteSource> pSource) {
+    if (pSource == nullptr)
+        return false;
+    in.Open(std::move(pSource));
+    return true;
+}
+
+int CustomMMLFile::ChannelOfKey(const std::string& strKey) {
+    static const std::array<std::pair<const char*, int>, 17> kChannels = {{
+        {"FM1", 1},
+        {"FM2", 2},
+        {"FM3", 3},
+        {"FM4", 4},
+        {"FM5", 5},
+        {"FM6", 6},
+        {"FM7", 7},
+        {"FM8", 8},
+        {"FM9", 9},
+        {"PSG1", 10},
+        {"PSG2", 11},
+        {"PSG3", 12},
+        {"SCC1", 13},
+        {"SCC2", 14},
+        {"SCC3", 15},
+        {"SCC4", 16},
+        {"SCC5", 17},
+    }};
+    for (const auto& channel : kChannels) {
+        if (strKey == channel.first)
+            return channel.second;
+    }
+    return 0;
+}
+
+void CustomMMLFile::Run() {
+    std::string strLine;
+    while (in.Good()) {
+        in.ReadLine(strLine);
+        charcase(strLine, UPPERCASE);
+        const std::string::size_type nPos = strLine.find('=');
+        if (nPos == std::string::npos)
+            continue;
+        std::string strKey = strLine.substr(0, nPos);
+        trim(strKey);
+        const int nChannel = ChannelOfKey(strKey);
+        if (nChannel == 0)
+            continue;
+        pCnv->AddCustomMML(strLine.substr(nPos + 1), nChannel);
+    }
+}

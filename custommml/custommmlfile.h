@@ -1,0 +1,35 @@
+// Reads a custom MML file, lines of a channel key, "=" and MML such as
+// "PSG1=L16", and hands each accepted line to the converter for that channel.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "converter/base.h"
+#include "util/bytesource.h"
+#include "util/linereader.h"
+
+class CustomMMLFile {
+  public:
+    /// `pCnv` is borrowed: it must outlive the reader.
+    explicit CustomMMLFile(IBase* pCnv) : pCnv(pCnv) {}
+    ~CustomMMLFile() { Close(); }
+    CustomMMLFile(const CustomMMLFile&) = delete;
+    CustomMMLFile& operator=(const CustomMMLFile&) = delete;
+
+    /// Opens the named file; false if it cannot be read (a directory included).
+    bool Open(const std::string& strCustomMMLFileName);
+    /// Reads the custom MML from `pSource` instead of a file.
+    bool Open(std::unique_ptr<ByteSource> pSource);
+    /// Reads the whole file into the converter.
+    void Run();
+    void Close() { in.Close(); }
+
+    /// The custom MML channel number of a file key, or 0 for a key that names
+    /// no channel that takes custom MML (FMR among them).
+    static int ChannelOfKey(const std::string& strKey);
+
+  private:
+    IBase* pCnv;
+    LineReader in;
+};

@@ -1,0 +1,33 @@
+// One run of the program: parse the arguments, then show the help screen or
+// run one conversion, and tell the caller how it went as an exit status.
+#pragma once
+
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "frontend/tui.h"
+
+/// Exit statuses of the program.
+enum ExitStatus {
+    EXIT_STATUS_OK = 0,      // converted, or help asked for
+    EXIT_STATUS_FAILED = 1,  // a file could not be read or written, or the score has errors
+    EXIT_STATUS_USAGE = 2,   // the arguments were wrong
+};
+
+/// Files held in memory, for running the program without touching the disk.
+struct MemoryFiles {
+    std::string_view svScore;
+    /// Receives the MSD file; left as it was when the conversion fails.
+    std::string* pMsd = nullptr;
+    /// The custom MML file's text; without it a named custom MML file cannot
+    /// be opened.
+    std::optional<std::string_view> svCustomMML;
+};
+
+/// Runs the program on `args` (the arguments after the program name), writing
+/// everything it prints to `console`. With `pMemory` the score, the MSD file
+/// and the custom MML file are the ones in memory; the names in `args` then
+/// appear only in messages. Returns the exit status.
+int RunProgram(const ArgV& args, std::ostream& console, const MemoryFiles* pMemory = nullptr);

@@ -1,0 +1,184 @@
+// Byte sinks: a string in memory, and output files that are replaced whole.
+#include "util/bytesink.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+bool MemorySink::Write(const char* pData, std::size_t nSize) {
+    strPending.append(pData, nSize);
+    return true;
+}
+
+bool MemorySink::Commit() {
+    strTarget.swap(strPending);
+    strPending.clear();
+    return true;
+}
+
+namespace {
+
+std::string DirectoryOf(const std::string& strPath) {
+    const std::string::size_type nSlash = strPath.find_last_of('/');
+    if (nSlash == std::string::npos)
+        return ".";
+    if (nSlash == 0)
+        return "/";
+    return strPath.substr(0, nSlash);
+}
+
+std::string NameOf(const std::string& strPath) {
+    const std::string::size_type nSlash = strPath.find_last_of('/');
+    return nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
+}
+
+// A dangling symbolic link names the file it would point to: that file is the
+// one to create, so the link stays a link.
+std::string FollowDanglingLink(const std::string& strPath) {
+    std::string strCurrent = strPath;
+    for (int nDepth = 0; nDepth < 40; ++nDepth) {
+        struct stat linkStatus {};
+        if (::lstat(strCurrent.c_str(), &linkStatus) != 0 || !S_ISLNK(linkStatus.st_mode))
+            break;
+        std::string strLink(PATH_MAX, '\0');
+        const ssize_t nLen = ::readlink(strCurrent.c_str(), &strLink[0], strLink.size());
+        if (nLen <= 0)
+            break;
+        strLink.resize(static_cast<std::size_t>(nLen));
+        strCurrent = strLink[0] == '/' ? strLink : DirectoryOf(strCurrent) + "/" + strLink;
+    }
+    return strCurrent;
+}
+
+int CreateTempFile(const std::string& strTarget, std::string& strTempPath) {
+    static std::mt19937 generator{std::random_device{}()};
+    // Keep the name short enough for any file system, however long the target's.
+    const std::string strPrefix =
+        DirectoryOf(strTarget) + "/." + NameOf(strTarget).substr(0, 180) + ".";
+    for (int nTry = 0; nTry < 100; ++nTry) {
+        char szSuffix[16];
+        std::snprintf(szSuffix, sizeof szSuffix, "%08x.tmp",
+                      static_cast<unsigned>(generator() & 0xffffffffu));
+        strTempPath = strPrefix + szSuffix;
+        // 0666 less the umask: the permissions of any newly created file.
+        const int nFd = ::open(strTempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (nFd >= 0 || errno != EEXIST)
+            return nFd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::unique_ptr<FileSink> FileSink::Open(const std::string& strPath,
+                                         const struct stat* pInputStatus, OpenError& error) {
+    error = OpenError::CANNOT_CREATE;
+    struct stat targetStatus {};
+    const bool bExists = ::stat(strPath.c_str(), &targetStatus) == 0;
+    std::string strTarget = strPath;
+    if (bExists) {
+        if (pInputStatus != nullptr && targetStatus.st_dev == pInputStatus->st_dev &&
+            targetStatus.st_ino == pInputStatus->st_ino) {
+            error = OpenError::SAME_AS_INPUT;
+            return nullptr;
+        }
+        if (!S_ISREG(targetStatus.st_mode)) {
+            const int nFd = ::open(strPath.c_str(), O_WRONLY | O_CLOEXEC);
+            if (nFd < 0)
+                return nullptr;
+            error = OpenError::NONE;
+            return std::make_unique<FileSink>(nFd, std::string(), strPath, false, 0);
+        }
+        if (char* szReal = ::realpath(strPath.c_str(), nullptr)) {
+            strTarget = szReal;
+            std::free(szReal);
+        }
+        // The file must be writable as it stands, or it is not ours to replace.
+        const int nProbe = ::open(strTarget.c_str(), O_WRONLY | O_CLOEXEC);
+        if (nProbe < 0)
+            return nullptr;
+        ::close(nProbe);
+    } else {
+        strTarget = FollowDanglingLink(strPath);
+    }
+    std::string strTempPath;
+    const int nFd = CreateTempFile(strTarget, strTempPath);
+    if (nFd < 0)
+        return nullptr;
+    error = OpenError::NONE;
+    return std::make_unique<FileSink>(nFd, strTempPath, strTarget, bExists,
+                                      targetStatus.st_mode & 07777);
+}
+
+FileSink::FileSink(int nFd, std::string strTempPath, std::string strTargetPath, bool bKeepMode,
+                   mode_t nMode)
+    : nFd(nFd),
+      strTempPath(std::move(strTempPath)),
+      strTargetPath(std::move(strTargetPath)),
+      bKeepMode(bKeepMode),
+      nMode(nMode) {}
+
+FileSink::~FileSink() {
+    Discard();
+}
+
+bool FileSink::Write(const char* pData, std::size_t nSize) {
+    while (nSize > 0) {
+        const ssize_t nWritten = ::write(nFd, pData, nSize);
+        if (nWritten < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        pData += nWritten;
+        nSize -= static_cast<std::size_t>(nWritten);
+    }
+    return true;
+}
+
+bool FileSink::Commit() {
+    if (nFd < 0)
+        return false;
+    if (strTempPath.empty()) {
+        const bool bClosed = ::close(nFd) == 0;
+        nFd = -1;
+        return bClosed;
+    }
+    bool bOk = ::fsync(nFd) == 0;
+    if (bOk && bKeepMode)
+        bOk = ::fchmod(nFd, nMode) == 0;
+    bOk = (::close(nFd) == 0) && bOk;
+    nFd = -1;
+    if (bOk)
+        bOk = ::rename(strTempPath.c_str(), strTargetPath.c_str()) == 0;
+    if (!bOk) {
+        ::unlink(strTempPath.c_str());
+        strTempPath.clear();
+        return false;
+    }
+    strTempPath.clear();
+    // Make the rename itself durable; a directory that cannot be synced
+    // still holds the complete file.
+    const int nDirFd = ::open(DirectoryOf(strTargetPath).c_str(), O_RDONLY | O_CLOEXEC);
+    if (nDirFd >= 0) {
+        ::fsync(nDirFd);
+        ::close(nDirFd);
+    }
+    return true;
+}
+
+void FileSink::Discard() {
+    if (nFd >= 0) {
+        ::close(nFd);
+        nFd = -1;
+    }
+    if (!strTempPath.empty()) {
+        ::unlink(strTempPath.c_str());
+        strTempPath.clear();
+    }
+}

@@ -1,0 +1,42 @@
+// Reads text one line at a time the way the converter expects it: a line ends
+// at a line feed, a carriage return right before the line feed is dropped, and
+// a byte 26 ends the text. Lines have no length limit.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "util/bytesource.h"
+
+class LineReader {
+  public:
+    LineReader() = default;
+
+    void Open(std::unique_ptr<ByteSource> pNewSource);
+    void Close();
+    bool IsOpen() const { return pSource != nullptr; }
+
+    /// True while the reader is open and has met neither the end of the text
+    /// nor a read error. Like a stream's good state, it turns false during the
+    /// read that meets the end, so text ending in a line feed yields one more,
+    /// empty, line.
+    bool Good() const { return pSource != nullptr && !bEndMet; }
+    /// True once a read error has ended the text early.
+    bool Failed() const { return bReadError; }
+
+    /// Replaces `strLine` with the next line.
+    void ReadLine(std::string& strLine);
+
+  private:
+    bool Fill();
+
+    std::unique_ptr<ByteSource> pSource;
+    std::vector<char> buffer;
+    std::size_t nPos = 0;
+    std::size_t nEnd = 0;
+    bool bSourceDone = false;  // the source gave its last byte (or byte 26)
+    bool bEndMet = false;      // a line read ran into the end of the text
+    bool bReadError = false;
+};

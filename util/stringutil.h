@@ -1,0 +1,25 @@
+// In-place byte-string edits shared by the line grammar, the filters and the
+// custom MML reader: trimming spaces, changing letter case, deleting a byte.
+#pragma once
+
+#include <string>
+
+enum CharCase { UPPERCASE = 0, LOWERCASE = 1 };
+
+/// Removes every leading and trailing space (byte 32); no other byte is blank.
+void trim(std::string& str);
+
+/// Converts the ASCII letters of `str` to upper or lower case; every other
+/// byte, bytes above 127 included, is kept.
+void charcase(std::string& str, CharCase charCase);
+
+/// Deletes every occurrence of `chChar`, keeping the other bytes in order.
+void remove(std::string& str, char chChar);
+
+/// ASCII classes of the C locale, safe for every byte value.
+inline bool IsAsciiDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
+inline bool IsAsciiAlpha(char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}

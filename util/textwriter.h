@@ -1,0 +1,36 @@
+// Buffered text output with the MSD line break: every "\n" written reaches the
+// sink as CR LF and every other byte is written unchanged, on every platform.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "util/bytesink.h"
+
+class TextWriter {
+  public:
+    TextWriter() = default;
+
+    void Open(std::unique_ptr<ByteSink> pNewSink);
+    bool IsOpen() const { return pSink != nullptr; }
+
+    TextWriter& operator<<(std::string_view svText);
+    TextWriter& operator<<(char chChar);
+
+    /// Marks the text as complete: only a finished text replaces the output.
+    void Finish() { bFinished = true; }
+
+    /// Closes the sink, keeping the text if it was finished and every byte
+    /// was written, dropping it otherwise. False if a finished text could not
+    /// be written in full.
+    bool Close();
+
+  private:
+    void Flush();
+
+    std::unique_ptr<ByteSink> pSink;
+    std::string strBuffer;
+    bool bFinished = false;
+    bool bWriteError = false;
+};
