@@ -35,27 +35,14 @@ TEST(Filters, Ampersand) {
 }
 
 TEST(Filters, CombineQuarterNotes) {
-    ExpectFilter(A::CombineQuarterNotes(), {{"C4&C4", "C2···"},
-                                            {"C8&C8D", "C4···D"},
-                                            {"R4&R4", "R2···"},
-                                            {"C1&C1", "C1···"},
-                                            {"C2&C2", "C1···"},
-                                            {"C3&C3", "C1···"},
-                                            {"C5&C5", "C2···"},
-                                            {"C6&C6", "C3···"},
-                                            {"C7&C7", "C3···"},
-                                            {"C9&C9", "C4···"},
-                                            {"C0&C0", "C0···"},
-                                            {"C4&D4", "C4·D4"},
-                                            {"C4&C8", "C4·C8"},
-                                            {"C16&C16", "C16·C16"},
-                                            {"C+4&C+4", "C+4·C+4"},
-                                            {"C4&C4&C4", "C2····C4"},
-                                            {"C4&C", "C4·C"},
-                                            {"C4&", "C4·"},
-                                            {"&C4", "·C4"},
-                                            {"4&C4", "4·C4"},
-                                            {"&&&", "···"}});
+    ExpectFilter(A::CombineQuarterNotes(),
+                 {{"C4&C4", "C2···"},       {"C8&C8D", "C4···D"},   {"R4&R4", "R2···"},
+                  {"C1&C1", "C1···"},       {"C2&C2", "C1···"},     {"C3&C3", "C1···"},
+                  {"C5&C5", "C2···"},       {"C6&C6", "C3···"},     {"C7&C7", "C3···"},
+                  {"C9&C9", "C4···"},       {"C0&C0", "C0···"},     {"C4&D4", "C4·D4"},
+                  {"C4&C8", "C4·C8"},       {"C16&C16", "C16·C16"}, {"C+4&C+4", "C+4·C+4"},
+                  {"C4&C4&C4", "C2····C4"}, {"C4&C", "C4·C"},       {"C4&", "C4·"},
+                  {"&C4", "·C4"},           {"4&C4", "4·C4"},       {"&&&", "···"}});
 }
 
 TEST(Filters, Dot) {
@@ -72,11 +59,8 @@ TEST(Filters, Dot) {
 }
 
 TEST(Filters, OctaveLower) {
-    ExpectFilter(A::OctaveLower(), {{"<<", "·<"},
-                                    {"<<<", "··<"},
-                                    {"C<<D", "C·<D"},
-                                    {"<C<", "<C<"},
-                                    {">>", ">>"}});
+    ExpectFilter(A::OctaveLower(),
+                 {{"<<", "·<"}, {"<<<", "··<"}, {"C<<D", "C·<D"}, {"<C<", "<C<"}, {">>", ">>"}});
 }
 
 TEST(Filters, Tilde) {
@@ -169,12 +153,14 @@ std::string ContentLine(const std::string& strMML, bool bRemoveInstruments) {
     files.svScore = strScore;
     files.pMsd = &strMsd;
     ArgV args = {"-rc", "song.3mle"};
-    if (bRemoveInstruments) args.push_back("-ri");
+    if (bRemoveInstruments)
+        args.push_back("-ri");
     std::ostringstream console;
     EXPECT_EQ(RunProgram(args, console, &files), EXIT_STATUS_OK);
     const std::string::size_type nStart = strMsd.find("\r\nCH1=");
     const std::string::size_type nEnd = strMsd.find("\r\n", nStart + 2);
-    if (nStart == std::string::npos || nEnd == std::string::npos) return "<no content line>";
+    if (nStart == std::string::npos || nEnd == std::string::npos)
+        return "<no content line>";
     return strMsd.substr(nStart + 6, nEnd - nStart - 6);
 }
 
@@ -182,7 +168,8 @@ TEST(FilterChain, WholeChainThroughAConversion) {
     for (const ChainCase& c : kChain) {
         const std::string strEmpty = "@0";  // an empty content is written as @0
         const std::string strOut = *c.szOut ? c.szOut : strEmpty;
-        const std::string strOutRi = *c.szOutWithoutInstruments ? c.szOutWithoutInstruments : strEmpty;
+        const std::string strOutRi =
+            *c.szOutWithoutInstruments ? c.szOutWithoutInstruments : strEmpty;
         EXPECT_EQ(ContentLine(c.szIn, false), strOut) << c.szIn;
         EXPECT_EQ(ContentLine(c.szIn, true), strOutRi) << c.szIn;
     }

@@ -68,7 +68,8 @@ std::vector<Filed> FiledSections(const ThreeML& conv) {
     for (const auto& entry : A::CompiledMML(conv)) {
         Filed section{entry.first->strKey, entry.first->strValue, {}};
         EXPECT_EQ(entry.first->type, DATA_TYPE_KEY_VALUE);
-        for (const stToken& token : *entry.second) section.values.push_back(token.strValue);
+        for (const stToken& token : *entry.second)
+            section.values.push_back(token.strValue);
         filed.push_back(section);
     }
     return filed;
@@ -80,7 +81,8 @@ bool operator==(const Filed& a, const Filed& b) {
 
 void PrintTo(const Filed& f, std::ostream* os) {
     *os << f.strKey << "/" << f.strName << " {";
-    for (const std::string& v : f.values) *os << "[" << v << "]";
+    for (const std::string& v : f.values)
+        *os << "[" << v << "]";
     *os << "}";
 }
 
@@ -111,11 +113,11 @@ TEST(SectionParser, ReservedNamesAreExactAndUseNoChannelNumber) {
     ASSERT_TRUE(mc.conv.Open());
     ASSERT_TRUE(A::Compile(mc.conv));
     std::vector<std::string> keys;
-    for (const Filed& f : FiledSections(mc.conv)) keys.push_back(f.strKey);
-    const std::vector<std::string> expected = {"CH1",  "SETTINGS", "SETTINGS", "SETTINGS",
-                                               "CH2",  "CH3",      "CH4",      "CH5",
-                                               "CH6",  "CH7",      "CH8",      "CH9",
-                                               "CH10", "CH11",     "CH12"};
+    for (const Filed& f : FiledSections(mc.conv))
+        keys.push_back(f.strKey);
+    const std::vector<std::string> expected = {"CH1", "SETTINGS", "SETTINGS", "SETTINGS", "CH2",
+                                               "CH3", "CH4",      "CH5",      "CH6",      "CH7",
+                                               "CH8", "CH9",      "CH10",     "CH11",     "CH12"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(A::ChannelCount(mc.conv), 12);
 }
@@ -174,17 +176,18 @@ TEST(SectionParser, VerboseEchoesEveryLineUpperCasedUpToTheError) {
 
 // A source that gives some bytes and then fails, like a disk that cannot be read.
 class FailingSource : public ByteSource {
-public:
+  public:
     explicit FailingSource(std::string strFirst) : strFirst(std::move(strFirst)) {}
     long Read(char* pBuffer, std::size_t nSize) override {
-        if (bGiven) return -1;
+        if (bGiven)
+            return -1;
         bGiven = true;
         const std::size_t nCount = std::min(nSize, strFirst.size());
         std::copy_n(strFirst.data(), nCount, pBuffer);
         return static_cast<long>(nCount);
     }
 
-private:
+  private:
     std::string strFirst;
     bool bGiven = false;
 };

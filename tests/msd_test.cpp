@@ -2,8 +2,8 @@
 // MML definitions and content lines, CR LF line breaks and the final byte 26.
 #include <gtest/gtest.h>
 
-#include "frontend/driver.h"
 #include "custommml/custommmlfile.h"
+#include "frontend/driver.h"
 #include "tests/threeml_access.h"
 
 namespace {
@@ -13,7 +13,8 @@ using A = ThreeMLTestAccess;
 // Joins lines into MSD bytes: each line ends with CR LF, then the byte 26.
 std::string Msd(const std::vector<std::string>& lines) {
     std::string strMsd;
-    for (const std::string& strLine : lines) strMsd += strLine + "\r\n";
+    for (const std::string& strLine : lines)
+        strMsd += strLine + "\r\n";
     return strMsd + '\x1a';
 }
 
@@ -24,12 +25,13 @@ struct Conversion {
 };
 
 Conversion Convert(ArgV args, const std::string& strScore,
-            std::optional<std::string> strCustomFile = std::nullopt) {
+                   std::optional<std::string> strCustomFile = std::nullopt) {
     MemoryFiles files;
     Conversion run{0, "", ""};
     files.svScore = strScore;
     files.pMsd = &run.strMsd;
-    if (strCustomFile) files.svCustomMML = *strCustomFile;
+    if (strCustomFile)
+        files.svCustomMML = *strCustomFile;
     std::ostringstream console;
     run.nStatus = RunProgram(args, console, &files);
     run.strConsole = console.str();
@@ -53,38 +55,40 @@ const char kWorkedScore[] =
 
 TEST(MsdWriter, WorkedExampleWithAndWithoutRemarks) {
     std::vector<std::string> definitions = {
-        "FM1=C1,CH1",  "FM2=C1,CH2",  "FM3=C1,CH3", "FM4=C1,",  "FM5=C1,",  "FM6=C1,",
-        "FMR=",        "FM7=C1,",     "FM8=C1,",    "FM9=C1,",  "PSG1=C1,C2,", "PSG2=C1,",
-        "PSG3=C1,",    "SCC1=C1,",    "SCC2=C1,",   "SCC3=C1,", "SCC4=C1,", "SCC5=C1,",
+        "FM1=C1,CH1", "FM2=C1,CH2", "FM3=C1,CH3", "FM4=C1,",  "FM5=C1,",     "FM6=C1,",
+        "FMR=",       "FM7=C1,",    "FM8=C1,",    "FM9=C1,",  "PSG1=C1,C2,", "PSG2=C1,",
+        "PSG3=C1,",   "SCC1=C1,",   "SCC2=C1,",   "SCC3=C1,", "SCC4=C1,",    "SCC5=C1,",
     };
     std::vector<std::string> withRemarks = kHeader;
     withRemarks.insert(withRemarks.end(), definitions.begin(), definitions.end());
-    for (const char* szLine : {"", ";", "; User custom MML definitions", ";", "", "C1=V12",
-                               "C2=L16", "", ";", "; Channels MML content", ";", "",
-                               "CH1=T150O4L8CDEFGAB", "CH2=O3C2G2", "CH3=@0", ""}) {
+    for (const char* szLine :
+         {"", ";", "; User custom MML definitions", ";", "", "C1=V12", "C2=L16", "", ";",
+          "; Channels MML content", ";", "", "CH1=T150O4L8CDEFGAB", "CH2=O3C2G2", "CH3=@0", ""}) {
         withRemarks.push_back(szLine);
     }
     ASSERT_EQ(withRemarks.size(), 42u);
-    const Conversion run = Convert({"-ac", "V12", "-acf", "custom.txt", "song.3mle"}, kWorkedScore,
-                            "PSG1=L16\n");
+    const Conversion run =
+        Convert({"-ac", "V12", "-acf", "custom.txt", "song.3mle"}, kWorkedScore, "PSG1=L16\n");
     EXPECT_EQ(run.nStatus, EXIT_STATUS_OK);
     EXPECT_EQ(run.strMsd, Msd(withRemarks));
 
     std::vector<std::string> withoutRemarks = definitions;
-    for (const char* szLine : {"C1=V12", "C2=L16", "CH1=T150O4L8CDEFGAB", "CH2=O3C2G2", "CH3=@0", ""}) {
+    for (const char* szLine :
+         {"C1=V12", "C2=L16", "CH1=T150O4L8CDEFGAB", "CH2=O3C2G2", "CH3=@0", ""}) {
         withoutRemarks.push_back(szLine);
     }
     const Conversion bare = Convert({"-rc", "-ac", "V12", "-acf", "custom.txt", "song.3mle"},
-                             kWorkedScore, "PSG1=L16\n");
+                                    kWorkedScore, "PSG1=L16\n");
     EXPECT_EQ(bare.strMsd, Msd(withoutRemarks));
 }
 
 TEST(MsdWriter, NoChannelsAndNoCustomMML) {
     std::vector<std::string> lines = kHeader;
-    for (const char* szLine : {"FM1=", "FM2=", "FM3=", "FM4=", "FM5=", "FM6=", "FMR=", "FM7=",
-                               "FM8=", "FM9=", "PSG1=", "PSG2=", "PSG3=", "SCC1=", "SCC2=",
-                               "SCC3=", "SCC4=", "SCC5=", "", ";", "; Channels MML content",
-                               ";", "", ""}) {
+    for (const char* szLine :
+         {"FM1=",  "FM2=",  "FM3=",  "FM4=",  "FM5=",  "FM6=",  "FMR=",
+          "FM7=",  "FM8=",  "FM9=",  "PSG1=", "PSG2=", "PSG3=", "SCC1=",
+          "SCC2=", "SCC3=", "SCC4=", "SCC5=", "",      ";",     "; Channels MML content",
+          ";",     "",      ""}) {
         lines.push_back(szLine);
     }
     EXPECT_EQ(Convert({"song.3mle"}, "[SETTINGS]\nA=1\n[SETTINGS]\n").strMsd, Msd(lines));
@@ -93,7 +97,8 @@ TEST(MsdWriter, NoChannelsAndNoCustomMML) {
 
 TEST(MsdWriter, ChannelSectionsFeedOutputChannelsInOrder) {
     std::string strScore;
-    for (int n = 1; n <= 19; ++n) strScore += "[S" + std::to_string(n) + "]\nC" + std::to_string(n % 10) + "\n";
+    for (int n = 1; n <= 19; ++n)
+        strScore += "[S" + std::to_string(n) + "]\nC" + std::to_string(n % 10) + "\n";
     const Conversion run = Convert({"-rc", "-ac", "L8", "song.3mle"}, strScore);
     std::vector<std::string> lines = {
         "FM1=C1,CH1",   "FM2=C1,CH2",   "FM3=C1,CH3",   "FM4=C1,CH4",   "FM5=C1,CH5",
@@ -102,7 +107,8 @@ TEST(MsdWriter, ChannelSectionsFeedOutputChannelsInOrder) {
         "SCC3=C1,CH15", "SCC4=C1,CH16", "SCC5=C1,CH17", "C1=L8",
     };
     // Sections 18 and 19 feed no channel, but their content is still written.
-    for (int n = 1; n <= 19; ++n) lines.push_back("CH" + std::to_string(n) + "=C" + std::to_string(n % 10));
+    for (int n = 1; n <= 19; ++n)
+        lines.push_back("CH" + std::to_string(n) + "=C" + std::to_string(n % 10));
     lines.push_back("");
     EXPECT_EQ(run.strMsd, Msd(lines));
 }
@@ -113,8 +119,12 @@ TEST(MsdWriter, LineBreaksInsideCustomMMLAreWrittenAsCrLf) {
 }
 
 TEST(MsdWriter, HighBytesAndControlBytesPassThrough) {
-    const Conversion run = Convert({"-rc", "song.3mle"}, std::string("[A]\n\xe9\xff\x01 c\r x\n", 13));
-    EXPECT_NE(run.strMsd.find(std::string("CH1=\xe9\xff\x01" "C\rX\r\n", 11)), std::string::npos);
+    const Conversion run =
+        Convert({"-rc", "song.3mle"}, std::string("[A]\n\xe9\xff\x01 c\r x\n", 13));
+    EXPECT_NE(run.strMsd.find(std::string("CH1=\xe9\xff\x01"
+                                          "C\rX\r\n",
+                                          11)),
+              std::string::npos);
 }
 
 TEST(CustomMMLStore, DistinctTextsBecomeVariablesInCreationOrder) {
@@ -152,12 +162,11 @@ TEST(CustomMMLStore, DistinctTextsBecomeVariablesInCreationOrder) {
 
 TEST(CustomMMLStore, VariablesAreListedOnTheirChannelsOnly) {
     const Conversion run = Convert({"-rc", "-acf", "c.txt", "song.3mle"}, "[A]\n[B]\n",
-                            "FM7=V10\nPSG1=V10\nSCC5=\nFMR=V9\n");
+                                   "FM7=V10\nPSG1=V10\nSCC5=\nFMR=V9\n");
     const std::vector<std::string> expected = {
-        "FM1=CH1", "FM2=CH2", "FM3=",     "FM4=",      "FM5=",  "FM6=",     "FMR=",
-        "FM7=C1,", "FM8=",    "FM9=",     "PSG1=C1,",  "PSG2=", "PSG3=",    "SCC1=",
-        "SCC2=",   "SCC3=",   "SCC4=",    "SCC5=C2,",  "C1=V10", "C2=",     "CH1=@0",
-        "CH2=@0",  "",
+        "FM1=CH1", "FM2=CH2",  "FM3=",     "FM4=",  "FM5=",   "FM6=",   "FMR=",  "FM7=C1,",
+        "FM8=",    "FM9=",     "PSG1=C1,", "PSG2=", "PSG3=",  "SCC1=",  "SCC2=", "SCC3=",
+        "SCC4=",   "SCC5=C2,", "C1=V10",   "C2=",   "CH1=@0", "CH2=@0", "",
     };
     EXPECT_EQ(run.strMsd, Msd(expected));
 }
@@ -170,13 +179,15 @@ TEST(CustomMMLFile, AcceptedLinesAndTheirValues) {
         int nChannel;
     };
     const Case cases[] = {
-        {"fm1=t120", "T120", 1},      {" psg2 = l16 ", " L16 ", 11}, {"FM1=", "", 1},
-        {"FM1=A=B", "A=B", 1},        {"scc5=v1", "V1", 17},        {"FM7=O4", "O4", 7},
-        {"FMR=V10", "", 0},           {"FM10=V10", "", 0},          {"CH1=V10", "", 0},
-        {"=V10", "", 0},              {"FM1\t=V10", "", 0},         {"no equals sign", "", 0},
+        {"fm1=t120", "T120", 1}, {" psg2 = l16 ", " L16 ", 11}, {"FM1=", "", 1},
+        {"FM1=A=B", "A=B", 1},   {"scc5=v1", "V1", 17},         {"FM7=O4", "O4", 7},
+        {"FMR=V10", "", 0},      {"FM10=V10", "", 0},           {"CH1=V10", "", 0},
+        {"=V10", "", 0},         {"FM1\t=V10", "", 0},          {"no equals sign", "", 0},
     };
     for (const Case& c : cases) {
-        for (const char* szEnd : {"", "\n", "\r\n", "\r\n\x1a" "FM2=X\n"}) {
+        for (const char* szEnd : {"", "\n", "\r\n",
+                                  "\r\n\x1a"
+                                  "FM2=X\n"}) {
             const std::string strFile = c.strLine + szEnd;
             ThreeML conv("in", "out");
             CustomMMLFile reader(&conv);
@@ -195,8 +206,8 @@ TEST(CustomMMLFile, AcceptedLinesAndTheirValues) {
 }
 
 TEST(CustomMMLFile, CommandLineTextComesFirstAndMissingFileIsReported) {
-    const Conversion both = Convert({"-rc", "-acf", "c.txt", "-ac", "V9", "song.3mle"}, "[A]\n",
-                             "FM1=V9\nPSG3=L4\n");
+    const Conversion both =
+        Convert({"-rc", "-acf", "c.txt", "-ac", "V9", "song.3mle"}, "[A]\n", "FM1=V9\nPSG3=L4\n");
     EXPECT_NE(both.strMsd.find("\r\nC1=V9\r\nC2=L4\r\n"), std::string::npos);
     EXPECT_NE(both.strMsd.find("\r\nPSG3=C1,C2,\r\n"), std::string::npos);
 
@@ -210,8 +221,7 @@ TEST(CustomMMLFile, CommandLineTextComesFirstAndMissingFileIsReported) {
 }
 
 TEST(TempoFinder, FirstChannelSectionWithATSuppliesTheTempo) {
-    const std::string strScore =
-        "[SETTINGS]\nTEMPO=T200\n[A]\nCDE\n[B]\nt 1 2 0 l8\n[C]\nT90\n";
+    const std::string strScore = "[SETTINGS]\nTEMPO=T200\n[A]\nCDE\n[B]\nt 1 2 0 l8\n[C]\nT90\n";
     const Conversion found = Convert({"-rc", "-ft", "song.3mle"}, strScore);
     EXPECT_EQ(found.strMsd.rfind("FM1=C1,CH1\r\n", 0), 0u);
     EXPECT_NE(found.strMsd.find("\r\nFMR=\r\n"), std::string::npos);

@@ -1,0 +1,99 @@
+// Runs the built quillbeat executable in a scratch directory and captures its
+// exit status, standard output and standard error.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+struct CliResult {
+    int nStatus = -1;
+    std::string strOut;
+    std::string strErr;
+};
+
+inline std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+inline void WriteBytes(const std::filesystem::path& path, const std::string& strBytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << strBytes;
+}
+
+/// A directory of its own for one test, removed when the test ends.
+class ScratchDir {
+  public:
+    ScratchDir() {
+        std::string strTemplate =
+            (std::filesystem::temp_directory_path() / "qbtest.XXXXXX").string();
+        if (::mkdtemp(&strTemplate[0]) != nullptr)
+            path = strTemplate;
+    }
+    ~ScratchDir() {
+        std::error_code error;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, error);
+        std::filesystem::remove_all(path, error);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    std::filesystem::path operator/(const std::string& strName) const { return path / strName; }
+    /// The names of the entries of the directory, sorted.
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::filesystem::path path;
+};
+
+/// Runs quillbeat with `args` in `dir`.
+inline CliResult RunQuillbeat(const ScratchDir& dir, const std::vector<std::string>& args) {
+    const std::filesystem::path outPath = dir.path / ".stdout";
+    const std::filesystem::path errPath = dir.path / ".stderr";
+    CliResult result;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.path.c_str()) != 0)
+            ::_exit(126);
+        const int nOut = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int nErr = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (nOut < 0 || nErr < 0)
+            ::_exit(126);
+        ::dup2(nOut, STDOUT_FILENO);
+        ::dup2(nErr, STDERR_FILENO);
+        std::vector<char*> argv;
+        std::string strExe = QUILLBEAT_EXE;
+        argv.push_back(&strExe[0]);
+        std::vector<std::string> copies = args;
+        for (std::string& strArg : copies)
+            argv.push_back(&strArg[0]);
+        argv.push_back(nullptr);
+        ::execv(strExe.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int nWait = 0;
+    ::waitpid(pid, &nWait, 0);
+    result.nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : -1;
+    result.strOut = ReadBytes(outPath);
+    result.strErr = ReadBytes(errPath);
+    std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
+    return result;
+}
