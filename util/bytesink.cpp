@@ -82,7 +82,10 @@ std::unique_ptr<FileSink> FileSink::Open(const std::string& strPath,
     const bool bExists = ::stat(strPath.c_str(), &targetStatus) == 0;
     std::string strTarget = strPath;
     if (bExists) {
-        if (pInputStatus != nullptr && targetStatus.st_dev == pInputStatus->st_dev &&
+        // Writing the score's own file would destroy it before it is read; a
+        // terminal or pipe that is both input and output is harmless.
+        if (pInputStatus != nullptr && S_ISREG(pInputStatus->st_mode) &&
+            targetStatus.st_dev == pInputStatus->st_dev &&
             targetStatus.st_ino == pInputStatus->st_ino) {
             error = OpenError::SAME_AS_INPUT;
             return nullptr;
