@@ -2,7 +2,6 @@
 #include "converter/absbase.h"
 
 bool AbstractBase::Run() {
-    if (!Compile())
-        return false;
+    if (!Compile()) return false;
     return Link();
 }

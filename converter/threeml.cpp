@@ -50,8 +50,7 @@ bool ThreeML::Open() {
 }
 
 bool ThreeML::Close() {
-    if (in.IsOpen())
-        in.Close();
+    if (in.IsOpen()) in.Close();
     if (out.IsOpen() && !out.Close()) {
         console << "MML.Close() - Error to write MSD output file [" << strOutputFileName << "]";
         return false;

@@ -15,8 +15,7 @@ bool ThreeML::Compile() {
     while (in.Good()) {
         in.ReadLine(strToken);
         charcase(strToken, UPPERCASE);
-        if (bVerbose)
-            console << strToken << '\n';
+        if (bVerbose) console << strToken << '\n';
 
         const TokenType tokenType = CheckToken(strToken);
         switch (tokenType) {
@@ -62,8 +61,7 @@ bool ThreeML::Compile() {
 
 void ThreeML::AddToken(std::unique_ptr<stToken> pTokenSection,
                        std::unique_ptr<TokenVector> pTokenVector) {
-    if (pTokenVector == nullptr || pTokenSection == nullptr)
-        return;
+    if (pTokenVector == nullptr || pTokenSection == nullptr) return;
     if (!IsReservedSection(pTokenSection->strKey)) {
         pTokenSection->strKey = "CH" + std::to_string(nChannelId + 1);
         channels.emplace(nChannelId, pTokenSection->strKey);

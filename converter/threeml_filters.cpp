@@ -34,8 +34,7 @@ void ThreeML::FilterValue(std::string& strToken) {
     OctaveLowerFilter(strToken);
     TildeFilter(strToken);
     InvalidVolumeFilter(strToken);
-    if (GetRemoveInstruments())
-        InstrumentsFilter(strToken);
+    if (GetRemoveInstruments()) InstrumentsFilter(strToken);
     remove(strToken, ' ');
 }
 
@@ -43,11 +42,9 @@ void ThreeML::FilterValue(std::string& strToken) {
 void ThreeML::AmpersandFilter(std::string& strToken) {
     for (Pos nCharPos = strToken.find('&'); nCharPos != std::string::npos;
          nCharPos = strToken.find('&', nCharPos + 1)) {
-        if (nCharPos == 0)
-            continue;
+        if (nCharPos == 0) continue;
         const char nChar = strToken[nCharPos - 1];
-        if (IsAsciiAlpha(nChar) || nChar == '.')
-            strToken[nCharPos] = ' ';
+        if (IsAsciiAlpha(nChar) || nChar == '.') strToken[nCharPos] = ' ';
     }
 }
 
@@ -67,8 +64,7 @@ void ThreeML::CombineQuarterNotesFilter(std::string& strToken) {
         if (IsAsciiDigit(nFirstDigit) && IsAsciiAlpha(nFirstNote) && IsAsciiDigit(nSecondDigit) &&
             IsAsciiAlpha(nSecondNote) && nFirstNote == nSecondNote && nFirstDigit == nSecondDigit) {
             int nDigit = nFirstDigit - '0';
-            if (nFirstDigit != '1')
-                nDigit /= 2;
+            if (nFirstDigit != '1') nDigit /= 2;
             char szNoteDigit[8];
             std::snprintf(szNoteDigit, sizeof szNoteDigit, "%c%d%c%c%c", nFirstNote, nDigit, ' ',
                           ' ', ' ');
@@ -83,12 +79,10 @@ void ThreeML::CombineQuarterNotesFilter(std::string& strToken) {
 void ThreeML::DotFilter(std::string& strToken) {
     for (Pos nCharPos = strToken.find('.'); nCharPos != std::string::npos;
          nCharPos = strToken.find('.', nCharPos + 1)) {
-        if (nCharPos < 2)
-            continue;
+        if (nCharPos < 2) continue;
         char nNote = strToken[nCharPos - 2];
         const char nNoteDigit = strToken[nCharPos - 1];
-        if (IsAsciiDigit(nNote))
-            nNote = nCharPos >= 3 ? strToken[nCharPos - 3] : '1';
+        if (IsAsciiDigit(nNote)) nNote = nCharPos >= 3 ? strToken[nCharPos - 3] : '1';
         if (IsAsciiAlpha(nNote) && IsAsciiDigit(nNoteDigit) && (nNote == 'L' || nNote == 'l')) {
             strToken[nCharPos] = ' ';
         }
@@ -100,8 +94,7 @@ void ThreeML::OctaveLowerFilter(std::string& strToken) {
     for (Pos nCharPos = strToken.find('<'); nCharPos != std::string::npos;
          nCharPos = strToken.find('<', nCharPos + 1)) {
         const char nLessThan = CharAt(strToken, nCharPos + 1, ' ');
-        if (nLessThan == '<')
-            strToken[nCharPos] = ' ';
+        if (nLessThan == '<') strToken[nCharPos] = ' ';
     }
 }
 
@@ -109,8 +102,7 @@ void ThreeML::OctaveLowerFilter(std::string& strToken) {
 void ThreeML::TildeFilter(std::string& strToken) {
     for (Pos nCharPos = strToken.find('~'); nCharPos != std::string::npos;
          nCharPos = strToken.find('~', nCharPos + 1)) {
-        if (nCharPos < 2)
-            continue;
+        if (nCharPos < 2) continue;
         const char nSecondDigit = CharAt(strToken, nCharPos + 2, ' ');
         Blank(strToken, nCharPos, IsAsciiDigit(nSecondDigit) ? 3 : 2);
     }

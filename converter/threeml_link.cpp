@@ -8,8 +8,7 @@ constexpr char kEndOfFile = 26;
 }
 
 bool ThreeML::Link() {
-    if (GetFindTempo())
-        PreFilters();
+    if (GetFindTempo()) PreFilters();
 
     const bool bRemarks = GetRemarks();
     if (bRemarks) {
@@ -25,18 +24,15 @@ bool ThreeML::Link() {
     for (int nOrdinal = 1; nOrdinal <= 5; ++nOrdinal)
         MakeChannel(CHANNEL_TYPE_SCC, nOrdinal);
 
-    if (bRemarks && !customMML.empty())
-        out << "\n;\n; User custom MML definitions\n;\n\n";
+    if (bRemarks && !customMML.empty()) out << "\n;\n; User custom MML definitions\n;\n\n";
     for (const auto& itItems : customMML) {
         out << itItems.first->strKey << '=' << itItems.first->strValue << '\n';
     }
 
-    if (bRemarks)
-        out << "\n;\n; Channels MML content\n;\n\n";
+    if (bRemarks) out << "\n;\n; Channels MML content\n;\n\n";
     for (const auto& itItems : compiledMML) {
         const stToken& section = *itItems.first;
-        if (IsReservedSection(section.strKey))
-            continue;
+        if (IsReservedSection(section.strKey)) continue;
         out << section.strKey << '=';
         std::string strContent = JoinValues(*itItems.second);
         FilterValue(strContent);
@@ -75,11 +71,9 @@ void ThreeML::MakeChannel(ChannelType channelType, int nChannelId) {
     }
     out << szName << std::to_string(nPrinted) << '=';
     for (const auto& itItems : customMML) {
-        if (itItems.second->count(nPosition + 1) != 0)
-            out << itItems.first->strKey << ',';
+        if (itItems.second->count(nPosition + 1) != 0) out << itItems.first->strKey << ',';
     }
     const auto itChannel = channels.find(nPosition);
-    if (itChannel != channels.end())
-        out << itChannel->second;
+    if (itChannel != channels.end()) out << itChannel->second;
     out << '\n';
 }

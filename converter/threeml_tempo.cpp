@@ -5,26 +5,20 @@
 
 void ThreeML::PreFilters() {
     for (const auto& itItems : compiledMML) {
-        if (itItems.second == nullptr)
-            continue;
-        if (IsReservedSection(itItems.first->strKey))
-            continue;
+        if (itItems.second == nullptr) continue;
+        if (IsReservedSection(itItems.first->strKey)) continue;
         // Once a tempo is taken the rest of the walk changes nothing.
-        if (bTempoFound)
-            break;
+        if (bTempoFound) break;
         std::string strText = JoinValues(*itItems.second);
         remove(strText, ' ');
-        if (GetFindTempo())
-            FindTempo(std::move(strText));
+        if (GetFindTempo()) FindTempo(std::move(strText));
     }
 }
 
 void ThreeML::FindTempo(std::string strToken) {
-    if (bTempoFound)
-        return;
+    if (bTempoFound) return;
     const std::string::size_type nCharPos = strToken.find('T');
-    if (nCharPos == std::string::npos)
-        return;
+    if (nCharPos == std::string::npos) return;
     auto charAt = [&strToken](std::string::size_type nPos) {
         return nPos < strToken.size() ? strToken[nPos] : ' ';
     };

@@ -9,8 +9,7 @@ namespace {
 
 std::string Trimmed(std::string_view svText) {
     const std::string_view::size_type nFirst = svText.find_first_not_of(' ');
-    if (nFirst == std::string_view::npos)
-        return std::string();
+    if (nFirst == std::string_view::npos) return std::string();
     const std::string_view::size_type nLast = svText.find_last_not_of(' ');
     return std::string(svText.substr(nFirst, nLast - nFirst + 1));
 }
@@ -21,14 +20,10 @@ TokenType ThreeML::CheckToken(const std::string& strToken) {
     if (strToken.find('[') != std::string::npos && strToken.find(']') != std::string::npos) {
         return TOKEN_TYPE_SECTION;
     }
-    if (strToken.find("//") != std::string::npos)
-        return TOKEN_TYPE_ONE_LINE_REMARKS;
-    if (strToken.find("/*") != std::string::npos)
-        return TOKEN_TYPE_OPEN_MULTI_LINES_REMARKS;
-    if (strToken.find("*/") != std::string::npos)
-        return TOKEN_TYPE_CLOSE_MULTI_LINES_REMARKS;
-    if (strToken.find_first_not_of(' ') == std::string::npos)
-        return TOKEN_TYPE_BLANK;
+    if (strToken.find("//") != std::string::npos) return TOKEN_TYPE_ONE_LINE_REMARKS;
+    if (strToken.find("/*") != std::string::npos) return TOKEN_TYPE_OPEN_MULTI_LINES_REMARKS;
+    if (strToken.find("*/") != std::string::npos) return TOKEN_TYPE_CLOSE_MULTI_LINES_REMARKS;
+    if (strToken.find_first_not_of(' ') == std::string::npos) return TOKEN_TYPE_BLANK;
     return TOKEN_TYPE_DATA;
 }
 
@@ -66,8 +61,7 @@ void ThreeML::ExtractTokenValue(TokenType type, const std::string& strToken, stT
             const std::string_view::size_type nOpenRemPos = svLine.find("/*");
             const std::string_view::size_type nCloseRemPos = svLine.find("*/");
             std::string strOutside;
-            if (nOpenRemPos != std::string_view::npos)
-                strOutside = svLine.substr(0, nOpenRemPos);
+            if (nOpenRemPos != std::string_view::npos) strOutside = svLine.substr(0, nOpenRemPos);
             if (nCloseRemPos != std::string_view::npos)
                 strOutside += svLine.substr(nCloseRemPos + 2);
             trim(strOutside);

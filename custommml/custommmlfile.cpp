@@ -9,14 +9,12 @@
 
 bool CustomMMLFile::Open(const std::string& strCustomMMLFileName) {
     std::unique_ptr<FileSource> pSource = FileSource::Open(strCustomMMLFileName);
-    if (pSource == nullptr)
-        return false;
+    if (pSource == nullptr) return false;
     return Open(std::move(pSource));
 }
 
 bool CustomMMLFile::Open(std::unique_ptr<ByteSource> pSource) {
-    if (pSource == nullptr)
-        return false;
+    if (pSource == nullptr) return false;
     in.Open(std::move(pSource));
     return true;
 }
@@ -42,8 +40,7 @@ int CustomMMLFile::ChannelOfKey(const std::string& strKey) {
         {"SCC5", 17},
     }};
     for (const auto& channel : kChannels) {
-        if (strKey == channel.first)
-            return channel.second;
+        if (strKey == channel.first) return channel.second;
     }
     return 0;
 }
@@ -54,13 +51,11 @@ void CustomMMLFile::Run() {
         in.ReadLine(strLine);
         charcase(strLine, UPPERCASE);
         const std::string::size_type nPos = strLine.find('=');
-        if (nPos == std::string::npos)
-            continue;
+        if (nPos == std::string::npos) continue;
         std::string strKey = strLine.substr(0, nPos);
         trim(strKey);
         const int nChannel = ChannelOfKey(strKey);
-        if (nChannel == 0)
-            continue;
+        if (nChannel == 0) continue;
         pCnv->AddCustomMML(strLine.substr(nPos + 1), nChannel);
     }
 }

@@ -12,8 +12,7 @@ namespace {
 // conversion goes on without it. Returns whether the file was read.
 bool AddCustomMMLFile(const TUI& ui, IBase& conv, std::ostream& console,
                       const MemoryFiles* pMemory) {
-    if (!ui.HasCustomMMLFileName())
-        return true;
+    if (!ui.HasCustomMMLFileName()) return true;
     CustomMMLFile customMMLFile(&conv);
     bool bOpened = false;
     if (pMemory == nullptr) {
@@ -41,8 +40,7 @@ int RunProgram(const ArgV& args, std::ostream& console, const MemoryFiles* pMemo
     const auto pUI = std::make_unique<TUI>(args);
     if (pUI->HasInvalidArguments() || pUI->GetHelp()) {
         TUI::ShowHelp(console);
-        if (pUI->HasInvalidArguments())
-            console << pUI->GetLastError();
+        if (pUI->HasInvalidArguments()) console << pUI->GetLastError();
         return pUI->GetHelp() ? EXIT_STATUS_OK : EXIT_STATUS_USAGE;
     }
     TUI::ShowHeader(console);
@@ -58,21 +56,16 @@ int RunProgram(const ArgV& args, std::ostream& console, const MemoryFiles* pMemo
     }();
 
     bool bSucceeded = true;
-    if (pUI->HasCustomMML())
-        pConv->AddCustomMML(pUI->GetCustomMML(), -1);
-    if (!AddCustomMMLFile(*pUI, *pConv, console, pMemory))
-        bSucceeded = false;
+    if (pUI->HasCustomMML()) pConv->AddCustomMML(pUI->GetCustomMML(), -1);
+    if (!AddCustomMMLFile(*pUI, *pConv, console, pMemory)) bSucceeded = false;
 
     pConv->SetFindTempo(pUI->GetFindTempo());
     pConv->SetVerbose(pUI->GetVerbose());
     pConv->SetRemarks(pUI->GetRemarks());
     pConv->SetRemoveInstruments(pUI->GetRemoveInstruments());
 
-    if (!pConv->Open())
-        return EXIT_STATUS_FAILED;
-    if (!pConv->Run())
-        bSucceeded = false;
-    if (!pConv->Close())
-        bSucceeded = false;
+    if (!pConv->Open()) return EXIT_STATUS_FAILED;
+    if (!pConv->Run()) bSucceeded = false;
+    if (!pConv->Close()) bSucceeded = false;
     return bSucceeded ? EXIT_STATUS_OK : EXIT_STATUS_FAILED;
 }

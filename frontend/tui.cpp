@@ -52,16 +52,14 @@ void TUI::ParseArgs(const ArgV& argv) {
             strLastError = "Invalid output file name parameter.";
             break;
         case PARM_NONE:
-            if (strInputFileName.empty())
-                strLastError = "Invalid input file name parameter.";
+            if (strInputFileName.empty()) strLastError = "Invalid input file name parameter.";
             break;
     }
     bInvalidArguments = !strLastError.empty();
 }
 
 std::string TUI::GetOutputFileName() const {
-    if (!strOutputFileName.empty())
-        return strOutputFileName;
+    if (!strOutputFileName.empty()) return strOutputFileName;
     return strInputFileName + ".msd";
 }
 

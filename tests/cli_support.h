@@ -37,8 +37,7 @@ class ScratchDir {
     ScratchDir() {
         std::string strTemplate =
             (std::filesystem::temp_directory_path() / "qbtest.XXXXXX").string();
-        if (::mkdtemp(&strTemplate[0]) != nullptr)
-            path = strTemplate;
+        if (::mkdtemp(&strTemplate[0]) != nullptr) path = strTemplate;
     }
     ~ScratchDir() {
         std::error_code error;
@@ -63,19 +62,17 @@ class ScratchDir {
     std::filesystem::path path;
 };
 
-/// Runs quillbeat with `args` in `dir`.
-inline CliResult RunQuillbeat(const ScratchDir& dir, const std::vector<std::string>& args) {
+/// Starts quillbeat with `args` in `dir`, its output and errors going to two
+/// files there; returns its process id.
+inline pid_t StartQuillbeat(const ScratchDir& dir, const std::vector<std::string>& args) {
     const std::filesystem::path outPath = dir.path / ".stdout";
     const std::filesystem::path errPath = dir.path / ".stderr";
-    CliResult result;
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::chdir(dir.path.c_str()) != 0)
-            ::_exit(126);
+        if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
         const int nOut = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int nErr = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (nOut < 0 || nErr < 0)
-            ::_exit(126);
+        if (nOut < 0 || nErr < 0) ::_exit(126);
         ::dup2(nOut, STDOUT_FILENO);
         ::dup2(nErr, STDERR_FILENO);
         std::vector<char*> argv;
@@ -88,12 +85,24 @@ inline CliResult RunQuillbeat(const ScratchDir& dir, const std::vector<std::stri
         ::execv(strExe.c_str(), argv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+/// Waits for a process that StartQuillbeat started and collects what it wrote.
+/// A process ended by a signal has the status -1.
+inline CliResult FinishQuillbeat(const ScratchDir& dir, pid_t pid) {
+    CliResult result;
     int nWait = 0;
     ::waitpid(pid, &nWait, 0);
     result.nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : -1;
-    result.strOut = ReadBytes(outPath);
-    result.strErr = ReadBytes(errPath);
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
+    result.strOut = ReadBytes(dir.path / ".stdout");
+    result.strErr = ReadBytes(dir.path / ".stderr");
+    std::filesystem::remove(dir.path / ".stdout");
+    std::filesystem::remove(dir.path / ".stderr");
     return result;
+}
+
+/// Runs quillbeat with `args` in `dir`.
+inline CliResult RunQuillbeat(const ScratchDir& dir, const std::vector<std::string>& args) {
+    return FinishQuillbeat(dir, StartQuillbeat(dir, args));
 }

@@ -1,7 +1,11 @@
 // The command line as a user runs it: the help screen, argument errors, open
 // errors, syntax errors, verbose echo, exit statuses and the MSD file's bytes.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
 
 #include "tests/cli_support.h"
 
@@ -271,8 +275,7 @@ TEST(Cli, ReplacedOutputKeepsItsLinkAndPermissions) {
 }
 
 TEST(Cli, UnwritableOutputIsReportedAtOpen) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write any file";
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
     ScratchDir dir;
     WriteBytes(dir / "song.3mle", "[A]\nC\n");
     WriteBytes(dir / "locked.msd", "old");
@@ -281,6 +284,31 @@ TEST(Cli, UnwritableOutputIsReportedAtOpen) {
     EXPECT_EQ(run.strOut, kHeader + "MML.Open() - Error to open MSD output file [locked.msd]");
     EXPECT_EQ(run.nStatus, 1);
     EXPECT_EQ(ReadBytes(dir / "locked.msd"), "old");
+}
+
+TEST(Cli, InterruptedConversionLeavesNoTemporaryFile) {
+    ScratchDir dir;
+    WriteBytes(dir / "out.msd", "previous good file");
+    ASSERT_EQ(::mkfifo((dir / "score.fifo").c_str(), 0600), 0);
+    // Held open for writing, the pipe keeps the conversion waiting for more score.
+    const int nWriter = ::open((dir / "score.fifo").c_str(), O_RDWR);
+    ASSERT_GE(nWriter, 0);
+    ASSERT_EQ(::write(nWriter, "[A]\nC\n", 6), 6);
+    const pid_t pid = StartQuillbeat(dir, {"-of", "out.msd", "score.fifo"});
+    bool bTempSeen = false;
+    for (int nTry = 0; nTry < 500 && !bTempSeen; ++nTry) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (const std::string& strName : dir.Entries()) {
+            if (strName.rfind(".out.msd.", 0) == 0) bTempSeen = true;
+        }
+    }
+    EXPECT_TRUE(bTempSeen) << "the conversion writes to a temporary file";
+    ::kill(pid, SIGTERM);
+    const CliResult run = FinishQuillbeat(dir, pid);
+    ::close(nWriter);
+    EXPECT_EQ(run.nStatus, -1) << "ended by the signal";
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"out.msd", "score.fifo"}));
+    EXPECT_EQ(ReadBytes(dir / "out.msd"), "previous good file");
 }
 
 }  // namespace

@@ -153,14 +153,12 @@ std::string ContentLine(const std::string& strMML, bool bRemoveInstruments) {
     files.svScore = strScore;
     files.pMsd = &strMsd;
     ArgV args = {"-rc", "song.3mle"};
-    if (bRemoveInstruments)
-        args.push_back("-ri");
+    if (bRemoveInstruments) args.push_back("-ri");
     std::ostringstream console;
     EXPECT_EQ(RunProgram(args, console, &files), EXIT_STATUS_OK);
     const std::string::size_type nStart = strMsd.find("\r\nCH1=");
     const std::string::size_type nEnd = strMsd.find("\r\n", nStart + 2);
-    if (nStart == std::string::npos || nEnd == std::string::npos)
-        return "<no content line>";
+    if (nStart == std::string::npos || nEnd == std::string::npos) return "<no content line>";
     return strMsd.substr(nStart + 6, nEnd - nStart - 6);
 }
 

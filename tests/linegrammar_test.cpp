@@ -179,8 +179,7 @@ class FailingSource : public ByteSource {
   public:
     explicit FailingSource(std::string strFirst) : strFirst(std::move(strFirst)) {}
     long Read(char* pBuffer, std::size_t nSize) override {
-        if (bGiven)
-            return -1;
+        if (bGiven) return -1;
         bGiven = true;
         const std::size_t nCount = std::min(nSize, strFirst.size());
         std::copy_n(strFirst.data(), nCount, pBuffer);

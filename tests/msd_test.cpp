@@ -30,8 +30,7 @@ Conversion Convert(ArgV args, const std::string& strScore,
     Conversion run{0, "", ""};
     files.svScore = strScore;
     files.pMsd = &run.strMsd;
-    if (strCustomFile)
-        files.svCustomMML = *strCustomFile;
+    if (strCustomFile) files.svCustomMML = *strCustomFile;
     std::ostringstream console;
     run.nStatus = RunProgram(args, console, &files);
     run.strConsole = console.str();

@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 bool MemorySink::Write(const char* pData, std::size_t nSize) {
@@ -25,10 +27,8 @@ namespace {
 
 std::string DirectoryOf(const std::string& strPath) {
     const std::string::size_type nSlash = strPath.find_last_of('/');
-    if (nSlash == std::string::npos)
-        return ".";
-    if (nSlash == 0)
-        return "/";
+    if (nSlash == std::string::npos) return ".";
+    if (nSlash == 0) return "/";
     return strPath.substr(0, nSlash);
 }
 
@@ -43,16 +43,51 @@ std::string FollowDanglingLink(const std::string& strPath) {
     std::string strCurrent = strPath;
     for (int nDepth = 0; nDepth < 40; ++nDepth) {
         struct stat linkStatus {};
-        if (::lstat(strCurrent.c_str(), &linkStatus) != 0 || !S_ISLNK(linkStatus.st_mode))
-            break;
+        if (::lstat(strCurrent.c_str(), &linkStatus) != 0 || !S_ISLNK(linkStatus.st_mode)) break;
         std::string strLink(PATH_MAX, '\0');
         const ssize_t nLen = ::readlink(strCurrent.c_str(), &strLink[0], strLink.size());
-        if (nLen <= 0)
-            break;
+        if (nLen <= 0) break;
         strLink.resize(static_cast<std::size_t>(nLen));
         strCurrent = strLink[0] == '/' ? strLink : DirectoryOf(strCurrent) + "/" + strLink;
     }
     return strCurrent;
+}
+
+// The temporary file being written, removed if a signal ends the program
+// before the output is complete, so that no partial file is left behind.
+char szPendingTemp[PATH_MAX + 1];
+volatile std::sig_atomic_t bPendingTemp = 0;
+
+extern "C" void RemovePendingTempAndDie(int nSignal) {
+    if (bPendingTemp) ::unlink(szPendingTemp);
+    std::signal(nSignal, SIG_DFL);
+    std::raise(nSignal);
+}
+
+void SetPendingTemp(const std::string& strTempPath) {
+    static const bool bInstalled = [] {
+        for (const int nSignal : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) {
+            struct sigaction previous {};
+            // A signal the caller chose to ignore (nohup) stays ignored.
+            if (::sigaction(nSignal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+                continue;
+            }
+            struct sigaction action {};
+            action.sa_handler = RemovePendingTempAndDie;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(nSignal, &action, nullptr);
+        }
+        return true;
+    }();
+    (void)bInstalled;
+    bPendingTemp = 0;
+    if (strTempPath.size() > PATH_MAX) return;
+    std::memcpy(szPendingTemp, strTempPath.c_str(), strTempPath.size() + 1);
+    bPendingTemp = 1;
+}
+
+void ClearPendingTemp() {
+    bPendingTemp = 0;
 }
 
 int CreateTempFile(const std::string& strTarget, std::string& strTempPath) {
@@ -67,8 +102,8 @@ int CreateTempFile(const std::string& strTarget, std::string& strTempPath) {
         strTempPath = strPrefix + szSuffix;
         // 0666 less the umask: the permissions of any newly created file.
         const int nFd = ::open(strTempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (nFd >= 0 || errno != EEXIST)
-            return nFd;
+        if (nFd >= 0) SetPendingTemp(strTempPath);
+        if (nFd >= 0 || errno != EEXIST) return nFd;
     }
     return -1;
 }
@@ -92,8 +127,7 @@ std::unique_ptr<FileSink> FileSink::Open(const std::string& strPath,
         }
         if (!S_ISREG(targetStatus.st_mode)) {
             const int nFd = ::open(strPath.c_str(), O_WRONLY | O_CLOEXEC);
-            if (nFd < 0)
-                return nullptr;
+            if (nFd < 0) return nullptr;
             error = OpenError::NONE;
             return std::make_unique<FileSink>(nFd, std::string(), strPath, false, 0);
         }
@@ -103,16 +137,14 @@ std::unique_ptr<FileSink> FileSink::Open(const std::string& strPath,
         }
         // The file must be writable as it stands, or it is not ours to replace.
         const int nProbe = ::open(strTarget.c_str(), O_WRONLY | O_CLOEXEC);
-        if (nProbe < 0)
-            return nullptr;
+        if (nProbe < 0) return nullptr;
         ::close(nProbe);
     } else {
         strTarget = FollowDanglingLink(strPath);
     }
     std::string strTempPath;
     const int nFd = CreateTempFile(strTarget, strTempPath);
-    if (nFd < 0)
-        return nullptr;
+    if (nFd < 0) return nullptr;
     error = OpenError::NONE;
     return std::make_unique<FileSink>(nFd, strTempPath, strTarget, bExists,
                                       targetStatus.st_mode & 07777);
@@ -134,8 +166,7 @@ bool FileSink::Write(const char* pData, std::size_t nSize) {
     while (nSize > 0) {
         const ssize_t nWritten = ::write(nFd, pData, nSize);
         if (nWritten < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         pData += nWritten;
@@ -145,25 +176,22 @@ bool FileSink::Write(const char* pData, std::size_t nSize) {
 }
 
 bool FileSink::Commit() {
-    if (nFd < 0)
-        return false;
+    if (nFd < 0) return false;
     if (strTempPath.empty()) {
         const bool bClosed = ::close(nFd) == 0;
         nFd = -1;
         return bClosed;
     }
     bool bOk = ::fsync(nFd) == 0;
-    if (bOk && bKeepMode)
-        bOk = ::fchmod(nFd, nMode) == 0;
+    if (bOk && bKeepMode) bOk = ::fchmod(nFd, nMode) == 0;
     bOk = (::close(nFd) == 0) && bOk;
     nFd = -1;
-    if (bOk)
-        bOk = ::rename(strTempPath.c_str(), strTargetPath.c_str()) == 0;
+    if (bOk) bOk = ::rename(strTempPath.c_str(), strTargetPath.c_str()) == 0;
     if (!bOk) {
-        ::unlink(strTempPath.c_str());
-        strTempPath.clear();
+        Discard();
         return false;
     }
+    ClearPendingTemp();
     strTempPath.clear();
     // Make the rename itself durable; a directory that cannot be synced
     // still holds the complete file.
@@ -181,6 +209,7 @@ void FileSink::Discard() {
         nFd = -1;
     }
     if (!strTempPath.empty()) {
+        ClearPendingTemp();
         ::unlink(strTempPath.c_str());
         strTempPath.clear();
     }

@@ -17,8 +17,7 @@ long MemorySource::Read(char* pBuffer, std::size_t nSize) {
 
 std::unique_ptr<FileSource> FileSource::Open(const std::string& strPath) {
     const int nFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (nFd < 0)
-        return nullptr;
+    if (nFd < 0) return nullptr;
     struct stat fileStatus {};
     if (::fstat(nFd, &fileStatus) != 0 || S_ISDIR(fileStatus.st_mode)) {
         ::close(nFd);
@@ -34,9 +33,7 @@ FileSource::~FileSource() {
 long FileSource::Read(char* pBuffer, std::size_t nSize) {
     for (;;) {
         const ssize_t nRead = ::read(nFd, pBuffer, nSize);
-        if (nRead >= 0)
-            return static_cast<long>(nRead);
-        if (errno != EINTR)
-            return -1;
+        if (nRead >= 0) return static_cast<long>(nRead);
+        if (errno != EINTR) return -1;
     }
 }

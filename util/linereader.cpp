@@ -21,8 +21,7 @@ void LineReader::Close() {
 }
 
 bool LineReader::Fill() {
-    if (bSourceDone)
-        return false;
+    if (bSourceDone) return false;
     const long nRead = pSource->Read(buffer.data(), buffer.size());
     if (nRead <= 0) {
         bReadError = nRead < 0;
@@ -41,8 +40,7 @@ bool LineReader::Fill() {
 
 void LineReader::ReadLine(std::string& strLine) {
     strLine.clear();
-    if (!Good())
-        return;
+    if (!Good()) return;
     for (;;) {
         if (nPos == nEnd && !Fill()) {
             bEndMet = true;
@@ -58,8 +56,7 @@ void LineReader::ReadLine(std::string& strLine) {
         const std::size_t nLen = static_cast<std::size_t>(static_cast<const char*>(pFeed) - pStart);
         strLine.append(pStart, nLen);
         nPos += nLen + 1;
-        if (!strLine.empty() && strLine.back() == '\r')
-            strLine.pop_back();
+        if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
         return;
     }
 }

@@ -18,13 +18,11 @@ void charcase(std::string& str, CharCase charCase) {
     // The length never changes, so the bytes are converted where they stand.
     if (charCase == UPPERCASE) {
         for (char& ch : str) {
-            if (ch >= 'a' && ch <= 'z')
-                ch = static_cast<char>(ch - 'a' + 'A');
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
         }
     } else {
         for (char& ch : str) {
-            if (ch >= 'A' && ch <= 'Z')
-                ch = static_cast<char>(ch - 'A' + 'a');
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
         }
     }
 }

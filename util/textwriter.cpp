@@ -22,8 +22,7 @@ void TextWriter::Flush() {
 }
 
 TextWriter& TextWriter::operator<<(std::string_view svText) {
-    if (pSink == nullptr)
-        return *this;
+    if (pSink == nullptr) return *this;
     while (!svText.empty()) {
         const void* pFeed = std::memchr(svText.data(), '\n', svText.size());
         const std::size_t nLen =
@@ -34,8 +33,7 @@ TextWriter& TextWriter::operator<<(std::string_view svText) {
             Flush();
             // A long run goes straight to the sink instead of through the buffer.
             if (nLen >= kFlushSize) {
-                if (!bWriteError && !pSink->Write(svText.data(), nLen))
-                    bWriteError = true;
+                if (!bWriteError && !pSink->Write(svText.data(), nLen)) bWriteError = true;
             } else {
                 strBuffer.append(svText.data(), nLen);
             }
@@ -48,8 +46,7 @@ TextWriter& TextWriter::operator<<(std::string_view svText) {
             strBuffer += "\r\n";
             svText.remove_prefix(nLen + 1);
         }
-        if (strBuffer.size() >= kFlushSize)
-            Flush();
+        if (strBuffer.size() >= kFlushSize) Flush();
     }
     return *this;
 }
@@ -59,8 +56,7 @@ TextWriter& TextWriter::operator<<(char chChar) {
 }
 
 bool TextWriter::Close() {
-    if (pSink == nullptr)
-        return true;
+    if (pSink == nullptr) return true;
     bool bOk = true;
     if (bFinished) {
         Flush();
