@@ -4,7 +4,7 @@
 #include <cstring>
 
 namespace {
-constexpr std::size_t kFlushSize = 1 << 18;
+constexpr std::size_t kFlushSize = 1 << 16;
 }
 
 void TextWriter::Open(std::unique_ptr<ByteSink> pNewSink) {
