@@ -43,7 +43,10 @@ using ChannelSet = std::set<int>;
 /// content key ("CH" and its number).
 using ChannelMap = std::map<int, std::string>;
 
-/// The data tokens of one section, in input order.
+/// The data of one section. Its MML is only ever read whole, with spaces
+/// deleted, so the values of its data lines are kept that way: joined in
+/// input order, spaces deleted, in one token (none for a section without data
+/// lines). A score's size in memory is then about its size on disk.
 using TokenVector = std::vector<stToken>;
 
 /// Every section's own token with its data tokens. Entries are kept, and

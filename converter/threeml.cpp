@@ -72,11 +72,7 @@ bool ThreeML::IsReservedSection(const std::string& strKey) {
 }
 
 std::string ThreeML::JoinValues(const TokenVector& tokens) {
-    std::size_t nSize = 0;
-    for (const stToken& token : tokens)
-        nSize += token.strValue.size();
     std::string strJoined;
-    strJoined.reserve(nSize);
     for (const stToken& token : tokens)
         strJoined += token.strValue;
     return strJoined;

@@ -1,11 +1,36 @@
 // The compile stage: reads the score line by line into sections, numbers the
 // channel sections CH1, CH2, ... in input order and records them in the
 // channel table.
+#include <array>
+#include <string_view>
+
 #include "converter/threeml.h"
 #include "util/stringutil.h"
 
+namespace {
+
+// Byte tables for plain MML lines: the upper-case form of every byte, and the
+// bytes that give a line a kind other than data or blank.
+struct PlainLineTables {
+    std::array<char, 256> upper{};
+    std::array<unsigned char, 256> special{};
+    PlainLineTables() {
+        for (int n = 0; n < 256; ++n) {
+            upper[n] = static_cast<char>(n >= 'a' && n <= 'z' ? n - 'a' + 'A' : n);
+        }
+        for (const unsigned char ch : {'[', ']', '/', '='})
+            special[ch] = 1;
+    }
+};
+
+const PlainLineTables kPlainLine;
+
+}  // namespace
+
 bool ThreeML::Compile() {
     std::string strToken;
+    // Reused for every data line, so that reading a line allocates nothing.
+    stToken dataToken;
     std::unique_ptr<stToken> pTokenSection;
     std::unique_ptr<TokenVector> pTokenVector;
     bool bSyntaxError = false;
@@ -13,7 +38,12 @@ bool ThreeML::Compile() {
     const bool bVerbose = GetVerbose();
 
     while (in.Good()) {
-        in.ReadLine(strToken);
+        const std::string_view svLine = in.ReadLineView();
+        // Most lines of a score are plain MML, added to the section in one step.
+        if (!bVerbose && pTokenVector != nullptr && AppendPlainLine(*pTokenVector, svLine)) {
+            continue;
+        }
+        strToken.assign(svLine.data(), svLine.size());
         charcase(strToken, UPPERCASE);
         if (bVerbose) console << strToken << '\n';
 
@@ -32,8 +62,8 @@ bool ThreeML::Compile() {
                     bSyntaxError = true;
                     console << "Syntax error. Undefined section\n";
                 } else {
-                    pTokenVector->emplace_back();
-                    ExtractTokenValue(tokenType, strToken, pTokenVector->back());
+                    ExtractTokenValue(tokenType, strToken, dataToken);
+                    AppendMML(*pTokenVector, dataToken.strValue);
                 }
                 break;
             default:
@@ -62,10 +92,58 @@ bool ThreeML::Compile() {
 void ThreeML::AddToken(std::unique_ptr<stToken> pTokenSection,
                        std::unique_ptr<TokenVector> pTokenVector) {
     if (pTokenVector == nullptr || pTokenSection == nullptr) return;
+    for (stToken& token : *pTokenVector)
+        token.strValue.shrink_to_fit();
     if (!IsReservedSection(pTokenSection->strKey)) {
         pTokenSection->strKey = "CH" + std::to_string(nChannelId + 1);
         channels.emplace(nChannelId, pTokenSection->strKey);
         ++nChannelId;
     }
     compiledMML.emplace_back(std::move(pTokenSection), std::move(pTokenVector));
+}
+
+void ThreeML::AppendMML(TokenVector& tokens, const std::string& strValue) {
+    if (tokens.empty()) {
+        tokens.emplace_back();
+        tokens.back().type = DATA_TYPE_VALUE;
+    }
+    std::string& strMML = tokens.back().strValue;
+    // Every reader of a section's MML deletes its spaces first: they are
+    // deleted here, once, while the value is copied.
+    const std::string::size_type nStart = strMML.size();
+    strMML.resize(nStart + strValue.size());
+    char* pOut = &strMML[nStart];
+    for (const char ch : strValue) {
+        *pOut = ch;
+        pOut += ch != ' ';
+    }
+    strMML.resize(static_cast<std::string::size_type>(pOut - strMML.data()));
+}
+
+bool ThreeML::AppendPlainLine(TokenVector& tokens, std::string_view svLine) {
+    // A line without "[", "]", "/" and "=" is data or blank, and its value is
+    // the line itself: upper-cased and without spaces it is what the section
+    // gains. Any other line is left to the full grammar.
+    if (tokens.empty()) {
+        tokens.emplace_back();
+        tokens.back().type = DATA_TYPE_VALUE;
+    }
+    std::string& strMML = tokens.back().strValue;
+    const std::string::size_type nStart = strMML.size();
+    strMML.resize(nStart + svLine.size());
+    char* pOut = &strMML[nStart];
+    unsigned char nSpecial = 0;
+    for (const char ch : svLine) {
+        const unsigned char nByte = static_cast<unsigned char>(ch);
+        const char chUpper = kPlainLine.upper[nByte];
+        nSpecial |= kPlainLine.special[nByte];
+        *pOut = chUpper;
+        pOut += chUpper != ' ';
+    }
+    if (nSpecial != 0) {
+        strMML.resize(nStart);
+        return false;
+    }
+    strMML.resize(static_cast<std::string::size_type>(pOut - strMML.data()));
+    return true;
 }

@@ -3,10 +3,10 @@
 // bytes into spaces or overwrites them in place, so positions stay valid; the
 // chain's last step deletes the spaces. A read outside the text yields the
 // substitute byte given at each read, which never passes the test it feeds.
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 
 #include "converter/threeml.h"
+#include "util/bytescan.h"
 #include "util/stringutil.h"
 
 namespace {
@@ -22,6 +22,19 @@ void Blank(std::string& strText, Pos nPos, Pos nSpan) {
     const Pos nEnd = std::min(strText.size(), nPos + nSpan);
     for (Pos n = nPos; n < nEnd; ++n)
         strText[n] = ' ';
+}
+
+// Reads a volume the way the C library's atoi reads it: white space skipped,
+// an optional sign, then decimal digits up to the first other character.
+int ParseVolume(const char* szDigit) {
+    while (*szDigit == ' ' || (*szDigit >= '\t' && *szDigit <= '\r'))
+        ++szDigit;
+    const bool bNegative = *szDigit == '-';
+    if (*szDigit == '-' || *szDigit == '+') ++szDigit;
+    int nValue = 0;
+    for (; IsAsciiDigit(*szDigit); ++szDigit)
+        nValue = nValue * 10 + (*szDigit - '0');
+    return bNegative ? -nValue : nValue;
 }
 
 }  // namespace
@@ -40,22 +53,20 @@ void ThreeML::FilterValue(std::string& strToken) {
 
 // A tie right after a note letter or a dot is dropped.
 void ThreeML::AmpersandFilter(std::string& strToken) {
-    for (Pos nCharPos = strToken.find('&'); nCharPos != std::string::npos;
-         nCharPos = strToken.find('&', nCharPos + 1)) {
-        if (nCharPos == 0) continue;
+    bytescan::ForEach(strToken, '&', [&strToken](Pos nCharPos) {
+        if (nCharPos == 0) return;
         const char nChar = strToken[nCharPos - 1];
         if (IsAsciiAlpha(nChar) || nChar == '.') strToken[nCharPos] = ' ';
-    }
+    });
 }
 
 // Two equal notes of the same one-digit length tied together become one note
 // of half the length number; every other tie is dropped.
 void ThreeML::CombineQuarterNotesFilter(std::string& strToken) {
-    for (Pos nCharPos = strToken.find('&'); nCharPos != std::string::npos;
-         nCharPos = strToken.find('&', nCharPos + 1)) {
+    bytescan::ForEach(strToken, '&', [&strToken](Pos nCharPos) {
         if (nCharPos < 2) {
             strToken[nCharPos] = ' ';
-            continue;
+            return;
         }
         const char nFirstNote = strToken[nCharPos - 2];
         const char nFirstDigit = strToken[nCharPos - 1];
@@ -65,53 +76,50 @@ void ThreeML::CombineQuarterNotesFilter(std::string& strToken) {
             IsAsciiAlpha(nSecondNote) && nFirstNote == nSecondNote && nFirstDigit == nSecondDigit) {
             int nDigit = nFirstDigit - '0';
             if (nFirstDigit != '1') nDigit /= 2;
-            char szNoteDigit[8];
-            std::snprintf(szNoteDigit, sizeof szNoteDigit, "%c%d%c%c%c", nFirstNote, nDigit, ' ',
-                          ' ', ' ');
-            strToken.replace(nCharPos - 2, 5, szNoteDigit, 5);
+            // The note, the one-digit length and three spaces: five characters,
+            // so the text keeps its length.
+            const char szNoteDigit[5] = {nFirstNote, static_cast<char>('0' + nDigit), ' ', ' ',
+                                         ' '};
+            std::copy_n(szNoteDigit, 5, &strToken[nCharPos - 2]);
         } else {
             strToken[nCharPos] = ' ';
         }
-    }
+    });
 }
 
 // The dot after a length command L with a one- or two-digit value is dropped.
 void ThreeML::DotFilter(std::string& strToken) {
-    for (Pos nCharPos = strToken.find('.'); nCharPos != std::string::npos;
-         nCharPos = strToken.find('.', nCharPos + 1)) {
-        if (nCharPos < 2) continue;
+    bytescan::ForEach(strToken, '.', [&strToken](Pos nCharPos) {
+        if (nCharPos < 2) return;
         char nNote = strToken[nCharPos - 2];
         const char nNoteDigit = strToken[nCharPos - 1];
         if (IsAsciiDigit(nNote)) nNote = nCharPos >= 3 ? strToken[nCharPos - 3] : '1';
         if (IsAsciiAlpha(nNote) && IsAsciiDigit(nNoteDigit) && (nNote == 'L' || nNote == 'l')) {
             strToken[nCharPos] = ' ';
         }
-    }
+    });
 }
 
 // A run of octave-down commands shrinks to one.
 void ThreeML::OctaveLowerFilter(std::string& strToken) {
-    for (Pos nCharPos = strToken.find('<'); nCharPos != std::string::npos;
-         nCharPos = strToken.find('<', nCharPos + 1)) {
+    bytescan::ForEach(strToken, '<', [&strToken](Pos nCharPos) {
         const char nLessThan = CharAt(strToken, nCharPos + 1, ' ');
         if (nLessThan == '<') strToken[nCharPos] = ' ';
-    }
+    });
 }
 
 // A tilde command goes with the one or two characters after it.
 void ThreeML::TildeFilter(std::string& strToken) {
-    for (Pos nCharPos = strToken.find('~'); nCharPos != std::string::npos;
-         nCharPos = strToken.find('~', nCharPos + 1)) {
-        if (nCharPos < 2) continue;
+    bytescan::ForEach(strToken, '~', [&strToken](Pos nCharPos) {
+        if (nCharPos < 2) return;
         const char nSecondDigit = CharAt(strToken, nCharPos + 2, ' ');
         Blank(strToken, nCharPos, IsAsciiDigit(nSecondDigit) ? 3 : 2);
-    }
+    });
 }
 
 // A volume above 15 is limited to 15; a three-digit volume loses its third digit.
 void ThreeML::InvalidVolumeFilter(std::string& strToken) {
-    for (Pos nCharPos = strToken.find('V'); nCharPos != std::string::npos;
-         nCharPos = strToken.find('V', nCharPos + 1)) {
+    bytescan::ForEach(strToken, 'V', [&strToken](Pos nCharPos) {
         char szDigit[4] = "00";
         const char nFirstDigit = CharAt(strToken, nCharPos + 1, ' ');
         const char nSecondDigit = CharAt(strToken, nCharPos + 2, ' ');
@@ -125,17 +133,16 @@ void ThreeML::InvalidVolumeFilter(std::string& strToken) {
             szDigit[0] = nFirstDigit;
             szDigit[1] = nSecondDigit;
         }
-        if (std::atoi(szDigit) > 15) {
+        if (ParseVolume(szDigit) > 15) {
             strToken[nCharPos + 1] = '1';
             strToken[nCharPos + 2] = '5';
         }
-    }
+    });
 }
 
 // An instrument change goes with its number of up to three digits.
 void ThreeML::InstrumentsFilter(std::string& strToken) {
-    for (Pos nCharPos = strToken.find('@'); nCharPos != std::string::npos;
-         nCharPos = strToken.find('@', nCharPos + 1)) {
+    bytescan::ForEach(strToken, '@', [&strToken](Pos nCharPos) {
         const bool bFirst = IsAsciiDigit(CharAt(strToken, nCharPos + 1, ' '));
         const bool bSecond = IsAsciiDigit(CharAt(strToken, nCharPos + 2, ' '));
         const bool bThird = IsAsciiDigit(CharAt(strToken, nCharPos + 3, ' '));
@@ -146,5 +153,5 @@ void ThreeML::InstrumentsFilter(std::string& strToken) {
             nSpan = 3;
         }
         Blank(strToken, nCharPos, nSpan);
-    }
+    });
 }

@@ -34,7 +34,15 @@ bool ThreeML::Link() {
         const stToken& section = *itItems.first;
         if (IsReservedSection(section.strKey)) continue;
         out << section.strKey << '=';
-        std::string strContent = JoinValues(*itItems.second);
+        // The content is written once: it is taken from the section, not copied.
+        std::string strContent;
+        for (stToken& token : *itItems.second) {
+            if (strContent.empty()) {
+                strContent.swap(token.strValue);
+            } else {
+                strContent += token.strValue;
+            }
+        }
         FilterValue(strContent);
         out << (strContent.empty() ? std::string_view("@0") : std::string_view(strContent)) << '\n';
     }

@@ -9,9 +9,8 @@ void ThreeML::PreFilters() {
         if (IsReservedSection(itItems.first->strKey)) continue;
         // Once a tempo is taken the rest of the walk changes nothing.
         if (bTempoFound) break;
-        std::string strText = JoinValues(*itItems.second);
-        remove(strText, ' ');
-        if (GetFindTempo()) FindTempo(std::move(strText));
+        // A section's MML is kept with its spaces deleted already.
+        if (GetFindTempo()) FindTempo(JoinValues(*itItems.second));
     }
 }
 

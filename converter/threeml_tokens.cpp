@@ -7,11 +7,15 @@
 
 namespace {
 
-std::string Trimmed(std::string_view svText) {
+// Stores `svText` without its outer spaces in `strTarget`, reusing its memory.
+void AssignTrimmed(std::string& strTarget, std::string_view svText) {
     const std::string_view::size_type nFirst = svText.find_first_not_of(' ');
-    if (nFirst == std::string_view::npos) return std::string();
+    if (nFirst == std::string_view::npos) {
+        strTarget.clear();
+        return;
+    }
     const std::string_view::size_type nLast = svText.find_last_not_of(' ');
-    return std::string(svText.substr(nFirst, nLast - nFirst + 1));
+    strTarget.assign(svText.data() + nFirst, nLast - nFirst + 1);
 }
 
 }  // namespace
@@ -20,9 +24,20 @@ TokenType ThreeML::CheckToken(const std::string& strToken) {
     if (strToken.find('[') != std::string::npos && strToken.find(']') != std::string::npos) {
         return TOKEN_TYPE_SECTION;
     }
-    if (strToken.find("//") != std::string::npos) return TOKEN_TYPE_ONE_LINE_REMARKS;
-    if (strToken.find("/*") != std::string::npos) return TOKEN_TYPE_OPEN_MULTI_LINES_REMARKS;
-    if (strToken.find("*/") != std::string::npos) return TOKEN_TYPE_CLOSE_MULTI_LINES_REMARKS;
+    // Every remark marker holds a "/": one walk over the slashes finds all three.
+    bool bOneLine = false;
+    bool bOpen = false;
+    bool bClose = false;
+    for (std::string::size_type nPos = strToken.find('/'); nPos != std::string::npos;
+         nPos = strToken.find('/', nPos + 1)) {
+        const char chNext = nPos + 1 < strToken.size() ? strToken[nPos + 1] : '\0';
+        bOneLine = bOneLine || chNext == '/';
+        bOpen = bOpen || chNext == '*';
+        bClose = bClose || (nPos > 0 && strToken[nPos - 1] == '*');
+    }
+    if (bOneLine) return TOKEN_TYPE_ONE_LINE_REMARKS;
+    if (bOpen) return TOKEN_TYPE_OPEN_MULTI_LINES_REMARKS;
+    if (bClose) return TOKEN_TYPE_CLOSE_MULTI_LINES_REMARKS;
     if (strToken.find_first_not_of(' ') == std::string::npos) return TOKEN_TYPE_BLANK;
     return TOKEN_TYPE_DATA;
 }
@@ -39,7 +54,7 @@ void ThreeML::ExtractTokenValue(TokenType type, const std::string& strToken, stT
                                                 ? svLine.substr(nStart + 1, nEnd - nStart - 1)
                                                 : svLine.substr(nStart + 1);
             token.type = DATA_TYPE_KEY_VALUE;
-            token.strKey = Trimmed(svName);
+            AssignTrimmed(token.strKey, svName);
             token.strValue = token.strKey;
             break;
         }
@@ -48,11 +63,11 @@ void ThreeML::ExtractTokenValue(TokenType type, const std::string& strToken, stT
             if (nPos == std::string_view::npos) {
                 token.type = DATA_TYPE_VALUE;
                 token.strKey.clear();
-                token.strValue = Trimmed(svLine);
+                AssignTrimmed(token.strValue, svLine);
             } else {
                 token.type = DATA_TYPE_KEY_VALUE;
-                token.strKey = Trimmed(svLine.substr(0, nPos));
-                token.strValue = Trimmed(svLine.substr(nPos + 1));
+                AssignTrimmed(token.strKey, svLine.substr(0, nPos));
+                AssignTrimmed(token.strValue, svLine.substr(nPos + 1));
             }
             break;
         }
@@ -60,14 +75,14 @@ void ThreeML::ExtractTokenValue(TokenType type, const std::string& strToken, stT
         case TOKEN_TYPE_CLOSE_MULTI_LINES_REMARKS: {
             const std::string_view::size_type nOpenRemPos = svLine.find("/*");
             const std::string_view::size_type nCloseRemPos = svLine.find("*/");
-            std::string strOutside;
+            token.type = DATA_TYPE_VALUE;
+            token.strKey.clear();
+            std::string& strOutside = token.strValue;
+            strOutside.clear();
             if (nOpenRemPos != std::string_view::npos) strOutside = svLine.substr(0, nOpenRemPos);
             if (nCloseRemPos != std::string_view::npos)
                 strOutside += svLine.substr(nCloseRemPos + 2);
             trim(strOutside);
-            token.type = DATA_TYPE_VALUE;
-            token.strKey.clear();
-            token.strValue = std::move(strOutside);
             break;
         }
         default:

@@ -56,34 +56,32 @@ TEST(LineGrammar, ClassifiesAndExtractsEveryKindOfLine) {
     }
 }
 
-// One section as filed: its key, its written name and its data values.
+// One section as filed: its key, its written name and its MML, that is the
+// values of its data lines joined in input order with their spaces deleted.
 struct Filed {
     std::string strKey;
     std::string strName;
-    std::vector<std::string> values;
+    std::string strMML;
 };
 
 std::vector<Filed> FiledSections(const ThreeML& conv) {
     std::vector<Filed> filed;
     for (const auto& entry : A::CompiledMML(conv)) {
-        Filed section{entry.first->strKey, entry.first->strValue, {}};
+        Filed section{entry.first->strKey, entry.first->strValue, ""};
         EXPECT_EQ(entry.first->type, DATA_TYPE_KEY_VALUE);
         for (const stToken& token : *entry.second)
-            section.values.push_back(token.strValue);
+            section.strMML += token.strValue;
         filed.push_back(section);
     }
     return filed;
 }
 
 bool operator==(const Filed& a, const Filed& b) {
-    return a.strKey == b.strKey && a.strName == b.strName && a.values == b.values;
+    return a.strKey == b.strKey && a.strName == b.strName && a.strMML == b.strMML;
 }
 
 void PrintTo(const Filed& f, std::ostream* os) {
-    *os << f.strKey << "/" << f.strName << " {";
-    for (const std::string& v : f.values)
-        *os << "[" << v << "]";
-    *os << "}";
+    *os << f.strKey << "/" << f.strName << " [" << f.strMML << "]";
 }
 
 TEST(SectionParser, FilesSectionsAndNumbersChannelsInInputOrder) {
@@ -93,11 +91,11 @@ TEST(SectionParser, FilesSectionsAndNumbersChannelsInInputOrder) {
     ASSERT_TRUE(mc.conv.Open());
     EXPECT_TRUE(A::Compile(mc.conv));
     const std::vector<Filed> expected = {
-        {"SETTINGS", "SETTINGS", {"X"}},
-        {"3MLE EXTENSION", "3MLE EXTENSION", {}},
-        {"CH1", "LEAD", {"T120 O4 C8D8E8", "R4"}},
-        {"CH2", "BASS", {}},
-        {"CH3", "LEAD", {"E4"}},
+        {"SETTINGS", "SETTINGS", "X"},
+        {"3MLE EXTENSION", "3MLE EXTENSION", ""},
+        {"CH1", "LEAD", "T120O4C8D8E8R4"},
+        {"CH2", "BASS", ""},
+        {"CH3", "LEAD", "E4"},
     };
     EXPECT_EQ(FiledSections(mc.conv), expected);
     const ChannelMap channels = {{0, "CH1"}, {1, "CH2"}, {2, "CH3"}};
@@ -128,7 +126,7 @@ TEST(SectionParser, RemarksAndCrLfLines) {
     MemoryConverter mc("[A]\r\nC /* open\r\ninside\r\nclose */ D\r\n\r\n[B]\r\n\x1a[C]\nE\n");
     ASSERT_TRUE(mc.conv.Open());
     ASSERT_TRUE(A::Compile(mc.conv));
-    const std::vector<Filed> expected = {{"CH1", "A", {"C", "INSIDE", "D"}}, {"CH2", "B", {}}};
+    const std::vector<Filed> expected = {{"CH1", "A", "CINSIDED"}, {"CH2", "B", ""}};
     EXPECT_EQ(FiledSections(mc.conv), expected);
 }
 

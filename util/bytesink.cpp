@@ -164,14 +164,24 @@ FileSink::~FileSink() {
 
 bool FileSink::Write(const char* pData, std::size_t nSize) {
     while (nSize > 0) {
-        const ssize_t nWritten = ::write(nFd, pData, nSize);
-        if (nWritten < 0) {
+        const ssize_t nCount = ::write(nFd, pData, nSize);
+        if (nCount < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        pData += nWritten;
-        nSize -= static_cast<std::size_t>(nWritten);
+        pData += nCount;
+        nSize -= static_cast<std::size_t>(nCount);
+        nWritten += nCount;
     }
+#ifdef __linux__
+    // Start writing a large output to the disk while the conversion goes on,
+    // so that the final sync in Commit has little left to wait for.
+    constexpr off_t kFlushStep = off_t{8} << 20;
+    if (!strTempPath.empty() && nWritten - nFlushed >= kFlushStep) {
+        ::sync_file_range(nFd, nFlushed, nWritten - nFlushed, SYNC_FILE_RANGE_WRITE);
+        nFlushed = nWritten;
+    }
+#endif
     return true;
 }
 

@@ -62,4 +62,6 @@ class FileSink : public ByteSink {
     std::string strTargetPath;  // the file the temporary file replaces
     bool bKeepMode;             // give the replaced file's permission bits back
     mode_t nMode;
+    off_t nWritten = 0;  // bytes written so far
+    off_t nFlushed = 0;  // bytes already handed to the disk
 };

@@ -18,6 +18,7 @@ void LineReader::Open(std::unique_ptr<ByteSource> pNewSource) {
 void LineReader::Close() {
     pSource.reset();
     std::vector<char>().swap(buffer);
+    std::string().swap(strSpill);
 }
 
 bool LineReader::Fill() {
@@ -39,24 +40,36 @@ bool LineReader::Fill() {
 }
 
 void LineReader::ReadLine(std::string& strLine) {
-    strLine.clear();
-    if (!Good()) return;
+    const std::string_view svLine = ReadLineView();
+    strLine.assign(svLine.data(), svLine.size());
+}
+
+std::string_view LineReader::ReadLineView() {
+    if (!Good()) return {};
+    bool bSpilled = false;
     for (;;) {
         if (nPos == nEnd && !Fill()) {
             bEndMet = true;
-            return;
+            return bSpilled ? std::string_view(strSpill) : std::string_view();
         }
         const char* pStart = buffer.data() + nPos;
         const void* pFeed = std::memchr(pStart, '\n', nEnd - nPos);
         if (pFeed == nullptr) {
-            strLine.append(pStart, nEnd - nPos);
+            // The line goes on in the next block: collect it on the side.
+            if (!bSpilled) strSpill.clear();
+            strSpill.append(pStart, nEnd - nPos);
+            bSpilled = true;
             nPos = nEnd;
             continue;
         }
         const std::size_t nLen = static_cast<std::size_t>(static_cast<const char*>(pFeed) - pStart);
-        strLine.append(pStart, nLen);
         nPos += nLen + 1;
-        if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
-        return;
+        std::string_view svLine(pStart, nLen);
+        if (bSpilled) {
+            strSpill.append(pStart, nLen);
+            svLine = strSpill;
+        }
+        if (!svLine.empty() && svLine.back() == '\r') svLine.remove_suffix(1);
+        return svLine;
     }
 }

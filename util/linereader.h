@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/bytesource.h"
@@ -28,12 +29,16 @@ class LineReader {
 
     /// Replaces `strLine` with the next line.
     void ReadLine(std::string& strLine);
+    /// The next line, without copying it where possible; valid until the
+    /// next read.
+    std::string_view ReadLineView();
 
   private:
     bool Fill();
 
     std::unique_ptr<ByteSource> pSource;
     std::vector<char> buffer;
+    std::string strSpill;  // a line that runs over the end of the buffer
     std::size_t nPos = 0;
     std::size_t nEnd = 0;
     bool bSourceDone = false;  // the source gave its last byte (or byte 26)

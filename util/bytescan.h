@@ -1,0 +1,53 @@
+// Fast searches for one byte value in a text, eight bytes at a time.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace bytescan {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+
+/// A mask with the high bit set in exactly the bytes of `nWord` equal to `chByte`.
+inline std::uint64_t MatchMask(std::uint64_t nWord, char chByte) {
+    const std::uint64_t nX = nWord ^ (kOnes * static_cast<unsigned char>(chByte));
+    // High bit of each byte set where that byte of nX is zero.
+    return ~(((nX & kLow7) + kLow7) | nX | kLow7);
+}
+
+/// Eight bytes with the first of them in the lowest bits, on every machine.
+inline std::uint64_t LoadWord(const char* pBytes) {
+    std::uint64_t nWord;
+    std::memcpy(&nWord, pBytes, sizeof nWord);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    nWord = __builtin_bswap64(nWord);
+#endif
+    return nWord;
+}
+
+/// Calls `fn(nPos)` for every position, from left to right, that holds
+/// `chByte` when the scan reaches it. `fn` may change the text at and after
+/// `nPos` without changing its length, as long as it never writes `chByte`:
+/// a byte it turns into something else is then no longer visited.
+template <class Fn>
+void ForEach(std::string& strText, char chByte, Fn fn) {
+    const std::size_t nSize = strText.size();
+    std::size_t nBase = 0;
+    for (; nBase + 8 <= nSize; nBase += 8) {
+        std::uint64_t nMask = MatchMask(LoadWord(strText.data() + nBase), chByte);
+        while (nMask != 0) {
+            // The lowest set bit is the leftmost byte. The byte is checked
+            // again because `fn` may have changed it since the mask was made.
+            const std::size_t nPos = nBase + static_cast<std::size_t>(__builtin_ctzll(nMask)) / 8;
+            nMask &= nMask - 1;
+            if (strText[nPos] == chByte) fn(nPos);
+        }
+    }
+    for (; nBase < nSize; ++nBase) {
+        if (strText[nBase] == chByte) fn(nBase);
+    }
+}
+
+}  // namespace bytescan
