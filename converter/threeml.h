@@ -72,10 +72,10 @@ class ThreeML : public AbstractBase {
     /// True for the two section names that hold no channel.
     static bool IsReservedSection(const std::string& strKey);
     /// Adds a data line's value to a section's MML.
-    static void AppendMML(TokenVector& tokens, const std::string& strValue);
+    static void AppendMML(std::string& strMML, const std::string& strValue);
     /// Adds a raw score line to a section's MML if it is plain MML; false,
     /// adding nothing, for a line that needs the full line grammar.
-    static bool AppendPlainLine(TokenVector& tokens, std::string_view svLine);
+    static bool AppendPlainLine(std::string& strMML, std::string_view svLine);
     /// A section's MML, spaces deleted.
     static std::string JoinValues(const TokenVector& tokens);
 

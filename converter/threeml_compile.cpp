@@ -2,6 +2,7 @@
 // channel sections CH1, CH2, ... in input order and records them in the
 // channel table.
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "converter/threeml.h"
@@ -9,17 +10,21 @@
 
 namespace {
 
-// Byte tables for plain MML lines: the upper-case form of every byte, and the
-// bytes that give a line a kind other than data or blank.
+// Byte table for plain MML lines: the upper-case form of every byte in the low
+// bits, a flag for the bytes that give a line a kind other than data or blank,
+// and a flag for the bytes that are kept (all but the space).
+constexpr unsigned kSpecialFlag = 0x100;
+constexpr unsigned kKeepFlag = 0x200;
+
 struct PlainLineTables {
-    std::array<char, 256> upper{};
-    std::array<unsigned char, 256> special{};
+    std::array<std::uint16_t, 256> entry{};
     PlainLineTables() {
-        for (int n = 0; n < 256; ++n) {
-            upper[n] = static_cast<char>(n >= 'a' && n <= 'z' ? n - 'a' + 'A' : n);
+        for (unsigned n = 0; n < 256; ++n) {
+            unsigned nEntry = n >= 'a' && n <= 'z' ? n - 'a' + 'A' : n;
+            if (n == '[' || n == ']' || n == '/' || n == '=') nEntry |= kSpecialFlag;
+            if (n != ' ') nEntry |= kKeepFlag;
+            entry[n] = static_cast<std::uint16_t>(nEntry);
         }
-        for (const unsigned char ch : {'[', ']', '/', '='})
-            special[ch] = 1;
     }
 };
 
@@ -33,6 +38,16 @@ bool ThreeML::Compile() {
     stToken dataToken;
     std::unique_ptr<stToken> pTokenSection;
     std::unique_ptr<TokenVector> pTokenVector;
+    // The MML of the section being read; it keeps its memory from section to
+    // section, and each section gets an exact copy when it is filed.
+    std::string strSectionMML;
+    auto fileSection = [&]() {
+        if (pTokenVector != nullptr && !strSectionMML.empty()) {
+            pTokenVector->push_back(stToken{DATA_TYPE_VALUE, std::string(), strSectionMML});
+        }
+        strSectionMML.clear();
+        AddToken(std::move(pTokenSection), std::move(pTokenVector));
+    };
     bool bSyntaxError = false;
     nChannelId = 0;
     const bool bVerbose = GetVerbose();
@@ -40,7 +55,7 @@ bool ThreeML::Compile() {
     while (in.Good()) {
         const std::string_view svLine = in.ReadLineView();
         // Most lines of a score are plain MML, added to the section in one step.
-        if (!bVerbose && pTokenVector != nullptr && AppendPlainLine(*pTokenVector, svLine)) {
+        if (!bVerbose && pTokenVector != nullptr && AppendPlainLine(strSectionMML, svLine)) {
             continue;
         }
         strToken.assign(svLine.data(), svLine.size());
@@ -50,7 +65,7 @@ bool ThreeML::Compile() {
         const TokenType tokenType = CheckToken(strToken);
         switch (tokenType) {
             case TOKEN_TYPE_SECTION:
-                AddToken(std::move(pTokenSection), std::move(pTokenVector));
+                fileSection();
                 pTokenVector = std::make_unique<TokenVector>();
                 pTokenSection = std::make_unique<stToken>();
                 ExtractTokenValue(tokenType, strToken, *pTokenSection);
@@ -63,7 +78,7 @@ bool ThreeML::Compile() {
                     console << "Syntax error. Undefined section\n";
                 } else {
                     ExtractTokenValue(tokenType, strToken, dataToken);
-                    AppendMML(*pTokenVector, dataToken.strValue);
+                    AppendMML(strSectionMML, dataToken.strValue);
                 }
                 break;
             default:
@@ -83,7 +98,7 @@ bool ThreeML::Compile() {
     if (bSyntaxError || bReadError) {
         Clear();
     } else {
-        AddToken(std::move(pTokenSection), std::move(pTokenVector));
+        fileSection();
     }
     in.Close();
     return !bSyntaxError && !bReadError;
@@ -102,12 +117,7 @@ void ThreeML::AddToken(std::unique_ptr<stToken> pTokenSection,
     compiledMML.emplace_back(std::move(pTokenSection), std::move(pTokenVector));
 }
 
-void ThreeML::AppendMML(TokenVector& tokens, const std::string& strValue) {
-    if (tokens.empty()) {
-        tokens.emplace_back();
-        tokens.back().type = DATA_TYPE_VALUE;
-    }
-    std::string& strMML = tokens.back().strValue;
+void ThreeML::AppendMML(std::string& strMML, const std::string& strValue) {
     // Every reader of a section's MML deletes its spaces first: they are
     // deleted here, once, while the value is copied.
     const std::string::size_type nStart = strMML.size();
@@ -120,26 +130,21 @@ void ThreeML::AppendMML(TokenVector& tokens, const std::string& strValue) {
     strMML.resize(static_cast<std::string::size_type>(pOut - strMML.data()));
 }
 
-bool ThreeML::AppendPlainLine(TokenVector& tokens, std::string_view svLine) {
+bool ThreeML::AppendPlainLine(std::string& strMML, std::string_view svLine) {
     // A line without "[", "]", "/" and "=" is data or blank, and its value is
     // the line itself: upper-cased and without spaces it is what the section
     // gains. Any other line is left to the full grammar.
-    if (tokens.empty()) {
-        tokens.emplace_back();
-        tokens.back().type = DATA_TYPE_VALUE;
-    }
-    std::string& strMML = tokens.back().strValue;
     const std::string::size_type nStart = strMML.size();
     strMML.resize(nStart + svLine.size());
     char* pOut = &strMML[nStart];
-    unsigned char nSpecial = 0;
+    unsigned nSpecial = 0;
     for (const char ch : svLine) {
-        const unsigned char nByte = static_cast<unsigned char>(ch);
-        const char chUpper = kPlainLine.upper[nByte];
-        nSpecial |= kPlainLine.special[nByte];
-        *pOut = chUpper;
-        pOut += chUpper != ' ';
+        const unsigned nEntry = kPlainLine.entry[static_cast<unsigned char>(ch)];
+        nSpecial |= nEntry;
+        *pOut = static_cast<char>(nEntry);
+        pOut += nEntry >> 9;
     }
+    nSpecial &= kSpecialFlag;
     if (nSpecial != 0) {
         strMML.resize(nStart);
         return false;
