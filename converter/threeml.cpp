@@ -63,6 +63,8 @@ void ThreeML::Clear() {
     RemovelAllCustomMML();
     channels.clear();
     customMML.clear();
+    for (std::string& strList : customMMLLists)
+        std::string().swap(strList);
     bTempoFound = false;
     nChannelId = 0;
 }

@@ -3,17 +3,18 @@
 // tempo finder and the custom MML store.
 #pragma once
 
+#include <array>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "converter/absbase.h"
 #include "converter/basictypes.h"
 #include "util/bytesink.h"
 #include "util/bytesource.h"
 #include "util/linereader.h"
+#include "util/stringindex.h"
 #include "util/textwriter.h"
 
 /// Kind of an output channel.
@@ -67,6 +68,8 @@ class ThreeML : public AbstractBase {
     void InvalidVolumeFilter(std::string& strToken);
     void InstrumentsFilter(std::string& strToken);
     void PreFilters();
+    /// Fills `customMMLLists` from the custom MML variables.
+    void CollectCustomMMLLists();
     void FindTempo(std::string strToken);
 
     /// True for the two section names that hold no channel.
@@ -95,5 +98,8 @@ class ThreeML : public AbstractBase {
     std::unique_ptr<ByteSink> pOutputStream;
     /// Each custom MML text to its variable's position in `customMML`, so that
     /// finding the variable of a text costs the same however many there are.
-    std::unordered_map<std::string, std::size_t> customMMLIndex;
+    StringIndex customMMLIndex;
+    /// For every custom MML channel number 1 to 17, the names of the variables
+    /// that channel plays, each followed by ",", in the variables' order.
+    std::array<std::string, 18> customMMLLists;
 };

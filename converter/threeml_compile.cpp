@@ -1,8 +1,10 @@
 // The compile stage: reads the score line by line into sections, numbers the
 // channel sections CH1, CH2, ... in input order and records them in the
 // channel table.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "converter/threeml.h"
@@ -107,11 +109,10 @@ bool ThreeML::Compile() {
 void ThreeML::AddToken(std::unique_ptr<stToken> pTokenSection,
                        std::unique_ptr<TokenVector> pTokenVector) {
     if (pTokenVector == nullptr || pTokenSection == nullptr) return;
-    for (stToken& token : *pTokenVector)
-        token.strValue.shrink_to_fit();
     if (!IsReservedSection(pTokenSection->strKey)) {
         pTokenSection->strKey = "CH" + std::to_string(nChannelId + 1);
-        channels.emplace(nChannelId, pTokenSection->strKey);
+        // Positions only grow: the new entry goes at the end of the table.
+        channels.emplace_hint(channels.end(), nChannelId, pTokenSection->strKey);
         ++nChannelId;
     }
     compiledMML.emplace_back(std::move(pTokenSection), std::move(pTokenVector));
@@ -120,14 +121,8 @@ void ThreeML::AddToken(std::unique_ptr<stToken> pTokenSection,
 void ThreeML::AppendMML(std::string& strMML, const std::string& strValue) {
     // Every reader of a section's MML deletes its spaces first: they are
     // deleted here, once, while the value is copied.
-    const std::string::size_type nStart = strMML.size();
-    strMML.resize(nStart + strValue.size());
-    char* pOut = &strMML[nStart];
-    for (const char ch : strValue) {
-        *pOut = ch;
-        pOut += ch != ' ';
-    }
-    strMML.resize(static_cast<std::string::size_type>(pOut - strMML.data()));
+    std::copy_if(strValue.begin(), strValue.end(), std::back_inserter(strMML),
+                 [](char ch) { return ch != ' '; });
 }
 
 bool ThreeML::AppendPlainLine(std::string& strMML, std::string_view svLine) {
@@ -142,7 +137,7 @@ bool ThreeML::AppendPlainLine(std::string& strMML, std::string_view svLine) {
         const unsigned nEntry = kPlainLine.entry[static_cast<unsigned char>(ch)];
         nSpecial |= nEntry;
         *pOut = static_cast<char>(nEntry);
-        pOut += nEntry >> 9;
+        pOut += (nEntry & kKeepFlag) != 0;
     }
     nSpecial &= kSpecialFlag;
     if (nSpecial != 0) {

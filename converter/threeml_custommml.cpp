@@ -3,29 +3,33 @@
 #include "converter/threeml.h"
 
 void ThreeML::AddCustomMML(std::string strCustomMML, int nChannel) {
-    ChannelSet* pChannels = nullptr;
-    const auto itFound = customMMLIndex.find(strCustomMML);
-    if (itFound != customMMLIndex.end()) {
-        pChannels = customMML[itFound->second].second.get();
-    } else {
+    // The first variable holding exactly this text, found through the index
+    // instead of a walk over every variable; texts are unique, so the first
+    // match is the only one.
+    std::size_t nFound =
+        customMMLIndex.Find(strCustomMML, [this](std::size_t nPosition) -> const std::string& {
+            return customMML[nPosition].first->strValue;
+        });
+    if (nFound == StringIndex::npos) {
         auto pToken = std::make_unique<stToken>();
         pToken->type = DATA_TYPE_KEY_VALUE;
         pToken->strKey = "C" + std::to_string(nVarCount++);
-        pToken->strValue = strCustomMML;
-        customMMLIndex.emplace(std::move(strCustomMML), customMML.size());
+        pToken->strValue = std::move(strCustomMML);
+        nFound = customMML.size();
+        customMMLIndex.Insert(pToken->strValue, nFound);
         customMML.emplace_back(std::move(pToken), std::make_unique<ChannelSet>());
-        pChannels = customMML.back().second.get();
     }
+    ChannelSet& channelSet = *customMML[nFound].second;
     if (nChannel == -1) {
         for (int nNumber = 1; nNumber <= 17; ++nNumber)
-            pChannels->insert(nNumber);
+            channelSet.insert(nNumber);
     } else {
-        pChannels->insert(nChannel);
+        channelSet.insert(nChannel);
     }
 }
 
 void ThreeML::RemovelAllCustomMML() {
     customMML.clear();
-    customMMLIndex.clear();
+    customMMLIndex.Clear();
     nVarCount = 1;
 }

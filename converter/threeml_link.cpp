@@ -17,6 +17,7 @@ bool ThreeML::Link() {
             << ";\n\n;\n; Channels definitions\n;\n\n";
     }
 
+    CollectCustomMMLLists();
     for (int nOrdinal = 1; nOrdinal <= 10; ++nOrdinal)
         MakeChannel(CHANNEL_TYPE_FM, nOrdinal);
     for (int nOrdinal = 1; nOrdinal <= 3; ++nOrdinal)
@@ -77,11 +78,22 @@ void ThreeML::MakeChannel(ChannelType channelType, int nChannelId) {
             nPosition = nChannelId + 11;
             break;
     }
-    out << szName << std::to_string(nPrinted) << '=';
-    for (const auto& itItems : customMML) {
-        if (itItems.second->count(nPosition + 1) != 0) out << itItems.first->strKey << ',';
-    }
+    out << szName << std::to_string(nPrinted) << '=' << customMMLLists[nPosition + 1];
     const auto itChannel = channels.find(nPosition);
     if (itChannel != channels.end()) out << itChannel->second;
     out << '\n';
+}
+
+void ThreeML::CollectCustomMMLLists() {
+    // One walk over the variables, in their order, gives every channel its
+    // list at once, however many variables there are.
+    for (std::string& strList : customMMLLists)
+        strList.clear();
+    for (const auto& itItems : customMML) {
+        for (const int nNumber : *itItems.second) {
+            if (nNumber < 1 || nNumber >= static_cast<int>(customMMLLists.size())) continue;
+            customMMLLists[static_cast<std::size_t>(nNumber)] += itItems.first->strKey;
+            customMMLLists[static_cast<std::size_t>(nNumber)] += ',';
+        }
+    }
 }

@@ -192,6 +192,8 @@ bool FileSink::Commit() {
         nFd = -1;
         return bClosed;
     }
+    // Every byte is on the disk before the rename, so after a crash the path
+    // holds either the old file or the new one, each of them complete.
     bool bOk = ::fsync(nFd) == 0;
     if (bOk && bKeepMode) bOk = ::fchmod(nFd, nMode) == 0;
     bOk = (::close(nFd) == 0) && bOk;
@@ -203,13 +205,6 @@ bool FileSink::Commit() {
     }
     ClearPendingTemp();
     strTempPath.clear();
-    // Make the rename itself durable; a directory that cannot be synced
-    // still holds the complete file.
-    const int nDirFd = ::open(DirectoryOf(strTargetPath).c_str(), O_RDONLY | O_CLOEXEC);
-    if (nDirFd >= 0) {
-        ::fsync(nDirFd);
-        ::close(nDirFd);
-    }
     return true;
 }
 
