@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
+#include "util/bytescan.h"
+
 namespace {
 
 struct Case {
@@ -42,6 +47,55 @@ TEST(StringUtil, RemoveDeletesEveryOccurrence) {
         remove(str, ' ');
         EXPECT_EQ(str, c.strOut) << "input [" << c.strIn << "]";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Texts of every length up to past two vector blocks, with the character at
+// varied places, against the plain one-byte-at-a-time result.
+TEST(StringUtil, RemoveMatchesAPlainByteLoopOnLongTexts) {
+    std::mt19937 rng(5);
+    for (int nRound = 0; nRound < 2000; ++nRound) {
+        std::string str(rng() % 80, 'x');
+        const unsigned nDensity = 1 + rng() % 8;
+        for (char& ch : str) {
+            const unsigned nPick = rng() % 16;
+            ch = nPick < nDensity ? ' ' : static_cast<char>('A' + nPick);
+        }
+        std::string strExpected;
+        for (const char ch : str) {
+            if (ch != ' ') strExpected += ch;
+        }
+        std::string strActual = str;
+        remove(strActual, ' ');
+        ASSERT_EQ(strActual, strExpected) << "input [" << str << "]";
+    }
+}
+
+TEST(StringUtil, ByteScanVisitsEveryMatchInOrder) {
+    std::mt19937 rng(9);
+    for (int nRound = 0; nRound < 2000; ++nRound) {
+        std::string str(rng() % 70, '.');
+        for (char& ch : str)
+            ch = "&&.C\xff"[rng() % 5];
+        std::vector<std::size_t> expected;
+        for (std::size_t n = 0; n < str.size(); ++n) {
+            if (str[n] == '&') expected.push_back(n);
+        }
+        std::vector<std::size_t> visited;
+        bytescan::ForEach(str, '&', [&](std::size_t nPos) { visited.push_back(nPos); });
+        ASSERT_EQ(visited, expected) << "input [" << str << "]";
+    }
+    // A match that the callback turns into something else is not visited.
+    std::string str = "&&&&&&&&&&&&&&&&&&&&";
+    std::vector<std::size_t> visited;
+    bytescan::ForEach(str, '&', [&](std::size_t nPos) {
+        visited.push_back(nPos);
+        if (nPos + 1 < str.size()) str[nPos + 1] = ' ';
+    });
+    EXPECT_EQ(visited, (std::vector<std::size_t>{0, 2, 4, 6, 8, 10, 12, 14, 16, 18}));
 }
 
 }  // namespace

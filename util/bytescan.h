@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace bytescan {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
@@ -35,6 +39,21 @@ template <class Fn>
 void ForEach(std::string& strText, char chByte, Fn fn) {
     const std::size_t nSize = strText.size();
     std::size_t nBase = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time where the machine has the vector unit.
+    const __m128i vByte = _mm_set1_epi8(chByte);
+    for (; nBase + 16 <= nSize; nBase += 16) {
+        const __m128i vBlock =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(strText.data() + nBase));
+        unsigned nMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(vBlock, vByte)));
+        while (nMask != 0) {
+            const std::size_t nPos = nBase + static_cast<std::size_t>(__builtin_ctz(nMask));
+            nMask &= nMask - 1;
+            // Checked again: `fn` may have changed the byte since the mask was made.
+            if (strText[nPos] == chByte) fn(nPos);
+        }
+    }
+#endif
     for (; nBase + 8 <= nSize; nBase += 8) {
         std::uint64_t nMask = MatchMask(LoadWord(strText.data() + nBase), chByte);
         while (nMask != 0) {

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "util/bytescan.h"
 
 void trim(std::string& str) {
@@ -36,26 +40,40 @@ void remove(std::string& str, char chChar) {
     const std::string::size_type nSize = str.size();
     std::string::size_type nKept = nFirst;
     std::string::size_type nPos = nFirst + 1;
-    // Eight bytes without the character move as one word; the character is
-    // usually sparse, so most words do.
-    for (; nPos + 8 <= nSize; nPos += 8) {
-        std::uint64_t nWord;
-        std::memcpy(&nWord, pText + nPos, sizeof nWord);
-        if (bytescan::MatchMask(nWord, chChar) == 0) {
-            std::memcpy(pText + nKept, &nWord, sizeof nWord);
-            nKept += 8;
-            continue;
-        }
-        for (std::string::size_type n = nPos; n < nPos + 8; ++n) {
-            const char ch = pText[n];
+    auto keepBytes = [&](std::string::size_type nEnd) {
+        for (; nPos < nEnd; ++nPos) {
+            const char ch = pText[nPos];
             pText[nKept] = ch;
             nKept += ch != chChar;
         }
+    };
+    // A block without the character moves as a whole; the character is
+    // usually sparse, so most blocks do. Blocks are only ever written at or
+    // before the place they were read from.
+#ifdef __SSE2__
+    const __m128i vChar = _mm_set1_epi8(chChar);
+    while (nPos + 16 <= nSize) {
+        const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pText + nPos));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(vBlock, vChar)) != 0) {
+            keepBytes(nPos + 16);
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pText + nKept), vBlock);
+        nKept += 16;
+        nPos += 16;
     }
-    for (; nPos < nSize; ++nPos) {
-        const char ch = pText[nPos];
-        pText[nKept] = ch;
-        nKept += ch != chChar;
+#endif
+    while (nPos + 8 <= nSize) {
+        std::uint64_t nWord;
+        std::memcpy(&nWord, pText + nPos, sizeof nWord);
+        if (bytescan::MatchMask(nWord, chChar) != 0) {
+            keepBytes(nPos + 8);
+            continue;
+        }
+        std::memcpy(pText + nKept, &nWord, sizeof nWord);
+        nKept += 8;
+        nPos += 8;
     }
+    keepBytes(nSize);
     str.resize(nKept);
 }
