@@ -3,6 +3,7 @@
 // without a crash and with the expected result.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 
 #include "frontend/driver.h"
@@ -125,6 +126,29 @@ TEST(HostileInput, HugeCustomMMLFiles) {
     EXPECT_EQ(Content(repeated.strMsd, "C11"), "<missing>");
     EXPECT_NE(repeated.strMsd.find("\r\nPSG2=C1,C2,C3,C4,C5,C6,C7,C8,C9,C10,\r\n"),
               std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Verbose mode reads every line through the full line grammar; the quiet mode
+// takes a shortcut for plain lines. Both must give the same MSD file.
+TEST(HostileInput, PlainLineShortcutMatchesTheFullGrammar) {
+    std::mt19937 rng(11);
+    const char* const kPieces[] = {"c4", "&", " ",    "  ", "v20", "l8.",  "<<", "//", "/*",
+                                   "*/", "=", "[",    "]",  "[x]", "\t",   "@1", "~5", "t120",
+                                   "\r", "a", "\xe9", "\n", "\n",  "\r\n", "\n", ".",  "B-"};
+    for (int nRound = 0; nRound < 300; ++nRound) {
+        std::string strScore = "[A]\n";
+        const int nPieces = static_cast<int>(rng() % 200);
+        for (int n = 0; n < nPieces; ++n)
+            strScore += kPieces[rng() % 27];
+        const Conversion quiet = Convert({"-rc", "-ft", "s"}, strScore);
+        const Conversion verbose = Convert({"-rc", "-ft", "-v", "s"}, strScore);
+        ASSERT_EQ(quiet.nStatus, verbose.nStatus);
+        ASSERT_EQ(quiet.strMsd, verbose.strMsd) << "score [" << strScore << "]";
+    }
 }
 
 }  // namespace

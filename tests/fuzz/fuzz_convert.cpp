@@ -55,6 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     files.pMsd = &strMsd;
     std::ostringstream console;
     const int nStatus = RunProgram(args, console, &files);
+
+    // Verbose mode reads every line through the full line grammar, without
+    // the shortcut for plain lines: the MSD file must not change.
+    if ((nFlags & 0x02) == 0) {
+        ArgV verboseArgs = args;
+        verboseArgs.insert(verboseArgs.begin(), "-v");
+        std::string strVerboseMsd;
+        files.pMsd = &strVerboseMsd;
+        std::ostringstream verboseConsole;
+        if (RunProgram(verboseArgs, verboseConsole, &files) != nStatus) __builtin_trap();
+        if (strVerboseMsd != strMsd) __builtin_trap();
+    }
     if (nStatus != EXIT_STATUS_OK && nStatus != EXIT_STATUS_FAILED) __builtin_trap();
     // A score that failed to compile writes nothing; any other run writes a whole file.
     const bool bCompileFailed =
