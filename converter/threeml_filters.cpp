@@ -40,6 +40,11 @@ int ParseVolume(const char* szDigit) {
 }  // namespace
 
 void ThreeML::FilterValue(std::string& strToken) {
+    RunFilters(strToken);
+    remove(strToken, ' ');
+}
+
+void ThreeML::RunFilters(std::string& strToken) {
     remove(strToken, ' ');
     AmpersandFilter(strToken);
     CombineQuarterNotesFilter(strToken);
@@ -48,7 +53,6 @@ void ThreeML::FilterValue(std::string& strToken) {
     TildeFilter(strToken);
     InvalidVolumeFilter(strToken);
     if (GetRemoveInstruments()) InstrumentsFilter(strToken);
-    remove(strToken, ' ');
 }
 
 // A tie right after a note letter or a dot is dropped.

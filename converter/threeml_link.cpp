@@ -44,8 +44,15 @@ bool ThreeML::Link() {
                 strContent += token.strValue;
             }
         }
-        FilterValue(strContent);
-        out << (strContent.empty() ? std::string_view("@0") : std::string_view(strContent)) << '\n';
+        // The chain's last step, deleting the spaces, happens as the text is
+        // written, which saves a pass over it.
+        RunFilters(strContent);
+        if (strContent.find_first_not_of(' ') == std::string::npos) {
+            out << "@0";
+        } else {
+            out.WriteWithout(strContent, ' ');
+        }
+        out << '\n';
     }
 
     out << '\n' << kEndOfFile;

@@ -1,58 +1,86 @@
 // CR LF translation and buffering for the MSD output.
 #include "util/textwriter.h"
 
+#include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
-constexpr std::size_t kFlushSize = 1 << 16;
-}
+// Text is translated in pieces of at most this many bytes; a translated piece
+// is at most twice as long (every byte a line feed).
+constexpr std::size_t kPieceSize = 1 << 16;
+constexpr std::size_t kBufferSize = 4 * kPieceSize;
+}  // namespace
 
 void TextWriter::Open(std::unique_ptr<ByteSink> pNewSink) {
     pSink = std::move(pNewSink);
-    strBuffer.clear();
-    strBuffer.reserve(kFlushSize + kFlushSize / 2);
+    buffer.resize(kBufferSize);
+    nUsed = 0;
     bFinished = bWriteError = false;
 }
 
 void TextWriter::Flush() {
-    if (!bWriteError && !strBuffer.empty() && !pSink->Write(strBuffer.data(), strBuffer.size())) {
-        bWriteError = true;
-    }
-    strBuffer.clear();
+    if (!bWriteError && nUsed != 0 && !pSink->Write(buffer.data(), nUsed)) bWriteError = true;
+    nUsed = 0;
 }
 
 TextWriter& TextWriter::operator<<(std::string_view svText) {
-    if (pSink == nullptr) return *this;
-    while (!svText.empty()) {
-        const void* pFeed = std::memchr(svText.data(), '\n', svText.size());
-        const std::size_t nLen =
-            pFeed == nullptr
-                ? svText.size()
-                : static_cast<std::size_t>(static_cast<const char*>(pFeed) - svText.data());
-        if (strBuffer.size() + nLen > kFlushSize) {
-            Flush();
-            // A long run goes straight to the sink instead of through the buffer.
-            if (nLen >= kFlushSize) {
-                if (!bWriteError && !pSink->Write(svText.data(), nLen)) bWriteError = true;
-            } else {
-                strBuffer.append(svText.data(), nLen);
-            }
-        } else {
-            strBuffer.append(svText.data(), nLen);
-        }
-        if (pFeed == nullptr) {
-            svText = {};
-        } else {
-            strBuffer += "\r\n";
-            svText.remove_prefix(nLen + 1);
-        }
-        if (strBuffer.size() >= kFlushSize) Flush();
-    }
-    return *this;
+    return Write(svText, '\n');
 }
 
 TextWriter& TextWriter::operator<<(char chChar) {
-    return *this << std::string_view(&chChar, 1);
+    return Write(std::string_view(&chChar, 1), '\n');
+}
+
+TextWriter& TextWriter::WriteWithout(std::string_view svText, char chSkip) {
+    return Write(svText, chSkip);
+}
+
+TextWriter& TextWriter::Write(std::string_view svText, char chSkip) {
+    if (pSink == nullptr) return *this;
+    while (!svText.empty()) {
+        const std::size_t nPiece = std::min(svText.size(), kPieceSize);
+        if (nUsed + 2 * nPiece > buffer.size()) Flush();
+        const char* pIn = svText.data();
+        const char* const pEnd = pIn + nPiece;
+        char* pOut = buffer.data() + nUsed;
+        auto copyBytes = [&](const char* pStop) {
+            for (; pIn < pStop; ++pIn) {
+                const char ch = *pIn;
+                if (ch == '\n') {
+                    *pOut++ = '\r';
+                } else if (ch == chSkip) {
+                    continue;
+                }
+                *pOut++ = ch;
+            }
+        };
+#ifdef __SSE2__
+        // A block holding neither a line feed nor the skipped byte is copied whole.
+        const __m128i vFeed = _mm_set1_epi8('\n');
+        const __m128i vSkip = _mm_set1_epi8(chSkip);
+        while (pEnd - pIn >= 16) {
+            const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn));
+            const __m128i vHit =
+                _mm_or_si128(_mm_cmpeq_epi8(vBlock, vFeed), _mm_cmpeq_epi8(vBlock, vSkip));
+            if (_mm_movemask_epi8(vHit) != 0) {
+                copyBytes(pIn + 16);
+                continue;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut), vBlock);
+            pIn += 16;
+            pOut += 16;
+        }
+#endif
+        copyBytes(pEnd);
+        nUsed = static_cast<std::size_t>(pOut - buffer.data());
+        svText.remove_prefix(nPiece);
+    }
+    if (nUsed >= kBufferSize / 2) Flush();
+    return *this;
 }
 
 bool TextWriter::Close() {
@@ -65,7 +93,7 @@ bool TextWriter::Close() {
         pSink->Discard();
     }
     pSink.reset();
-    strBuffer.clear();
-    strBuffer.shrink_to_fit();
+    std::vector<char>().swap(buffer);
+    nUsed = 0;
     return bOk;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/bytesink.h"
 
@@ -17,6 +18,8 @@ class TextWriter {
 
     TextWriter& operator<<(std::string_view svText);
     TextWriter& operator<<(char chChar);
+    /// Writes `svText` with every `chSkip` left out.
+    TextWriter& WriteWithout(std::string_view svText, char chSkip);
 
     /// Marks the text as complete: only a finished text replaces the output.
     void Finish() { bFinished = true; }
@@ -28,9 +31,12 @@ class TextWriter {
 
   private:
     void Flush();
+    /// Writes `svText` leaving out `chSkip`; "\n" as `chSkip` skips nothing.
+    TextWriter& Write(std::string_view svText, char chSkip);
 
     std::unique_ptr<ByteSink> pSink;
-    std::string strBuffer;
+    std::vector<char> buffer;
+    std::size_t nUsed = 0;
     bool bFinished = false;
     bool bWriteError = false;
 };
