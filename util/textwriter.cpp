@@ -17,7 +17,7 @@ constexpr std::size_t kBufferSize = 4 * kPieceSize;
 
 void TextWriter::Open(std::unique_ptr<ByteSink> pNewSink) {
     pSink = std::move(pNewSink);
-    buffer.resize(kBufferSize);
+    buffer.clear();
     nUsed = 0;
     bFinished = bWriteError = false;
 }
@@ -43,7 +43,15 @@ TextWriter& TextWriter::Write(std::string_view svText, char chSkip) {
     if (pSink == nullptr) return *this;
     while (!svText.empty()) {
         const std::size_t nPiece = std::min(svText.size(), kPieceSize);
-        if (nUsed + 2 * nPiece > buffer.size()) Flush();
+        if (nUsed + 2 * nPiece > buffer.size()) {
+            // The buffer grows with the output up to its full size, so that a
+            // small file needs only a small buffer.
+            if (buffer.size() < kBufferSize) {
+                buffer.resize(
+                    std::min(kBufferSize, std::max(2 * buffer.size(), nUsed + 2 * nPiece)));
+            }
+            if (nUsed + 2 * nPiece > buffer.size()) Flush();
+        }
         const char* pIn = svText.data();
         const char* const pEnd = pIn + nPiece;
         char* pOut = buffer.data() + nUsed;
