@@ -19,7 +19,7 @@ const char* const kKeys[] = {"FM1",  "FM2",  "FM3",  "FM4",  "FM5",  "FM6",  "FM
                              "PSG1", "PSG2", "PSG3", "SCC1", "SCC2", "SCC3", "SCC4", "SCC5"};
 
 class Writer {
-public:
+  public:
     void Put(const std::string& str) {
         strBuffer += str;
         if (strBuffer.size() > (1 << 20)) Flush();
@@ -30,7 +30,7 @@ public:
     }
     ~Writer() { Flush(); }
 
-private:
+  private:
     std::string strBuffer;
 };
 

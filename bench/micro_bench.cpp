@@ -13,7 +13,7 @@ namespace {
 
 // Gives the benchmark the converter's filter chain.
 class FilterChain : public ThreeML {
-public:
+  public:
     FilterChain() : ThreeML("bench.3mle", "bench.msd") {}
     using ThreeML::FilterValue;
 };
@@ -32,7 +32,8 @@ std::string Score(std::size_t nBytes) {
     std::string strScore = "[Settings]\r\n";
     for (int nSection = 1; strScore.size() < nBytes; ++nSection) {
         strScore += "[Track " + std::to_string(nSection) + "]\r\n";
-        for (int nLine = 0; nLine < 40; ++nLine) strScore += "t120 l8 c4&c4 d8. <<e v20 f g a b\r\n";
+        for (int nLine = 0; nLine < 40; ++nLine)
+            strScore += "t120 l8 c4&c4 d8. <<e v20 f g a b\r\n";
     }
     return strScore;
 }

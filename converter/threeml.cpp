@@ -63,8 +63,7 @@ void ThreeML::Clear() {
     RemovelAllCustomMML();
     channels.clear();
     customMML.clear();
-    for (std::string& strList : customMMLLists)
-        std::string().swap(strList);
+    for (std::string& strList : customMMLLists) std::string().swap(strList);
     bTempoFound = false;
     nChannelId = 0;
 }
@@ -75,7 +74,6 @@ bool ThreeML::IsReservedSection(const std::string& strKey) {
 
 std::string ThreeML::JoinValues(const TokenVector& tokens) {
     std::string strJoined;
-    for (const stToken& token : tokens)
-        strJoined += token.strValue;
+    for (const stToken& token : tokens) strJoined += token.strValue;
     return strJoined;
 }

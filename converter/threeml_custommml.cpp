@@ -21,8 +21,7 @@ void ThreeML::AddCustomMML(std::string strCustomMML, int nChannel) {
     }
     ChannelSet& channelSet = *customMML[nFound].second;
     if (nChannel == -1) {
-        for (int nNumber = 1; nNumber <= 17; ++nNumber)
-            channelSet.insert(nNumber);
+        for (int nNumber = 1; nNumber <= 17; ++nNumber) channelSet.insert(nNumber);
     } else {
         channelSet.insert(nChannel);
     }

@@ -20,20 +20,17 @@ char CharAt(const std::string& strText, Pos nPos, char chSubstitute) {
 // Blanks `nSpan` bytes from `nPos`, cut at the end of the text.
 void Blank(std::string& strText, Pos nPos, Pos nSpan) {
     const Pos nEnd = std::min(strText.size(), nPos + nSpan);
-    for (Pos n = nPos; n < nEnd; ++n)
-        strText[n] = ' ';
+    for (Pos n = nPos; n < nEnd; ++n) strText[n] = ' ';
 }
 
 // Reads a volume the way the C library's atoi reads it: white space skipped,
 // an optional sign, then decimal digits up to the first other character.
 int ParseVolume(const char* szDigit) {
-    while (*szDigit == ' ' || (*szDigit >= '\t' && *szDigit <= '\r'))
-        ++szDigit;
+    while (*szDigit == ' ' || (*szDigit >= '\t' && *szDigit <= '\r')) ++szDigit;
     const bool bNegative = *szDigit == '-';
     if (*szDigit == '-' || *szDigit == '+') ++szDigit;
     int nValue = 0;
-    for (; IsAsciiDigit(*szDigit); ++szDigit)
-        nValue = nValue * 10 + (*szDigit - '0');
+    for (; IsAsciiDigit(*szDigit); ++szDigit) nValue = nValue * 10 + (*szDigit - '0');
     return bNegative ? -nValue : nValue;
 }
 

@@ -18,12 +18,9 @@ bool ThreeML::Link() {
     }
 
     CollectCustomMMLLists();
-    for (int nOrdinal = 1; nOrdinal <= 10; ++nOrdinal)
-        MakeChannel(CHANNEL_TYPE_FM, nOrdinal);
-    for (int nOrdinal = 1; nOrdinal <= 3; ++nOrdinal)
-        MakeChannel(CHANNEL_TYPE_PSG, nOrdinal);
-    for (int nOrdinal = 1; nOrdinal <= 5; ++nOrdinal)
-        MakeChannel(CHANNEL_TYPE_SCC, nOrdinal);
+    for (int nOrdinal = 1; nOrdinal <= 10; ++nOrdinal) MakeChannel(CHANNEL_TYPE_FM, nOrdinal);
+    for (int nOrdinal = 1; nOrdinal <= 3; ++nOrdinal) MakeChannel(CHANNEL_TYPE_PSG, nOrdinal);
+    for (int nOrdinal = 1; nOrdinal <= 5; ++nOrdinal) MakeChannel(CHANNEL_TYPE_SCC, nOrdinal);
 
     if (bRemarks && !customMML.empty()) out << "\n;\n; User custom MML definitions\n;\n\n";
     for (const auto& itItems : customMML) {
@@ -94,8 +91,7 @@ void ThreeML::MakeChannel(ChannelType channelType, int nChannelId) {
 void ThreeML::CollectCustomMMLLists() {
     // One walk over the variables, in their order, gives every channel its
     // list at once, however many variables there are.
-    for (std::string& strList : customMMLLists)
-        strList.clear();
+    for (std::string& strList : customMMLLists) strList.clear();
     for (const auto& itItems : customMML) {
         for (const int nNumber : *itItems.second) {
             if (nNumber < 1 || nNumber >= static_cast<int>(customMMLLists.size())) continue;

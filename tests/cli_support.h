@@ -63,8 +63,10 @@ class ScratchDir {
 };
 
 /// Starts quillbeat with `args` in `dir`, its output and errors going to two
-/// files there; returns its process id.
-inline pid_t StartQuillbeat(const ScratchDir& dir, const std::vector<std::string>& args) {
+/// files there; returns its process id. `launcher`, when given, is a command
+/// that runs quillbeat, such as one that drops privileges.
+inline pid_t StartQuillbeat(const ScratchDir& dir, const std::vector<std::string>& args,
+                            const std::vector<std::string>& launcher = {}) {
     const std::filesystem::path outPath = dir.path / ".stdout";
     const std::filesystem::path errPath = dir.path / ".stderr";
     const pid_t pid = ::fork();
@@ -75,14 +77,13 @@ inline pid_t StartQuillbeat(const ScratchDir& dir, const std::vector<std::string
         if (nOut < 0 || nErr < 0) ::_exit(126);
         ::dup2(nOut, STDOUT_FILENO);
         ::dup2(nErr, STDERR_FILENO);
+        std::vector<std::string> copies = launcher;
+        copies.push_back(QUILLBEAT_EXE);
+        copies.insert(copies.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        std::string strExe = QUILLBEAT_EXE;
-        argv.push_back(&strExe[0]);
-        std::vector<std::string> copies = args;
-        for (std::string& strArg : copies)
-            argv.push_back(&strArg[0]);
+        for (std::string& strArg : copies) argv.push_back(&strArg[0]);
         argv.push_back(nullptr);
-        ::execv(strExe.c_str(), argv.data());
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     return pid;
@@ -103,6 +104,7 @@ inline CliResult FinishQuillbeat(const ScratchDir& dir, pid_t pid) {
 }
 
 /// Runs quillbeat with `args` in `dir`.
-inline CliResult RunQuillbeat(const ScratchDir& dir, const std::vector<std::string>& args) {
-    return FinishQuillbeat(dir, StartQuillbeat(dir, args));
+inline CliResult RunQuillbeat(const ScratchDir& dir, const std::vector<std::string>& args,
+                              const std::vector<std::string>& launcher = {}) {
+    return FinishQuillbeat(dir, StartQuillbeat(dir, args, launcher));
 }

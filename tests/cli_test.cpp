@@ -69,11 +69,9 @@ std::string WorkedExample(bool bRemarks) {
     lines.push_back("C1=V12");
     lines.push_back("C2=L16");
     if (bRemarks) {
-        for (const char* sz : {"", ";", "; Channels MML content", ";", ""})
-            lines.push_back(sz);
+        for (const char* sz : {"", ";", "; Channels MML content", ";", ""}) lines.push_back(sz);
     }
-    for (const char* sz : {"CH1=T150O4L8CDEFGAB", "CH2=O3C2G2", "CH3=@0", ""})
-        lines.push_back(sz);
+    for (const char* sz : {"CH1=T150O4L8CDEFGAB", "CH2=O3C2G2", "CH3=@0", ""}) lines.push_back(sz);
     EXPECT_EQ(lines.size(), bRemarks ? 42u : 24u);
     return MsdText(lines);
 }
@@ -260,15 +258,27 @@ TEST(Cli, ReplacedOutputKeepsItsLinkAndPermissions) {
 }
 
 TEST(Cli, UnwritableOutputIsReportedAtOpen) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    // Root may write any file: as root, the program runs as the user nobody.
+    std::vector<std::string> launcher;
+    if (::geteuid() == 0) {
+        if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to drop root";
+        launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+        const std::string strProbe =
+            "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups "
+            "-- /usr/bin/test -x '" QUILLBEAT_EXE "'";
+        if (std::system(strProbe.c_str()) != 0) GTEST_SKIP() << "nobody cannot run the program";
+    }
     ScratchDir dir;
+    fs::permissions(dir.path, fs::perms(0777));
     WriteBytes(dir / "song.3mle", "[A]\nC\n");
+    fs::permissions(dir / "song.3mle", fs::perms(0644));
     WriteBytes(dir / "locked.msd", "old");
     fs::permissions(dir / "locked.msd", fs::perms(0444));
-    const CliResult run = RunQuillbeat(dir, {"-of", "locked.msd", "song.3mle"});
+    const CliResult run = RunQuillbeat(dir, {"-of", "locked.msd", "song.3mle"}, launcher);
     EXPECT_EQ(run.strOut, kHeader + "MML.Open() - Error to open MSD output file [locked.msd]");
     EXPECT_EQ(run.nStatus, 1);
     EXPECT_EQ(ReadBytes(dir / "locked.msd"), "old");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"locked.msd", "song.3mle"}));
 }
 
 TEST(Cli, InterruptedConversionLeavesNoTemporaryFile) {

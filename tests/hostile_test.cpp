@@ -59,8 +59,7 @@ TEST(HostileInput, OneHugeLineWithoutLineFeed) {
     std::string strScore = "[A]\n";
     const std::size_t nPairs = 8 * 1000 * 1000;
     strScore.reserve(strScore.size() + 2 * nPairs);
-    for (std::size_t n = 0; n < nPairs; ++n)
-        strScore += "C4";
+    for (std::size_t n = 0; n < nPairs; ++n) strScore += "C4";
     const Conversion run = Convert({"-rc", "s"}, strScore);
     EXPECT_EQ(run.nStatus, 0);
     const std::string strContent = Content(run.strMsd, "CH1");
@@ -70,8 +69,7 @@ TEST(HostileInput, OneHugeLineWithoutLineFeed) {
 
 TEST(HostileInput, AMillionSections) {
     std::string strScore;
-    for (int n = 0; n < 1000000; ++n)
-        strScore += "[S]\n";
+    for (int n = 0; n < 1000000; ++n) strScore += "[S]\n";
     const Conversion run = Convert({"-rc", "s"}, strScore);
     EXPECT_EQ(run.nStatus, 0);
     EXPECT_EQ(Content(run.strMsd, "CH1"), "@0");
@@ -142,8 +140,7 @@ TEST(HostileInput, PlainLineShortcutMatchesTheFullGrammar) {
     for (int nRound = 0; nRound < 300; ++nRound) {
         std::string strScore = "[A]\n";
         const int nPieces = static_cast<int>(rng() % 200);
-        for (int n = 0; n < nPieces; ++n)
-            strScore += kPieces[rng() % 27];
+        for (int n = 0; n < nPieces; ++n) strScore += kPieces[rng() % 27];
         const Conversion quiet = Convert({"-rc", "-ft", "s"}, strScore);
         const Conversion verbose = Convert({"-rc", "-ft", "-v", "s"}, strScore);
         ASSERT_EQ(quiet.nStatus, verbose.nStatus);

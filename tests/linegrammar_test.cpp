@@ -69,8 +69,7 @@ std::vector<Filed> FiledSections(const ThreeML& conv) {
     for (const auto& entry : A::CompiledMML(conv)) {
         Filed section{entry.first->strKey, entry.first->strValue, ""};
         EXPECT_EQ(entry.first->type, DATA_TYPE_KEY_VALUE);
-        for (const stToken& token : *entry.second)
-            section.strMML += token.strValue;
+        for (const stToken& token : *entry.second) section.strMML += token.strValue;
         filed.push_back(section);
     }
     return filed;
@@ -111,8 +110,7 @@ TEST(SectionParser, ReservedNamesAreExactAndUseNoChannelNumber) {
     ASSERT_TRUE(mc.conv.Open());
     ASSERT_TRUE(A::Compile(mc.conv));
     std::vector<std::string> keys;
-    for (const Filed& f : FiledSections(mc.conv))
-        keys.push_back(f.strKey);
+    for (const Filed& f : FiledSections(mc.conv)) keys.push_back(f.strKey);
     const std::vector<std::string> expected = {"CH1", "SETTINGS", "SETTINGS", "SETTINGS", "CH2",
                                                "CH3", "CH4",      "CH5",      "CH6",      "CH7",
                                                "CH8", "CH9",      "CH10",     "CH11",     "CH12"};

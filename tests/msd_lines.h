@@ -7,8 +7,7 @@
 /// Each line followed by CR LF, then the end-of-file byte 26.
 inline std::string MsdText(const std::vector<std::string>& lines) {
     std::string strMsd;
-    for (const std::string& strLine : lines)
-        strMsd += strLine + "\r\n";
+    for (const std::string& strLine : lines) strMsd += strLine + "\r\n";
     return strMsd + '\x1a';
 }
 

@@ -78,8 +78,7 @@ TEST(StringUtil, ByteScanVisitsEveryMatchInOrder) {
     std::mt19937 rng(9);
     for (int nRound = 0; nRound < 2000; ++nRound) {
         std::string str(rng() % 70, '.');
-        for (char& ch : str)
-            ch = "&&.C\xff"[rng() % 5];
+        for (char& ch : str) ch = "&&.C\xff"[rng() % 5];
         std::vector<std::size_t> expected;
         for (std::size_t n = 0; n < str.size(); ++n) {
             if (str[n] == '&') expected.push_back(n);

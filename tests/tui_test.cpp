@@ -38,8 +38,7 @@ TEST(Tui, ParsesOptionsAndFindsTheirErrors) {
     for (const ParseCase& c : cases) {
         const TUI ui(c.args);
         std::string strArgs;
-        for (const std::string& strArg : c.args)
-            strArgs += "[" + strArg + "]";
+        for (const std::string& strArg : c.args) strArgs += "[" + strArg + "]";
         SCOPED_TRACE(strArgs);
         EXPECT_EQ(ui.GetInputFileName(), c.strInput);
         EXPECT_EQ(ui.GetOutputFileName(), c.strOutput);

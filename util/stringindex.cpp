@@ -3,8 +3,7 @@
 
 void StringIndex::Place(std::size_t nHash, std::size_t nPositionPlusOne) {
     std::size_t nSlot = nHash & nMask;
-    while (slots[nSlot].nPositionPlusOne != 0)
-        nSlot = (nSlot + 1) & nMask;
+    while (slots[nSlot].nPositionPlusOne != 0) nSlot = (nSlot + 1) & nMask;
     slots[nSlot] = Slot{nHash, nPositionPlusOne};
 }
 
