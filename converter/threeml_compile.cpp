@@ -18,9 +18,9 @@ namespace {
 constexpr unsigned kSpecialFlag = 0x100;
 constexpr unsigned kKeepFlag = 0x200;
 
-struct PlainLineTables {
+struct PlainLineTable {
     std::array<std::uint16_t, 256> entry{};
-    PlainLineTables() {
+    PlainLineTable() {
         for (unsigned n = 0; n < 256; ++n) {
             unsigned nEntry = n >= 'a' && n <= 'z' ? n - 'a' + 'A' : n;
             if (n == '[' || n == ']' || n == '/' || n == '=') nEntry |= kSpecialFlag;
@@ -30,7 +30,7 @@ struct PlainLineTables {
     }
 };
 
-const PlainLineTables kPlainLine;
+const PlainLineTable kPlainLine;
 
 }  // namespace
 
