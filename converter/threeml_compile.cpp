@@ -2,37 +2,12 @@
 // channel sections CH1, CH2, ... in input order and records them in the
 // channel table.
 #include <algorithm>
-#include <array>
-#include <cstdint>
 #include <iterator>
 #include <string_view>
 
+#include "converter/plainline.h"
 #include "converter/threeml.h"
 #include "util/stringutil.h"
-
-namespace {
-
-// Byte table for plain MML lines: the upper-case form of every byte in the low
-// bits, a flag for the bytes that give a line a kind other than data or blank,
-// and a flag for the bytes that are kept (all but the space).
-constexpr unsigned kSpecialFlag = 0x100;
-constexpr unsigned kKeepFlag = 0x200;
-
-struct PlainLineTable {
-    std::array<std::uint16_t, 256> entry{};
-    PlainLineTable() {
-        for (unsigned n = 0; n < 256; ++n) {
-            unsigned nEntry = n >= 'a' && n <= 'z' ? n - 'a' + 'A' : n;
-            if (n == '[' || n == ']' || n == '/' || n == '=') nEntry |= kSpecialFlag;
-            if (n != ' ') nEntry |= kKeepFlag;
-            entry[n] = static_cast<std::uint16_t>(nEntry);
-        }
-    }
-};
-
-const PlainLineTable kPlainLine;
-
-}  // namespace
 
 bool ThreeML::Compile() {
     std::string strToken;
@@ -126,24 +101,13 @@ void ThreeML::AppendMML(std::string& strMML, const std::string& strValue) {
 }
 
 bool ThreeML::AppendPlainLine(std::string& strMML, std::string_view svLine) {
-    // A line without "[", "]", "/" and "=" is data or blank, and its value is
-    // the line itself: upper-cased and without spaces it is what the section
-    // gains. Any other line is left to the full grammar.
     const std::string::size_type nStart = strMML.size();
-    strMML.resize(nStart + svLine.size());
-    char* pOut = &strMML[nStart];
-    unsigned nSpecial = 0;
-    for (const char ch : svLine) {
-        const unsigned nEntry = kPlainLine.entry[static_cast<unsigned char>(ch)];
-        nSpecial |= nEntry;
-        *pOut = static_cast<char>(nEntry);
-        pOut += (nEntry & kKeepFlag) != 0;
-    }
-    nSpecial &= kSpecialFlag;
-    if (nSpecial != 0) {
+    strMML.resize(nStart + svLine.size() + 16);
+    char* const pEnd = CopyPlainLine(svLine.data(), svLine.size(), &strMML[nStart]);
+    if (pEnd == nullptr) {
         strMML.resize(nStart);
         return false;
     }
-    strMML.resize(static_cast<std::string::size_type>(pOut - strMML.data()));
+    strMML.resize(static_cast<std::string::size_type>(pEnd - strMML.data()));
     return true;
 }
