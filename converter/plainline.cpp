@@ -5,10 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define QUILLBEAT_HAVE_SSSE3_PATH 1
-#endif
+#include "util/bytecompact.h"
 
 namespace {
 
@@ -45,26 +42,6 @@ char* CopyPlainBytes(const char* pIn, const char* pEnd, char* pOut) {
 
 #ifdef QUILLBEAT_HAVE_SSSE3_PATH
 
-// For every 8-bit mask of kept bytes: the positions of the kept bytes, in
-// order, as a byte shuffle; and how many there are.
-struct CompactTable {
-    std::array<std::uint64_t, 256> shuffle{};
-    std::array<std::uint8_t, 256> count{};
-    CompactTable() {
-        for (unsigned nMask = 0; nMask < 256; ++nMask) {
-            std::uint64_t nShuffle = 0;
-            unsigned nCount = 0;
-            for (unsigned nBit = 0; nBit < 8; ++nBit) {
-                if (nMask & (1u << nBit)) nShuffle |= std::uint64_t{nBit} << (8 * nCount++);
-            }
-            shuffle[nMask] = nShuffle;
-            count[nMask] = static_cast<std::uint8_t>(nCount);
-        }
-    }
-};
-
-const CompactTable kCompact;
-
 __attribute__((target("ssse3"))) char* CopyPlainLineSsse3(const char* pIn, std::size_t nSize,
                                                           char* pOut) {
     const char* const pEnd = pIn + nSize;
@@ -72,7 +49,6 @@ __attribute__((target("ssse3"))) char* CopyPlainLineSsse3(const char* pIn, std::
     const __m128i vLetters = _mm_set1_epi8(static_cast<char>(-128 + 26));
     const __m128i vCase = _mm_set1_epi8(0x20);
     const __m128i vSpace = _mm_set1_epi8(' ');
-    const __m128i vEight = _mm_set1_epi8(8);
     __m128i vSpecial = _mm_setzero_si128();
     for (; pEnd - pIn >= 16; pIn += 16) {
         const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn));
@@ -86,16 +62,7 @@ __attribute__((target("ssse3"))) char* CopyPlainLineSsse3(const char* pIn, std::
         const __m128i vUpper = _mm_sub_epi8(vBlock, _mm_and_si128(vLower, vCase));
         const unsigned nKeep =
             ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(vUpper, vSpace))) & 0xffff;
-        const unsigned nLow = nKeep & 0xff;
-        const unsigned nHigh = nKeep >> 8;
-        const __m128i vLowShuffle =
-            _mm_cvtsi64_si128(static_cast<long long>(kCompact.shuffle[nLow]));
-        const __m128i vHighShuffle = _mm_add_epi8(
-            _mm_cvtsi64_si128(static_cast<long long>(kCompact.shuffle[nHigh])), vEight);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut), _mm_shuffle_epi8(vUpper, vLowShuffle));
-        pOut += kCompact.count[nLow];
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut), _mm_shuffle_epi8(vUpper, vHighShuffle));
-        pOut += kCompact.count[nHigh];
+        pOut = bytecompact::StoreKept(vUpper, nKeep, pOut);
     }
     if (_mm_movemask_epi8(vSpecial) != 0) return nullptr;
     return CopyPlainBytes(pIn, pEnd, pOut);
@@ -107,8 +74,7 @@ __attribute__((target("ssse3"))) char* CopyPlainLineSsse3(const char* pIn, std::
 
 char* CopyPlainLine(const char* pIn, std::size_t nSize, char* pOut) {
 #ifdef QUILLBEAT_HAVE_SSSE3_PATH
-    static const bool bSsse3 = __builtin_cpu_supports("ssse3");
-    if (bSsse3) return CopyPlainLineSsse3(pIn, nSize, pOut);
+    if (bytecompact::HaveSsse3()) return CopyPlainLineSsse3(pIn, nSize, pOut);
 #endif
     return CopyPlainBytes(pIn, pIn + nSize, pOut);
 }

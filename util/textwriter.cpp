@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "util/bytecompact.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -13,6 +15,29 @@ namespace {
 // is at most twice as long (every byte a line feed).
 constexpr std::size_t kPieceSize = 1 << 16;
 constexpr std::size_t kBufferSize = 4 * kPieceSize;
+
+#ifdef QUILLBEAT_HAVE_SSSE3_PATH
+// Copies blocks of sixteen bytes from `pIn` to `pOut` without `chSkip`, up to
+// the first block that holds a line feed; returns where it stopped.
+__attribute__((target("ssse3"))) const char* CopySkipping(const char* pIn, const char* pEnd,
+                                                          char*& pOut, char chSkip) {
+    const __m128i vFeed = _mm_set1_epi8('\n');
+    const __m128i vSkip = _mm_set1_epi8(chSkip);
+    for (; pEnd - pIn >= 16; pIn += 16) {
+        const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(vBlock, vFeed)) != 0) break;
+        const unsigned nSkip =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(vBlock, vSkip)));
+        if (nSkip == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut), vBlock);
+            pOut += 16;
+        } else {
+            pOut = bytecompact::StoreKept(vBlock, ~nSkip & 0xffff, pOut);
+        }
+    }
+    return pIn;
+}
+#endif
 }  // namespace
 
 void TextWriter::Open(std::unique_ptr<ByteSink> pNewSink) {
@@ -66,6 +91,15 @@ TextWriter& TextWriter::Write(std::string_view svText, char chSkip) {
                 *pOut++ = ch;
             }
         };
+#ifdef QUILLBEAT_HAVE_SSSE3_PATH
+        if (bytecompact::HaveSsse3()) {
+            for (;;) {
+                pIn = CopySkipping(pIn, pEnd, pOut, chSkip);
+                if (pEnd - pIn < 16) break;
+                copyBytes(pIn + 16);  // a block with a line feed
+            }
+        }
+#endif
 #ifdef __SSE2__
         // A block holding neither a line feed nor the skipped byte is copied whole.
         const __m128i vFeed = _mm_set1_epi8('\n');
