@@ -5,6 +5,7 @@
 // substitute byte given at each read, which never passes the test it feeds.
 #include <algorithm>
 
+#include "converter/blockfilters.h"
 #include "converter/threeml.h"
 #include "util/bytescan.h"
 #include "util/stringutil.h"
@@ -54,11 +55,7 @@ void ThreeML::RunFilters(std::string& strToken) {
 
 // A tie right after a note letter or a dot is dropped.
 void ThreeML::AmpersandFilter(std::string& strToken) {
-    bytescan::ForEach(strToken, '&', [&strToken](Pos nCharPos) {
-        if (nCharPos == 0) return;
-        const char nChar = strToken[nCharPos - 1];
-        if (IsAsciiAlpha(nChar) || nChar == '.') strToken[nCharPos] = ' ';
-    });
+    DropTiesAfterNotes(strToken);
 }
 
 // Two equal notes of the same one-digit length tied together become one note
@@ -90,23 +87,12 @@ void ThreeML::CombineQuarterNotesFilter(std::string& strToken) {
 
 // The dot after a length command L with a one- or two-digit value is dropped.
 void ThreeML::DotFilter(std::string& strToken) {
-    bytescan::ForEach(strToken, '.', [&strToken](Pos nCharPos) {
-        if (nCharPos < 2) return;
-        char nNote = strToken[nCharPos - 2];
-        const char nNoteDigit = strToken[nCharPos - 1];
-        if (IsAsciiDigit(nNote)) nNote = nCharPos >= 3 ? strToken[nCharPos - 3] : '1';
-        if (IsAsciiAlpha(nNote) && IsAsciiDigit(nNoteDigit) && (nNote == 'L' || nNote == 'l')) {
-            strToken[nCharPos] = ' ';
-        }
-    });
+    DropLengthDots(strToken);
 }
 
 // A run of octave-down commands shrinks to one.
 void ThreeML::OctaveLowerFilter(std::string& strToken) {
-    bytescan::ForEach(strToken, '<', [&strToken](Pos nCharPos) {
-        const char nLessThan = CharAt(strToken, nCharPos + 1, ' ');
-        if (nLessThan == '<') strToken[nCharPos] = ' ';
-    });
+    ShortenOctaveRuns(strToken);
 }
 
 // A tilde command goes with the one or two characters after it.

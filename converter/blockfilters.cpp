@@ -1,0 +1,142 @@
+// Block-wise versions of three filters, with a byte-by-byte path for the
+// edges of the text and for machines without the vector unit.
+//
+// Why one pass over blocks gives the walk's result: a tie is dropped on the
+// byte before it, which is never a tie-turned-space that could matter (a tie
+// and a space both keep the next tie); a length dot reads the three bytes
+// before it, where a dot and a space are both neither a digit nor an L; an
+// octave-down reads the byte after it, which the walk has not changed yet.
+#include "converter/blockfilters.h"
+
+#include <algorithm>
+
+#include "util/stringutil.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+using Pos = std::string::size_type;
+
+// The first block starts here, so that every block can read three bytes back;
+// the last one ends a byte before the end, so that it can read one ahead.
+constexpr Pos kHead = 16;
+
+bool DropsTie(const std::string& strText, Pos nPos) {
+    if (strText[nPos] != '&' || nPos == 0) return false;
+    const char chBefore = strText[nPos - 1];
+    return IsAsciiAlpha(chBefore) || chBefore == '.';
+}
+
+bool DropsDot(const std::string& strText, Pos nPos) {
+    if (strText[nPos] != '.' || nPos < 2) return false;
+    char chNote = strText[nPos - 2];
+    if (IsAsciiDigit(chNote)) chNote = nPos >= 3 ? strText[nPos - 3] : '1';
+    return (chNote == 'L' || chNote == 'l') && IsAsciiDigit(strText[nPos - 1]);
+}
+
+bool DropsOctave(const std::string& strText, Pos nPos) {
+    return strText[nPos] == '<' && nPos + 1 < strText.size() && strText[nPos + 1] == '<';
+}
+
+template <class Decide>
+void DecideBytes(std::string& strText, Pos nFrom, Pos nTo, Decide decide) {
+    for (Pos nPos = nFrom; nPos < nTo; ++nPos) {
+        if (decide(strText, nPos)) strText[nPos] = ' ';
+    }
+}
+
+#ifdef __SSE2__
+// Bytes of `v` that lie in [chFirst, chFirst + nCount).
+inline __m128i InRange(__m128i v, char chFirst, int nCount) {
+    const __m128i vShifted = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - chFirst)));
+    return _mm_cmplt_epi8(vShifted, _mm_set1_epi8(static_cast<char>(-128 + nCount)));
+}
+inline __m128i Digits(__m128i v) {
+    return InRange(v, '0', 10);
+}
+inline __m128i Letters(__m128i v) {
+    return InRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 26);
+}
+inline __m128i Equal(__m128i v, char ch) {
+    return _mm_cmpeq_epi8(v, _mm_set1_epi8(ch));
+}
+inline __m128i Load(const std::string& strText, Pos nPos) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(strText.data() + nPos));
+}
+
+// Applies `drops` (a mask of the bytes to blank in the block at a position)
+// to every block from kHead on, and `decide` to the bytes around them.
+template <class Drops, class Decide>
+void DecideBlocks(std::string& strText, Drops drops, Decide decide) {
+    const Pos nSize = strText.size();
+    if (nSize < kHead + 17) {
+        DecideBytes(strText, 0, nSize, decide);
+        return;
+    }
+    DecideBytes(strText, 0, kHead, decide);
+    Pos nPos = kHead;
+    const __m128i vSpace = _mm_set1_epi8(' ');
+    for (; nPos + 17 <= nSize; nPos += 16) {
+        const __m128i vBlock = Load(strText, nPos);
+        const __m128i vDrop = drops(strText, nPos, vBlock);
+        if (_mm_movemask_epi8(vDrop) == 0) continue;
+        const __m128i vResult =
+            _mm_or_si128(_mm_and_si128(vDrop, vSpace), _mm_andnot_si128(vDrop, vBlock));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&strText[nPos]), vResult);
+    }
+    DecideBytes(strText, nPos, nSize, decide);
+}
+#endif
+
+}  // namespace
+
+void DropTiesAfterNotes(std::string& strText) {
+#ifdef __SSE2__
+    DecideBlocks(
+        strText,
+        [](const std::string& strBytes, Pos nPos, __m128i vBlock) {
+            const __m128i vBefore = Load(strBytes, nPos - 1);
+            return _mm_and_si128(Equal(vBlock, '&'),
+                                 _mm_or_si128(Letters(vBefore), Equal(vBefore, '.')));
+        },
+        DropsTie);
+#else
+    DecideBytes(strText, 0, strText.size(), DropsTie);
+#endif
+}
+
+void DropLengthDots(std::string& strText) {
+#ifdef __SSE2__
+    DecideBlocks(
+        strText,
+        [](const std::string& strBytes, Pos nPos, __m128i vBlock) {
+            const __m128i vDigit = Load(strBytes, nPos - 1);
+            const __m128i vNote = Load(strBytes, nPos - 2);
+            const __m128i vFar = Load(strBytes, nPos - 3);
+            const __m128i vL1 = _mm_or_si128(Equal(vNote, 'L'), Equal(vNote, 'l'));
+            const __m128i vL2 =
+                _mm_and_si128(Digits(vNote), _mm_or_si128(Equal(vFar, 'L'), Equal(vFar, 'l')));
+            return _mm_and_si128(_mm_and_si128(Equal(vBlock, '.'), Digits(vDigit)),
+                                 _mm_or_si128(vL1, vL2));
+        },
+        DropsDot);
+#else
+    DecideBytes(strText, 0, strText.size(), DropsDot);
+#endif
+}
+
+void ShortenOctaveRuns(std::string& strText) {
+#ifdef __SSE2__
+    DecideBlocks(
+        strText,
+        [](const std::string& strBytes, Pos nPos, __m128i vBlock) {
+            return _mm_and_si128(Equal(vBlock, '<'), Equal(Load(strBytes, nPos + 1), '<'));
+        },
+        DropsOctave);
+#else
+    DecideBytes(strText, 0, strText.size(), DropsOctave);
+#endif
+}

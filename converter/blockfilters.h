@@ -1,0 +1,15 @@
+// Three filters of the chain whose every decision reads only bytes that the
+// filter never changes in a way that matters to another decision: a tie
+// after a note letter or a dot, the dot after a length command, and the
+// octave-down run. All their positions can therefore be decided at once,
+// sixteen at a time, with the same result as the left-to-right walk.
+#pragma once
+
+#include <string>
+
+/// Turns every "&" right after a letter or a dot into a space.
+void DropTiesAfterNotes(std::string& strText);
+/// Turns every "." right after "L" (either case) and one or two digits into a space.
+void DropLengthDots(std::string& strText);
+/// Turns every "<" that another "<" follows into a space.
+void ShortenOctaveRuns(std::string& strText);
