@@ -107,20 +107,24 @@ void ThreeML::TildeFilter(std::string& strToken) {
 // A volume above 15 is limited to 15; a three-digit volume loses its third digit.
 void ThreeML::InvalidVolumeFilter(std::string& strToken) {
     bytescan::ForEach(strToken, 'V', [&strToken](Pos nCharPos) {
-        char szDigit[4] = "00";
-        const char nFirstDigit = CharAt(strToken, nCharPos + 1, ' ');
         const char nSecondDigit = CharAt(strToken, nCharPos + 2, ' ');
+        // Without a second digit the volume reads as "00": nothing changes.
+        if (!IsAsciiDigit(nSecondDigit)) return;
+        const char nFirstDigit = strToken[nCharPos + 1];
         const char nThirdDigit = CharAt(strToken, nCharPos + 3, ' ');
-        if (IsAsciiDigit(nSecondDigit) && IsAsciiDigit(nThirdDigit)) {
-            szDigit[0] = nFirstDigit;
-            szDigit[1] = nSecondDigit;
-            szDigit[2] = nThirdDigit;
-            strToken[nCharPos + 3] = ' ';
-        } else if (IsAsciiDigit(nSecondDigit)) {
-            szDigit[0] = nFirstDigit;
-            szDigit[1] = nSecondDigit;
+        const bool bThreeDigits = IsAsciiDigit(nThirdDigit);
+        if (bThreeDigits) strToken[nCharPos + 3] = ' ';
+        int nValue = 0;
+        if (IsAsciiDigit(nFirstDigit)) {
+            nValue = (nFirstDigit - '0') * 10 + (nSecondDigit - '0');
+            if (bThreeDigits) nValue = nValue * 10 + (nThirdDigit - '0');
+        } else {
+            // A sign, a blank or another byte first: read as the C library would.
+            const char szDigit[4] = {nFirstDigit, nSecondDigit, bThreeDigits ? nThirdDigit : '\0',
+                                     '\0'};
+            nValue = ParseVolume(szDigit);
         }
-        if (ParseVolume(szDigit) > 15) {
+        if (nValue > 15) {
             strToken[nCharPos + 1] = '1';
             strToken[nCharPos + 2] = '5';
         }
