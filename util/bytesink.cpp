@@ -55,6 +55,7 @@ std::string FollowDanglingLink(const std::string& strPath) {
 
 // The temporary file being written, removed if a signal ends the program
 // before the output is complete, so that no partial file is left behind.
+constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGTERM, SIGPIPE};
 char szPendingTemp[PATH_MAX + 1];
 volatile std::sig_atomic_t bPendingTemp = 0;
 
@@ -66,7 +67,7 @@ extern "C" void RemovePendingTempAndDie(int nSignal) {
 
 void SetPendingTemp(const std::string& strTempPath) {
     static const bool bInstalled = [] {
-        for (const int nSignal : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) {
+        for (const int nSignal : kCleanupSignals) {
             struct sigaction previous {};
             // A signal the caller chose to ignore (nohup) stays ignored.
             if (::sigaction(nSignal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
@@ -100,10 +101,18 @@ int CreateTempFile(const std::string& strTarget, std::string& strTempPath) {
         std::snprintf(szSuffix, sizeof szSuffix, "%08x.tmp",
                       static_cast<unsigned>(generator() & 0xffffffffu));
         strTempPath = strPrefix + szSuffix;
+        // The signals that remove the file wait until it is known to be ours.
+        sigset_t cleanupSignals;
+        sigset_t previousMask;
+        sigemptyset(&cleanupSignals);
+        for (const int nSignal : kCleanupSignals) sigaddset(&cleanupSignals, nSignal);
+        ::sigprocmask(SIG_BLOCK, &cleanupSignals, &previousMask);
         // 0666 less the umask: the permissions of any newly created file.
         const int nFd = ::open(strTempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int nError = errno;
         if (nFd >= 0) SetPendingTemp(strTempPath);
-        if (nFd >= 0 || errno != EEXIST) return nFd;
+        ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+        if (nFd >= 0 || nError != EEXIST) return nFd;
     }
     return -1;
 }
@@ -214,8 +223,9 @@ void FileSink::Discard() {
         nFd = -1;
     }
     if (!strTempPath.empty()) {
-        ClearPendingTemp();
+        // Removed first, forgotten after: a signal in between removes nothing else.
         ::unlink(strTempPath.c_str());
+        ClearPendingTemp();
         strTempPath.clear();
     }
 }
