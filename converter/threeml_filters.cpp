@@ -14,10 +14,6 @@ namespace {
 
 using Pos = std::string::size_type;
 
-char CharAt(const std::string& strText, Pos nPos, char chSubstitute) {
-    return nPos < strText.size() ? strText[nPos] : chSubstitute;
-}
-
 // Blanks `nSpan` bytes from `nPos`, cut at the end of the text.
 void Blank(std::string& strText, Pos nPos, Pos nSpan) {
     const Pos nEnd = std::min(strText.size(), nPos + nSpan);

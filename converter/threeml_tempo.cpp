@@ -18,13 +18,10 @@ void ThreeML::FindTempo(std::string strToken) {
     if (bTempoFound) return;
     const std::string::size_type nCharPos = strToken.find('T');
     if (nCharPos == std::string::npos) return;
-    auto charAt = [&strToken](std::string::size_type nPos) {
-        return nPos < strToken.size() ? strToken[nPos] : ' ';
-    };
     std::string::size_type nLen = 2;
-    if (IsAsciiDigit(charAt(nCharPos + 3))) {
+    if (IsAsciiDigit(CharAt(strToken, nCharPos + 3, ' '))) {
         nLen = 4;
-    } else if (IsAsciiDigit(charAt(nCharPos + 2))) {
+    } else if (IsAsciiDigit(CharAt(strToken, nCharPos + 2, ' '))) {
         nLen = 3;
     }
     AddCustomMML(strToken.substr(nCharPos, nLen), -1);

@@ -16,6 +16,11 @@ void charcase(std::string& str, CharCase charCase);
 /// Deletes every occurrence of `chChar`, keeping the other bytes in order.
 void remove(std::string& str, char chChar);
 
+/// The byte at `nPos`, or `chSubstitute` for a position at or past the end.
+inline char CharAt(const std::string& str, std::string::size_type nPos, char chSubstitute) {
+    return nPos < str.size() ? str[nPos] : chSubstitute;
+}
+
 /// ASCII classes of the C locale, safe for every byte value.
 inline bool IsAsciiDigit(char ch) {
     return ch >= '0' && ch <= '9';
