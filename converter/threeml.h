@@ -8,9 +8,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "converter/absbase.h"
 #include "converter/basictypes.h"
+#include "converter/sectiontext.h"
 #include "util/bytesink.h"
 #include "util/bytesource.h"
 #include "util/linereader.h"
@@ -76,11 +78,20 @@ class ThreeML : public AbstractBase {
 
     /// True for the two section names that hold no channel.
     static bool IsReservedSection(const std::string& strKey);
-    /// Adds a data line's value to a section's MML.
-    static void AppendMML(std::string& strMML, const std::string& strValue);
-    /// Adds a raw score line to a section's MML if it is plain MML; false,
-    /// adding nothing, for a line that needs the full line grammar.
-    static bool AppendPlainLine(std::string& strMML, std::string_view svLine);
+    /// The kind of line `svLine` is; letter case does not change it.
+    static TokenType ClassifyLine(std::string_view svLine);
+    /// The text, untrimmed, that a data or remark line of kind `type` gives its
+    /// section, in up to two pieces; nothing for other kinds.
+    static std::pair<std::string_view, std::string_view> LineValue(TokenType type,
+                                                                   std::string_view svLine);
+    /// Adds a line's value to a section's MML, upper-cased and without spaces.
+    static void AppendMML(SectionText& sectionMML, std::string_view svValue);
+    /// Adds what a raw score line gives a section to its MML; false, adding
+    /// nothing, for a section header.
+    static bool AppendLine(SectionText& sectionMML, std::string_view svLine);
+    /// Adds the plain lines at the start of `svLines`, whole lines each with
+    /// its line feed, to a section's MML; returns how many bytes they took.
+    static std::size_t AppendPlainLines(SectionText& sectionMML, std::string_view svLines);
     /// A section's MML, spaces deleted.
     static std::string JoinValues(const TokenVector& tokens);
 

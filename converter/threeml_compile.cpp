@@ -1,8 +1,7 @@
 // The compile stage: reads the score line by line into sections, numbers the
 // channel sections CH1, CH2, ... in input order and records them in the
 // channel table.
-#include <algorithm>
-#include <iterator>
+#include <cstring>
 #include <string_view>
 
 #include "converter/plainline.h"
@@ -17,24 +16,29 @@ bool ThreeML::Compile() {
     std::unique_ptr<TokenVector> pTokenVector;
     // The MML of the section being read; it keeps its memory from section to
     // section, and each section gets an exact copy when it is filed.
-    std::string strSectionMML;
+    SectionText sectionMML;
     auto fileSection = [&]() {
-        if (pTokenVector != nullptr && !strSectionMML.empty()) {
-            pTokenVector->push_back(stToken{DATA_TYPE_VALUE, std::string(), strSectionMML});
+        if (pTokenVector != nullptr && !sectionMML.Empty()) {
+            pTokenVector->push_back(
+                stToken{DATA_TYPE_VALUE, std::string(), std::string(sectionMML.View())});
         }
-        strSectionMML.clear();
+        sectionMML.Clear();
         AddToken(std::move(pTokenSection), std::move(pTokenVector));
     };
     bool bSyntaxError = false;
     nChannelId = 0;
     const bool bVerbose = GetVerbose();
-
     while (in.Good()) {
-        const std::string_view svLine = in.ReadLineView();
-        // Most lines of a score are plain MML, added to the section in one step.
-        if (!bVerbose && pTokenVector != nullptr && AppendPlainLine(strSectionMML, svLine)) {
-            continue;
+        // Inside a section, quiet, most lines are plain MML: a run of them is
+        // added in one step, every other line but a section header in another.
+        const bool bShortcut = !bVerbose && pTokenVector != nullptr;
+        if (bShortcut) {
+            const std::size_t nPlain = AppendPlainLines(sectionMML, in.PeekLines());
+            in.Skip(nPlain);
+            if (nPlain > 0) continue;
         }
+        const std::string_view svLine = in.ReadLineView();
+        if (bShortcut && AppendLine(sectionMML, svLine)) continue;
         strToken.assign(svLine.data(), svLine.size());
         charcase(strToken, UPPERCASE);
         if (bVerbose) console << strToken << '\n';
@@ -55,7 +59,7 @@ bool ThreeML::Compile() {
                     console << "Syntax error. Undefined section\n";
                 } else {
                     ExtractTokenValue(tokenType, strToken, dataToken);
-                    AppendMML(strSectionMML, dataToken.strValue);
+                    AppendMML(sectionMML, dataToken.strValue);
                 }
                 break;
             default:
@@ -93,21 +97,37 @@ void ThreeML::AddToken(std::unique_ptr<stToken> pTokenSection,
     compiledMML.emplace_back(std::move(pTokenSection), std::move(pTokenVector));
 }
 
-void ThreeML::AppendMML(std::string& strMML, const std::string& strValue) {
+void ThreeML::AppendMML(SectionText& sectionMML, std::string_view svValue) {
     // Every reader of a section's MML deletes its spaces first: they are
     // deleted here, once, while the value is copied.
-    std::copy_if(strValue.begin(), strValue.end(), std::back_inserter(strMML),
-                 [](char ch) { return ch != ' '; });
+    sectionMML.Commit(
+        CopyUpperWithoutSpaces(svValue.data(), svValue.size(), sectionMML.Reserve(svValue.size())));
 }
 
-bool ThreeML::AppendPlainLine(std::string& strMML, std::string_view svLine) {
-    const std::string::size_type nStart = strMML.size();
-    strMML.resize(nStart + svLine.size() + 16);
-    char* const pEnd = CopyPlainLine(svLine.data(), svLine.size(), &strMML[nStart]);
-    if (pEnd == nullptr) {
-        strMML.resize(nStart);
-        return false;
-    }
-    strMML.resize(static_cast<std::string::size_type>(pEnd - strMML.data()));
+bool ThreeML::AppendLine(SectionText& sectionMML, std::string_view svLine) {
+    const TokenType type = ClassifyLine(svLine);
+    if (type == TOKEN_TYPE_SECTION) return false;
+    // Letter case moves no marker, so the value is found in the raw line and
+    // upper-cased as it is copied; the trimming of its spaces is part of
+    // deleting them all.
+    const auto value = LineValue(type, svLine);
+    AppendMML(sectionMML, value.first);
+    AppendMML(sectionMML, value.second);
     return true;
+}
+
+std::size_t ThreeML::AppendPlainLines(SectionText& sectionMML, std::string_view svLines) {
+    const std::size_t nMarker = FindLineMarker(svLines.data(), svLines.size());
+    std::size_t nPlain = svLines.size();
+    if (nMarker < svLines.size()) {
+        // The run ends where the line holding the marker begins.
+        const void* const pFeed = memrchr(svLines.data(), '\n', nMarker);
+        nPlain =
+            pFeed == nullptr
+                ? 0
+                : static_cast<std::size_t>(static_cast<const char*>(pFeed) - svLines.data()) + 1;
+    }
+    if (nPlain == 0) return 0;
+    sectionMML.Commit(CopyPlainLines(svLines.data(), nPlain, sectionMML.Reserve(nPlain)));
+    return nPlain;
 }

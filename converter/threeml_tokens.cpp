@@ -21,25 +21,48 @@ void AssignTrimmed(std::string& strTarget, std::string_view svText) {
 }  // namespace
 
 TokenType ThreeML::CheckToken(const std::string& strToken) {
-    if (strToken.find('[') != std::string::npos && strToken.find(']') != std::string::npos) {
+    return ClassifyLine(strToken);
+}
+
+TokenType ThreeML::ClassifyLine(std::string_view svLine) {
+    if (svLine.find('[') != std::string_view::npos && svLine.find(']') != std::string_view::npos) {
         return TOKEN_TYPE_SECTION;
     }
     // Every remark marker holds a "/": one walk over the slashes finds all three.
     bool bOneLine = false;
     bool bOpen = false;
     bool bClose = false;
-    for (std::string::size_type nPos = strToken.find('/'); nPos != std::string::npos;
-         nPos = strToken.find('/', nPos + 1)) {
-        const char chNext = nPos + 1 < strToken.size() ? strToken[nPos + 1] : '\0';
+    for (std::string_view::size_type nPos = svLine.find('/'); nPos != std::string_view::npos;
+         nPos = svLine.find('/', nPos + 1)) {
+        const char chNext = nPos + 1 < svLine.size() ? svLine[nPos + 1] : '\0';
         bOneLine = bOneLine || chNext == '/';
         bOpen = bOpen || chNext == '*';
-        bClose = bClose || (nPos > 0 && strToken[nPos - 1] == '*');
+        bClose = bClose || (nPos > 0 && svLine[nPos - 1] == '*');
     }
     if (bOneLine) return TOKEN_TYPE_ONE_LINE_REMARKS;
     if (bOpen) return TOKEN_TYPE_OPEN_MULTI_LINES_REMARKS;
     if (bClose) return TOKEN_TYPE_CLOSE_MULTI_LINES_REMARKS;
-    if (strToken.find_first_not_of(' ') == std::string::npos) return TOKEN_TYPE_BLANK;
+    if (svLine.find_first_not_of(' ') == std::string_view::npos) return TOKEN_TYPE_BLANK;
     return TOKEN_TYPE_DATA;
+}
+
+std::pair<std::string_view, std::string_view> ThreeML::LineValue(TokenType type,
+                                                                 std::string_view svLine) {
+    if (type == TOKEN_TYPE_DATA) {
+        const std::string_view::size_type nPos = svLine.find('=');
+        return {nPos == std::string_view::npos ? svLine : svLine.substr(nPos + 1), {}};
+    }
+    if (type == TOKEN_TYPE_OPEN_MULTI_LINES_REMARKS ||
+        type == TOKEN_TYPE_CLOSE_MULTI_LINES_REMARKS) {
+        // What stands outside the remark: before its opening and after its close.
+        const std::string_view::size_type nOpenRemPos = svLine.find("/*");
+        const std::string_view::size_type nCloseRemPos = svLine.find("*/");
+        return {nOpenRemPos == std::string_view::npos ? std::string_view()
+                                                      : svLine.substr(0, nOpenRemPos),
+                nCloseRemPos == std::string_view::npos ? std::string_view()
+                                                       : svLine.substr(nCloseRemPos + 2)};
+    }
+    return {};
 }
 
 void ThreeML::ExtractTokenValue(TokenType type, const std::string& strToken, stToken& token) {
@@ -59,29 +82,25 @@ void ThreeML::ExtractTokenValue(TokenType type, const std::string& strToken, stT
             break;
         }
         case TOKEN_TYPE_DATA: {
-            const std::string_view::size_type nPos = svLine.find('=');
-            if (nPos == std::string_view::npos) {
+            const std::string_view svValue = LineValue(type, svLine).first;
+            if (svValue.size() == svLine.size()) {
                 token.type = DATA_TYPE_VALUE;
                 token.strKey.clear();
-                AssignTrimmed(token.strValue, svLine);
             } else {
                 token.type = DATA_TYPE_KEY_VALUE;
-                AssignTrimmed(token.strKey, svLine.substr(0, nPos));
-                AssignTrimmed(token.strValue, svLine.substr(nPos + 1));
+                AssignTrimmed(token.strKey, svLine.substr(0, svLine.size() - svValue.size() - 1));
             }
+            AssignTrimmed(token.strValue, svValue);
             break;
         }
         case TOKEN_TYPE_OPEN_MULTI_LINES_REMARKS:
         case TOKEN_TYPE_CLOSE_MULTI_LINES_REMARKS: {
-            const std::string_view::size_type nOpenRemPos = svLine.find("/*");
-            const std::string_view::size_type nCloseRemPos = svLine.find("*/");
+            const auto outside = LineValue(type, svLine);
             token.type = DATA_TYPE_VALUE;
             token.strKey.clear();
             std::string& strOutside = token.strValue;
-            strOutside.clear();
-            if (nOpenRemPos != std::string_view::npos) strOutside = svLine.substr(0, nOpenRemPos);
-            if (nCloseRemPos != std::string_view::npos)
-                strOutside += svLine.substr(nCloseRemPos + 2);
+            strOutside.assign(outside.first.data(), outside.first.size());
+            strOutside.append(outside.second.data(), outside.second.size());
             trim(strOutside);
             break;
         }

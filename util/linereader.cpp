@@ -73,3 +73,12 @@ std::string_view LineReader::ReadLineView() {
         return svLine;
     }
 }
+
+std::string_view LineReader::PeekLines() {
+    if (!Good() || (nPos == nEnd && !Fill())) return {};
+    const char* const pStart = buffer.data() + nPos;
+    const void* const pLastFeed = memrchr(pStart, '\n', nEnd - nPos);
+    if (pLastFeed == nullptr) return {};
+    return std::string_view(
+        pStart, static_cast<std::size_t>(static_cast<const char*>(pLastFeed) - pStart) + 1);
+}

@@ -32,6 +32,11 @@ class LineReader {
     /// The next line, without copying it where possible; valid until the
     /// next read.
     std::string_view ReadLineView();
+    /// The whole lines that are read ahead, each with its line feed, from the
+    /// next line on; empty when the next line does not end in the buffer.
+    /// `Skip` then passes over the bytes taken from them.
+    std::string_view PeekLines();
+    void Skip(std::size_t nBytes) { nPos += nBytes; }
 
   private:
     bool Fill();
