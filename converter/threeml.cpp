@@ -65,15 +65,10 @@ void ThreeML::Clear() {
     customMML.clear();
     for (std::string& strList : customMMLLists) std::string().swap(strList);
     bTempoFound = false;
+    bHeaderWritten = false;
     nChannelId = 0;
 }
 
 bool ThreeML::IsReservedSection(const std::string& strKey) {
     return strKey == "SETTINGS" || strKey == "3MLE EXTENSION";
-}
-
-std::string ThreeML::JoinValues(const TokenVector& tokens) {
-    std::string strJoined;
-    for (const stToken& token : tokens) strJoined += token.strValue;
-    return strJoined;
 }

@@ -71,7 +71,20 @@ class ThreeML : public AbstractBase {
     void TildeFilter(std::string& strToken);
     void InvalidVolumeFilter(std::string& strToken);
     void InstrumentsFilter(std::string& strToken);
-    void PreFilters();
+    /// The tempo finder's walk over the channel sections, one section at a
+    /// time: called with each channel section's MML, in input order, as the
+    /// section is filed.
+    void PreFilters(const std::string& strMML);
+    /// Files a section with its MML (see `compiledMML`), writing it out at
+    /// once when the beginning of the MSD file is already written.
+    void FileSection(std::unique_ptr<stToken> pTokenSection,
+                     std::unique_ptr<TokenVector> pTokenVector, std::string_view svMML);
+    /// True once nothing that the beginning of the MSD file depends on can
+    /// change, and what is written can still be dropped on a failure.
+    bool HeaderKnown();
+    /// Writes the beginning of the MSD file, then the filed channel sections.
+    void WriteHeaderAndFiledSections();
+    void WriteSection(const std::string& strKey, const std::string& strContent);
     /// Fills `customMMLLists` from the custom MML variables.
     void CollectCustomMMLLists();
     void FindTempo(std::string strToken);
@@ -92,19 +105,25 @@ class ThreeML : public AbstractBase {
     /// Adds the plain lines at the start of `svLines`, whole lines each with
     /// its line feed, to a section's MML; returns how many bytes they took.
     static std::size_t AppendPlainLines(SectionText& sectionMML, std::string_view svLines);
-    /// A section's MML, spaces deleted.
-    static std::string JoinValues(const TokenVector& tokens);
 
     LineReader in;
     TextWriter out;
     std::string strInputFileName;
     std::string strOutputFileName;
+    /// Every section filed, in input order. A channel section's token holds
+    /// its MML already through the filter chain, so that it is written as it
+    /// stands; it is empty once the section is written. A reserved section
+    /// keeps its MML as read.
     TokenVectorMap compiledMML;
     ChannelMap channels;
     CustomMMLMap customMML;
     int nChannelId = 0;
     int nVarCount = 1;
     bool bTempoFound = false;
+    /// The beginning of the MSD file, up to the channels' content, is written.
+    bool bHeaderWritten = false;
+    /// The section being filed, through the filter chain; reused.
+    std::string strFiltered;
 
     std::ostream& console;
     std::unique_ptr<ByteSource> pInputStream;

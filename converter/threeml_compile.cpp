@@ -15,18 +15,15 @@ bool ThreeML::Compile() {
     std::unique_ptr<stToken> pTokenSection;
     std::unique_ptr<TokenVector> pTokenVector;
     // The MML of the section being read; it keeps its memory from section to
-    // section, and each section gets an exact copy when it is filed.
+    // section.
     SectionText sectionMML;
     auto fileSection = [&]() {
-        if (pTokenVector != nullptr && !sectionMML.Empty()) {
-            pTokenVector->push_back(
-                stToken{DATA_TYPE_VALUE, std::string(), std::string(sectionMML.View())});
-        }
+        FileSection(std::move(pTokenSection), std::move(pTokenVector), sectionMML.View());
         sectionMML.Clear();
-        AddToken(std::move(pTokenSection), std::move(pTokenVector));
     };
     bool bSyntaxError = false;
     nChannelId = 0;
+    bHeaderWritten = false;
     const bool bVerbose = GetVerbose();
     while (in.Good()) {
         // Inside a section, quiet, most lines are plain MML: a run of them is
@@ -83,6 +80,30 @@ bool ThreeML::Compile() {
     }
     in.Close();
     return !bSyntaxError && !bReadError;
+}
+
+void ThreeML::FileSection(std::unique_ptr<stToken> pTokenSection,
+                          std::unique_ptr<TokenVector> pTokenVector, std::string_view svMML) {
+    if (pTokenVector == nullptr || pTokenSection == nullptr) return;
+    if (IsReservedSection(pTokenSection->strKey)) {
+        if (!svMML.empty())
+            pTokenVector->push_back(stToken{DATA_TYPE_VALUE, {}, std::string(svMML)});
+        AddToken(std::move(pTokenSection), std::move(pTokenVector));
+        return;
+    }
+    // The tempo is looked for in the MML as read, then the section goes
+    // through the filter chain while its MML is still in the cache.
+    strFiltered.assign(svMML.data(), svMML.size());
+    PreFilters(strFiltered);
+    FilterValue(strFiltered);
+    AddToken(std::move(pTokenSection), std::move(pTokenVector));
+    const auto& filed = compiledMML.back();
+    if (bHeaderWritten) {
+        WriteSection(filed.first->strKey, strFiltered);
+        return;
+    }
+    if (!strFiltered.empty()) filed.second->push_back(stToken{DATA_TYPE_VALUE, {}, strFiltered});
+    if (HeaderKnown()) WriteHeaderAndFiledSections();
 }
 
 void ThreeML::AddToken(std::unique_ptr<stToken> pTokenSection,

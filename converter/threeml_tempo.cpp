@@ -3,15 +3,9 @@
 #include "converter/threeml.h"
 #include "util/stringutil.h"
 
-void ThreeML::PreFilters() {
-    for (const auto& itItems : compiledMML) {
-        if (itItems.second == nullptr) continue;
-        if (IsReservedSection(itItems.first->strKey)) continue;
-        // Once a tempo is taken the rest of the walk changes nothing.
-        if (bTempoFound) break;
-        // A section's MML is kept with its spaces deleted already.
-        if (GetFindTempo()) FindTempo(JoinValues(*itItems.second));
-    }
+void ThreeML::PreFilters(const std::string& strMML) {
+    // Once a tempo is taken the rest of the walk changes nothing.
+    if (GetFindTempo() && !bTempoFound) FindTempo(strMML);
 }
 
 void ThreeML::FindTempo(std::string strToken) {

@@ -175,30 +175,36 @@ class FailingSource : public ByteSource {
   public:
     explicit FailingSource(std::string strFirst) : strFirst(std::move(strFirst)) {}
     long Read(char* pBuffer, std::size_t nSize) override {
-        if (bGiven) return -1;
-        bGiven = true;
-        const std::size_t nCount = std::min(nSize, strFirst.size());
-        std::copy_n(strFirst.data(), nCount, pBuffer);
+        if (nGiven == strFirst.size()) return -1;
+        const std::size_t nCount = std::min(nSize, strFirst.size() - nGiven);
+        std::copy_n(strFirst.data() + nGiven, nCount, pBuffer);
+        nGiven += nCount;
         return static_cast<long>(nCount);
     }
 
   private:
     std::string strFirst;
-    bool bGiven = false;
+    std::size_t nGiven = 0;
 };
 
 TEST(SectionParser, ReadErrorFailsTheCompileAndWritesNothing) {
-    std::string strMsd = "old";
-    std::ostringstream console;
-    ThreeML conv("song.3mle", "song.msd", console);
-    conv.SetVerbose(false);
-    conv.UseStreams(std::make_unique<FailingSource>("[A]\nCDE\n"),
-                    std::make_unique<MemorySink>(strMsd));
-    ASSERT_TRUE(conv.Open());
-    EXPECT_FALSE(conv.Run());
-    EXPECT_TRUE(conv.Close());
-    EXPECT_EQ(console.str(), "MML.Compile() - Error to read MML input file [song.3mle]");
-    EXPECT_EQ(strMsd, "old");
+    // Also when the error comes after channel sections were already written
+    // out: a score of many big sections.
+    std::string strLong;
+    for (int n = 0; n < 40; ++n) strLong += "[S]\n" + std::string(8000, 'c') + "\n";
+    for (const std::string& strFirst : {std::string("[A]\nCDE\n"), strLong}) {
+        std::string strMsd = "old";
+        std::ostringstream console;
+        ThreeML conv("song.3mle", "song.msd", console);
+        conv.SetVerbose(false);
+        conv.UseStreams(std::make_unique<FailingSource>(strFirst),
+                        std::make_unique<MemorySink>(strMsd));
+        ASSERT_TRUE(conv.Open());
+        EXPECT_FALSE(conv.Run());
+        EXPECT_TRUE(conv.Close());
+        EXPECT_EQ(console.str(), "MML.Compile() - Error to read MML input file [song.3mle]");
+        EXPECT_EQ(strMsd, "old");
+    }
 }
 
 TEST(ConverterFrame, FreshAndClearedConverterState) {

@@ -218,4 +218,72 @@ TEST(TempoFinder, FirstChannelSectionWithATSuppliesTheTempo) {
     EXPECT_NE(shared.strMsd.find("\r\nC1=T120\r\nCH1="), std::string::npos);
 }
 
+// A sink that cannot take back what it was given, like a pipe: the
+// converter then writes nothing before the whole score is read.
+class DirectSink : public MemorySink {
+  public:
+    using MemorySink::MemorySink;
+    bool Discardable() const override { return false; }
+};
+
+std::string ConvertWith(const std::string& strScore, bool bFindTempo, bool bDirect) {
+    std::string strMsd;
+    std::ostringstream console;
+    ThreeML conv("song.3mle", "song.msd", console);
+    conv.SetVerbose(false);
+    conv.SetRemarks(true);
+    conv.SetFindTempo(bFindTempo);
+    conv.SetRemoveInstruments(false);
+    std::unique_ptr<ByteSink> pSink;
+    if (bDirect) {
+        pSink = std::make_unique<DirectSink>(strMsd);
+    } else {
+        pSink = std::make_unique<MemorySink>(strMsd);
+    }
+    conv.UseStreams(std::make_unique<MemorySource>(strScore), std::move(pSink));
+    EXPECT_TRUE(conv.Open());
+    EXPECT_TRUE(conv.Run());
+    EXPECT_TRUE(conv.Close());
+    return strMsd;
+}
+
+TEST(MsdWriter, ChannelSectionsWrittenEarlyGiveTheSameFile) {
+    // Once seventeen channel sections (and, with -ft, the tempo) are read, the
+    // beginning of the file is known and sections are written as they come;
+    // the file must be the one written after reading the whole score.
+    struct Shape {
+        int nSections;
+        int nTempoSection;  // 0 for none
+        bool bFindTempo;
+    };
+    for (const Shape& shape :
+         {Shape{16, 1, true}, Shape{17, 0, false}, Shape{18, 18, true}, Shape{18, 0, true},
+          Shape{40, 1, true}, Shape{40, 30, true}, Shape{40, 30, false}, Shape{40, 0, true}}) {
+        std::string strScore = "[Settings]\nT99\n";
+        for (int n = 1; n <= shape.nSections; ++n) {
+            if (n % 7 == 0) strScore += "[3MLE EXTENSION]\nT77\n";
+            strScore += "[S" + std::to_string(n) + "]\n";
+            if (n == shape.nTempoSection) strScore += "t" + std::to_string(100 + n) + "\n";
+            if (n % 5 != 0) strScore += "c4&c4 d8. l8. <<e v20 @3 ~12 a b\n";
+        }
+        const std::string strEarly = ConvertWith(strScore, shape.bFindTempo, false);
+        EXPECT_EQ(strEarly, ConvertWith(strScore, shape.bFindTempo, true))
+            << shape.nSections << " sections, tempo in " << shape.nTempoSection;
+        const std::string strTempo =
+            "\r\nC1=T" + std::to_string(100 + shape.nTempoSection) + "\r\n";
+        EXPECT_EQ(strEarly.find(strTempo) != std::string::npos,
+                  shape.bFindTempo && shape.nTempoSection != 0)
+            << shape.nSections << " sections, tempo in " << shape.nTempoSection;
+        // The last section's line, and the end of the file.
+        std::string strLast = shape.nSections % 5 == 0 ? "" : "C2D8.L8<EV15@3AB";
+        if (shape.nTempoSection == shape.nSections) {
+            strLast = "T" + std::to_string(100 + shape.nSections) + strLast;
+        }
+        if (strLast.empty()) strLast = "@0";
+        EXPECT_NE(strEarly.find("\r\nCH" + std::to_string(shape.nSections) + "=" + strLast +
+                                "\r\n\r\n\x1a"),
+                  std::string::npos);
+    }
+}
+
 }  // namespace

@@ -18,6 +18,9 @@ class ByteSink {
     virtual bool Commit() = 0;
     /// Drops everything written; the previous output stays as it was.
     virtual void Discard() = 0;
+    /// True when `Discard` really drops what was written, so that bytes may be
+    /// written before it is known whether the output will be kept.
+    virtual bool Discardable() const { return true; }
 };
 
 class MemorySink : public ByteSink {
@@ -55,6 +58,8 @@ class FileSink : public ByteSink {
     bool Write(const char* pData, std::size_t nSize) override;
     bool Commit() override;
     void Discard() override;
+    /// False for a terminal, a pipe or a device, which are written directly.
+    bool Discardable() const override { return !strTempPath.empty(); }
 
   private:
     int nFd;

@@ -91,6 +91,13 @@ TextWriter& TextWriter::Write(std::string_view svText, char chSkip) {
                 *pOut++ = ch;
             }
         };
+        // Text without a line feed and nothing to skip, the usual case, is
+        // copied as it stands.
+        if (chSkip == '\n' && std::memchr(pIn, '\n', nPiece) == nullptr) {
+            std::memcpy(pOut, pIn, nPiece);
+            pOut += nPiece;
+            pIn = pEnd;
+        }
 #ifdef QUILLBEAT_HAVE_SSSE3_PATH
         if (bytecompact::HaveSsse3()) {
             for (;;) {

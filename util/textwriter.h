@@ -21,6 +21,9 @@ class TextWriter {
     /// Writes `svText` with every `chSkip` left out.
     TextWriter& WriteWithout(std::string_view svText, char chSkip);
 
+    /// True when what is written can still be dropped by `Close`.
+    bool Discardable() const { return pSink != nullptr && pSink->Discardable(); }
+
     /// Marks the text as complete: only a finished text replaces the output.
     void Finish() { bFinished = true; }
 
