@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "util/bytecompact.h"
 #include "util/bytescan.h"
 
 void trim(std::string& str) {
@@ -33,6 +34,29 @@ void charcase(std::string& str, CharCase charCase) {
     }
 }
 
+namespace {
+
+#ifdef QUILLBEAT_HAVE_SSSE3_PATH
+// Moves the bytes other than `chChar` of the whole blocks from `nPos` on to
+// `nKept` on; returns where the blocks end, `nKept` where the kept bytes do.
+__attribute__((target("ssse3"))) std::string::size_type RemoveBlocksSsse3(
+    char* pText, std::string::size_type nPos, std::string::size_type nSize,
+    std::string::size_type& nKept, char chChar) {
+    const __m128i vChar = _mm_set1_epi8(chChar);
+    char* pOut = pText + nKept;
+    for (; nPos + 16 <= nSize; nPos += 16) {
+        const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pText + nPos));
+        const unsigned nDrop =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(vBlock, vChar)));
+        pOut = bytecompact::StoreKept(vBlock, ~nDrop & 0xffff, pOut);
+    }
+    nKept = static_cast<std::string::size_type>(pOut - pText);
+    return nPos;
+}
+#endif
+
+}  // namespace
+
 void remove(std::string& str, char chChar) {
     const std::string::size_type nFirst = str.find(chChar);
     if (nFirst == std::string::npos) return;
@@ -47,6 +71,13 @@ void remove(std::string& str, char chChar) {
             nKept += ch != chChar;
         }
     };
+#ifdef QUILLBEAT_HAVE_SSSE3_PATH
+    // Every block is compacted with one shuffle per half. A block is written
+    // at or before the place it was read from, its scratch bytes inside it.
+    if (bytecompact::HaveSsse3()) {
+        nPos = RemoveBlocksSsse3(pText, nPos, nSize, nKept, chChar);
+    }
+#endif
     // A block without the character moves as a whole; the character is
     // usually sparse, so most blocks do. Blocks are only ever written at or
     // before the place they were read from.
