@@ -46,7 +46,7 @@ using ChannelMap = std::map<int, std::string>;
 /// The data of one section. Its MML is only ever read whole, with spaces
 /// deleted, so the values of its data lines are kept that way: joined in
 /// input order, spaces deleted, in one token (none for a section without data
-/// lines). A score's size in memory is then about its size on disk.
+/// lines); a channel section's token holds that MML through the filter chain.
 using TokenVector = std::vector<stToken>;
 
 /// Every section's own token with its data tokens. Entries are kept, and

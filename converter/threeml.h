@@ -110,10 +110,10 @@ class ThreeML : public AbstractBase {
     TextWriter out;
     std::string strInputFileName;
     std::string strOutputFileName;
-    /// Every section filed, in input order. A channel section's token holds
-    /// its MML already through the filter chain, so that it is written as it
-    /// stands; it is empty once the section is written. A reserved section
-    /// keeps its MML as read.
+    /// Every section filed and not yet written, in input order. A channel
+    /// section's token holds its MML already through the filter chain, so that
+    /// it is written as it stands; written, the section is dropped. A reserved
+    /// section keeps its MML as read.
     TokenVectorMap compiledMML;
     ChannelMap channels;
     CustomMMLMap customMML;

@@ -99,10 +99,17 @@ void ThreeML::FileSection(std::unique_ptr<stToken> pTokenSection,
     AddToken(std::move(pTokenSection), std::move(pTokenVector));
     const auto& filed = compiledMML.back();
     if (bHeaderWritten) {
+        // Written at once, and not kept: a score's size in memory does not
+        // grow with its length.
         WriteSection(filed.first->strKey, strFiltered);
+        compiledMML.pop_back();
         return;
     }
-    if (!strFiltered.empty()) filed.second->push_back(stToken{DATA_TYPE_VALUE, {}, strFiltered});
+    // Kept until written: the section takes the filtered text itself.
+    if (!strFiltered.empty()) {
+        filed.second->push_back(stToken{DATA_TYPE_VALUE, {}, std::move(strFiltered)});
+        strFiltered.clear();
+    }
     if (HeaderKnown()) WriteHeaderAndFiledSections();
 }
 

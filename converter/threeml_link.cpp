@@ -1,6 +1,8 @@
 // The link stage: writes the MSD file, that is the comment header, the
 // eighteen channel definition lines, the custom MML definitions and the
 // filtered content of every channel section, then the end marker.
+#include <algorithm>
+
 #include "converter/threeml.h"
 
 namespace {
@@ -42,14 +44,18 @@ void ThreeML::WriteHeaderAndFiledSections() {
     }
 
     if (bRemarks) out << "\n;\n; Channels MML content\n;\n\n";
+    auto isChannel = [](const TokenVectorMap::value_type& itItems) {
+        return !IsReservedSection(itItems.first->strKey);
+    };
     for (const auto& itItems : compiledMML) {
-        const stToken& section = *itItems.first;
-        if (IsReservedSection(section.strKey)) continue;
-        TokenVector& tokens = *itItems.second;
-        WriteSection(section.strKey, tokens.empty() ? std::string() : tokens.front().strValue);
-        // Written: the section keeps no copy of its content.
-        TokenVector().swap(tokens);
+        if (!isChannel(itItems)) continue;
+        const TokenVector& tokens = *itItems.second;
+        WriteSection(itItems.first->strKey,
+                     tokens.empty() ? std::string() : tokens.front().strValue);
     }
+    // Written channel sections are not kept.
+    compiledMML.erase(std::remove_if(compiledMML.begin(), compiledMML.end(), isChannel),
+                      compiledMML.end());
     bHeaderWritten = true;
 }
 
