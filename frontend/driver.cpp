@@ -49,8 +49,9 @@ int RunProgram(const ArgV& args, std::ostream& console, const MemoryFiles* pMemo
         auto pThreeML =
             std::make_unique<ThreeML>(pUI->GetInputFileName(), pUI->GetOutputFileName(), console);
         if (pMemory != nullptr) {
-            pThreeML->UseStreams(std::make_unique<MemorySource>(pMemory->svScore),
-                                 std::make_unique<MemorySink>(*pMemory->pMsd));
+            pThreeML->UseStreams(
+                std::make_unique<MemorySource>(pMemory->svScore),
+                std::make_unique<MemorySink>(*pMemory->pMsd, !pMemory->bDirectOutput));
         }
         return std::unique_ptr<IBase>(std::move(pThreeML));
     }();

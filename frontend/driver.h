@@ -24,6 +24,8 @@ struct MemoryFiles {
     /// The custom MML file's text; without it a named custom MML file cannot
     /// be opened.
     std::optional<std::string_view> svCustomMML;
+    /// Makes the MSD file one that cannot drop what it was given, like a pipe.
+    bool bDirectOutput = false;
 };
 
 /// Runs the program on `args` (the arguments after the program name), writing

@@ -218,14 +218,6 @@ TEST(TempoFinder, FirstChannelSectionWithATSuppliesTheTempo) {
     EXPECT_NE(shared.strMsd.find("\r\nC1=T120\r\nCH1="), std::string::npos);
 }
 
-// A sink that cannot take back what it was given, like a pipe: the
-// converter then writes nothing before the whole score is read.
-class DirectSink : public MemorySink {
-  public:
-    using MemorySink::MemorySink;
-    bool Discardable() const override { return false; }
-};
-
 std::string ConvertWith(const std::string& strScore, bool bFindTempo, bool bDirect) {
     std::string strMsd;
     std::ostringstream console;
@@ -234,13 +226,10 @@ std::string ConvertWith(const std::string& strScore, bool bFindTempo, bool bDire
     conv.SetRemarks(true);
     conv.SetFindTempo(bFindTempo);
     conv.SetRemoveInstruments(false);
-    std::unique_ptr<ByteSink> pSink;
-    if (bDirect) {
-        pSink = std::make_unique<DirectSink>(strMsd);
-    } else {
-        pSink = std::make_unique<MemorySink>(strMsd);
-    }
-    conv.UseStreams(std::make_unique<MemorySource>(strScore), std::move(pSink));
+    // A sink that cannot take back what it was given, like a pipe: the
+    // converter then writes nothing before the whole score is read.
+    conv.UseStreams(std::make_unique<MemorySource>(strScore),
+                    std::make_unique<MemorySink>(strMsd, !bDirect));
     EXPECT_TRUE(conv.Open());
     EXPECT_TRUE(conv.Run());
     EXPECT_TRUE(conv.Close());

@@ -25,15 +25,20 @@ class ByteSink {
 
 class MemorySink : public ByteSink {
   public:
-    /// `strTarget` receives the bytes on Commit.
-    explicit MemorySink(std::string& strTarget) : strTarget(strTarget) {}
+    /// `strTarget` receives the bytes on Commit. A sink made not
+    /// `bDiscardable` is taken for one that cannot drop what it was given,
+    /// like a pipe, and is written to only once the output is complete.
+    explicit MemorySink(std::string& strTarget, bool bDiscardable = true)
+        : strTarget(strTarget), bDiscardable(bDiscardable) {}
     bool Write(const char* pData, std::size_t nSize) override;
     bool Commit() override;
     void Discard() override { strPending.clear(); }
+    bool Discardable() const override { return bDiscardable; }
 
   private:
     std::string& strTarget;
     std::string strPending;
+    bool bDiscardable;
 };
 
 /// An output file. A regular file (new or existing, also through a symbolic

@@ -66,6 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         std::ostringstream verboseConsole;
         if (RunProgram(verboseArgs, verboseConsole, &files) != nStatus) __builtin_trap();
         if (strVerboseMsd != strMsd) __builtin_trap();
+
+        // Channel sections are written as they are filed once the channel
+        // definition lines are known, but never to an output that cannot drop
+        // them: the file must be the same either way.
+        files.bDirectOutput = true;
+        std::string strDirectMsd;
+        files.pMsd = &strDirectMsd;
+        std::ostringstream directConsole;
+        if (RunProgram(args, directConsole, &files) != nStatus) __builtin_trap();
+        if (strDirectMsd != strMsd) __builtin_trap();
     }
     if (nStatus != EXIT_STATUS_OK && nStatus != EXIT_STATUS_FAILED) __builtin_trap();
     // A score that failed to compile writes nothing; any other run writes a whole file.
