@@ -63,29 +63,50 @@ inline __m128i Letters(__m128i v) {
 inline __m128i Equal(__m128i v, char ch) {
     return _mm_cmpeq_epi8(v, _mm_set1_epi8(ch));
 }
-inline __m128i Load(const std::string& strText, Pos nPos) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(strText.data() + nPos));
+inline __m128i Load(const char* pBytes) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBytes));
 }
 
-// Applies `drops` (a mask of the bytes to blank in the block at a position)
-// to every block from kHead on, and `decide` to the bytes around them.
+// A block and the bytes around it, as the text was before the pass changed it:
+// `vBack[n]` starts n + 1 bytes before the block, `vAhead` one byte after.
+struct Window {
+    __m128i vBack[3];
+    __m128i vBlock;
+    __m128i vAhead;
+};
+
+// Applies `drops` (a mask of the bytes to blank in a window's block) to every
+// block from kHead on, and `decide` to the bytes around them. Each block is
+// loaded once, before any store could touch it, and the neighbours are taken
+// from the blocks next to it; every block is stored back, changed or not, so
+// that no branch depends on the text.
 template <class Drops, class Decide>
 void DecideBlocks(std::string& strText, Drops drops, Decide decide) {
     const Pos nSize = strText.size();
-    if (nSize < kHead + 17) {
+    if (nSize < kHead + 32) {
         DecideBytes(strText, 0, nSize, decide);
         return;
     }
     DecideBytes(strText, 0, kHead, decide);
-    Pos nPos = kHead;
+    char* const pText = &strText[0];
     const __m128i vSpace = _mm_set1_epi8(' ');
-    for (; nPos + 17 <= nSize; nPos += 16) {
-        const __m128i vBlock = Load(strText, nPos);
-        const __m128i vDrop = drops(strText, nPos, vBlock);
-        if (_mm_movemask_epi8(vDrop) == 0) continue;
+    __m128i vPrevious = Load(pText + kHead - 16);
+    __m128i vCurrent = Load(pText + kHead);
+    Pos nPos = kHead;
+    for (; nPos + 32 <= nSize; nPos += 16) {
+        const __m128i vNext = Load(pText + nPos + 16);
+        Window window;
+        window.vBack[0] = _mm_or_si128(_mm_slli_si128(vCurrent, 1), _mm_srli_si128(vPrevious, 15));
+        window.vBack[1] = _mm_or_si128(_mm_slli_si128(vCurrent, 2), _mm_srli_si128(vPrevious, 14));
+        window.vBack[2] = _mm_or_si128(_mm_slli_si128(vCurrent, 3), _mm_srli_si128(vPrevious, 13));
+        window.vBlock = vCurrent;
+        window.vAhead = _mm_or_si128(_mm_srli_si128(vCurrent, 1), _mm_slli_si128(vNext, 15));
+        const __m128i vDrop = drops(window);
         const __m128i vResult =
-            _mm_or_si128(_mm_and_si128(vDrop, vSpace), _mm_andnot_si128(vDrop, vBlock));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&strText[nPos]), vResult);
+            _mm_or_si128(_mm_and_si128(vDrop, vSpace), _mm_andnot_si128(vDrop, vCurrent));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pText + nPos), vResult);
+        vPrevious = vCurrent;
+        vCurrent = vNext;
     }
     DecideBytes(strText, nPos, nSize, decide);
 }
@@ -97,9 +118,9 @@ void DropTiesAfterNotes(std::string& strText) {
 #ifdef __SSE2__
     DecideBlocks(
         strText,
-        [](const std::string& strBytes, Pos nPos, __m128i vBlock) {
-            const __m128i vBefore = Load(strBytes, nPos - 1);
-            return _mm_and_si128(Equal(vBlock, '&'),
+        [](const Window& window) {
+            const __m128i vBefore = window.vBack[0];
+            return _mm_and_si128(Equal(window.vBlock, '&'),
                                  _mm_or_si128(Letters(vBefore), Equal(vBefore, '.')));
         },
         DropsTie);
@@ -112,10 +133,11 @@ void DropLengthDots(std::string& strText) {
 #ifdef __SSE2__
     DecideBlocks(
         strText,
-        [](const std::string& strBytes, Pos nPos, __m128i vBlock) {
-            const __m128i vDigit = Load(strBytes, nPos - 1);
-            const __m128i vNote = Load(strBytes, nPos - 2);
-            const __m128i vFar = Load(strBytes, nPos - 3);
+        [](const Window& window) {
+            const __m128i vBlock = window.vBlock;
+            const __m128i vDigit = window.vBack[0];
+            const __m128i vNote = window.vBack[1];
+            const __m128i vFar = window.vBack[2];
             const __m128i vL1 = _mm_or_si128(Equal(vNote, 'L'), Equal(vNote, 'l'));
             const __m128i vL2 =
                 _mm_and_si128(Digits(vNote), _mm_or_si128(Equal(vFar, 'L'), Equal(vFar, 'l')));
@@ -132,8 +154,8 @@ void ShortenOctaveRuns(std::string& strText) {
 #ifdef __SSE2__
     DecideBlocks(
         strText,
-        [](const std::string& strBytes, Pos nPos, __m128i vBlock) {
-            return _mm_and_si128(Equal(vBlock, '<'), Equal(Load(strBytes, nPos + 1), '<'));
+        [](const Window& window) {
+            return _mm_and_si128(Equal(window.vBlock, '<'), Equal(window.vAhead, '<'));
         },
         DropsOctave);
 #else

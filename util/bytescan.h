@@ -40,8 +40,26 @@ void ForEach(std::string& strText, char chByte, Fn fn) {
     const std::size_t nSize = strText.size();
     std::size_t nBase = 0;
 #ifdef __SSE2__
-    // Sixteen bytes at a time where the machine has the vector unit.
+    // Sixteen bytes at a time where the machine has the vector unit, four
+    // blocks to one mask: whether a block holds the byte is hard to predict,
+    // and one loop over the matches of 64 bytes guesses wrong less often.
     const __m128i vByte = _mm_set1_epi8(chByte);
+    auto blockMask = [&vByte](const char* pBlock) {
+        const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBlock));
+        return static_cast<std::uint64_t>(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(vBlock, vByte))));
+    };
+    for (; nBase + 64 <= nSize; nBase += 64) {
+        const char* const pChunk = strText.data() + nBase;
+        std::uint64_t nMask = blockMask(pChunk) | blockMask(pChunk + 16) << 16 |
+                              blockMask(pChunk + 32) << 32 | blockMask(pChunk + 48) << 48;
+        while (nMask != 0) {
+            const std::size_t nPos = nBase + static_cast<std::size_t>(__builtin_ctzll(nMask));
+            nMask &= nMask - 1;
+            // Checked again: `fn` may have changed the byte since the mask was made.
+            if (strText[nPos] == chByte) fn(nPos);
+        }
+    }
     for (; nBase + 16 <= nSize; nBase += 16) {
         const __m128i vBlock =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(strText.data() + nBase));
