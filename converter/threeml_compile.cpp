@@ -1,6 +1,8 @@
 // The compile stage: reads the score line by line into sections, numbers the
 // channel sections CH1, CH2, ... in input order and records them in the
-// channel table.
+// channel table. Each channel section is filed through the tempo finder and
+// the filter chain, and written out at once when the beginning of the MSD
+// file is already written.
 #include <cstring>
 #include <string_view>
 

@@ -1,6 +1,9 @@
 // The link stage: writes the MSD file, that is the comment header, the
 // eighteen channel definition lines, the custom MML definitions and the
-// filtered content of every channel section, then the end marker.
+// filtered content of every channel section, then the end marker. The
+// beginning, up to the content, may already have been written during the
+// compile stage, as soon as nothing it depends on could change; the channel
+// sections read after that were written as they were filed.
 #include <algorithm>
 
 #include "converter/threeml.h"
