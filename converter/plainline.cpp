@@ -53,9 +53,28 @@ char* CopyUpperBytes(const char* pIn, const char* pEnd, char* pOut) {
     return pOut;
 }
 
-char* CopyLineBytes(const char* pIn, const char* pEnd, char* pOut) {
-    for (; pIn < pEnd; ++pIn) pOut = CopyLineByte(*pIn, pIn + 1 < pEnd ? pIn[1] : ' ', pOut);
-    return pOut;
+// Where a copy of leading plain lines stands: the next byte to read, the end
+// of the copy, and the start of the line being read with where its copy
+// starts, to go back to when the line turns out to hold a marker.
+struct LineCopy {
+    const char* pIn;
+    char* pOut;
+    const char* pLineIn;
+    char* pLineOut;
+};
+
+// Copies byte by byte up to `pEnd`; true when it stopped at a marker.
+bool CopyLeadingBytes(LineCopy& copy, const char* pEnd) {
+    for (; copy.pIn < pEnd; ++copy.pIn) {
+        const char ch = *copy.pIn;
+        if (IsLineMarker(ch)) return true;
+        copy.pOut = CopyLineByte(ch, copy.pIn + 1 < pEnd ? copy.pIn[1] : ' ', copy.pOut);
+        if (ch == '\n') {
+            copy.pLineIn = copy.pIn + 1;
+            copy.pLineOut = copy.pOut;
+        }
+    }
+    return false;
 }
 
 #ifdef QUILLBEAT_HAVE_SSSE3_PATH
@@ -80,50 +99,56 @@ __attribute__((target("ssse3"))) char* CopyUpperSsse3(const char* pIn, std::size
     return CopyUpperBytes(pIn, pEnd, pOut);
 }
 
-__attribute__((target("ssse3"))) char* CopyLinesSsse3(const char* pIn, std::size_t nSize,
-                                                      char* pOut) {
-    const char* const pEnd = pIn + nSize;
+__attribute__((target("ssse3"))) bool CopyLeadingSsse3(LineCopy& copy, const char* pEnd) {
     const __m128i vFeed = _mm_set1_epi8('\n');
     // The byte after the block is read too, to know whether a carriage
     // return at its end stands before a line feed.
-    for (; pEnd - pIn > 16; pIn += 16) {
-        const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn));
-        const __m128i vNext = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + 1));
+    for (; pEnd - copy.pIn > 16; copy.pIn += 16) {
+        const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy.pIn));
+        const __m128i vNext = _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy.pIn + 1));
         const __m128i vUpper = UpperBlock(vBlock);
+        const __m128i vFeeds = _mm_cmpeq_epi8(vBlock, vFeed);
         const __m128i vReturn = _mm_and_si128(_mm_cmpeq_epi8(vBlock, _mm_set1_epi8('\r')),
                                               _mm_cmpeq_epi8(vNext, vFeed));
-        const __m128i vDrop = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(vUpper, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(vBlock, vFeed)),
-            vReturn);
-        const unsigned nDrop = static_cast<unsigned>(_mm_movemask_epi8(vDrop));
-        pOut = bytecompact::StoreKept(vUpper, ~nDrop & 0xffff, pOut);
-    }
-    return CopyLineBytes(pIn, pEnd, pOut);
-}
-
-#endif
-
-}  // namespace
-
-std::size_t FindLineMarker(const char* pIn, std::size_t nSize) {
-    std::size_t nPos = 0;
-#ifdef __SSE2__
-    for (; nPos + 16 <= nSize; nPos += 16) {
-        const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + nPos));
+        const __m128i vDrop =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(vUpper, _mm_set1_epi8(' ')), vFeeds), vReturn);
         const __m128i vMarker =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(vBlock, _mm_set1_epi8('[')),
                                       _mm_cmpeq_epi8(vBlock, _mm_set1_epi8(']'))),
                          _mm_or_si128(_mm_cmpeq_epi8(vBlock, _mm_set1_epi8('/')),
                                       _mm_cmpeq_epi8(vBlock, _mm_set1_epi8('='))));
-        const unsigned nMask = static_cast<unsigned>(_mm_movemask_epi8(vMarker));
-        if (nMask != 0) return nPos + static_cast<std::size_t>(__builtin_ctz(nMask));
+        const unsigned nKeep = ~static_cast<unsigned>(_mm_movemask_epi8(vDrop)) & 0xffff;
+        const unsigned nFeeds = static_cast<unsigned>(_mm_movemask_epi8(vFeeds));
+        const unsigned nMarkers = static_cast<unsigned>(_mm_movemask_epi8(vMarker));
+        if (nMarkers != 0) {
+            // The lines that end in this block before the marker are still taken.
+            const unsigned nFeedsBefore = nFeeds & ((1u << __builtin_ctz(nMarkers)) - 1);
+            if (nFeedsBefore != 0) {
+                const int nLast = 31 - __builtin_clz(nFeedsBefore);
+                copy.pLineOut =
+                    bytecompact::StoreKept(vUpper, nKeep & ((2u << nLast) - 1), copy.pOut);
+                copy.pLineIn = copy.pIn + nLast + 1;
+            }
+            return true;
+        }
+        char* const pBlockOut = copy.pOut;
+        copy.pOut = bytecompact::StoreKept(vUpper, nKeep, copy.pOut);
+        // The last line feed of the block, if any, starts a new line.
+        const int nLast = 31 - __builtin_clz(nFeeds | 1);
+        const unsigned nKeptToFeed = nKeep & ((2u << nLast) - 1);
+        char* const pFeedOut = pBlockOut + bytecompact::kTable.count[nKeptToFeed & 0xff] +
+                               bytecompact::kTable.count[nKeptToFeed >> 8];
+        if (nFeeds != 0) {
+            copy.pLineIn = copy.pIn + nLast + 1;
+            copy.pLineOut = pFeedOut;
+        }
     }
-#endif
-    for (; nPos < nSize; ++nPos) {
-        if (IsLineMarker(pIn[nPos])) return nPos;
-    }
-    return nSize;
+    return CopyLeadingBytes(copy, pEnd);
 }
+
+#endif
+
+}  // namespace
 
 char* CopyUpperWithoutSpaces(const char* pIn, std::size_t nSize, char* pOut) {
 #ifdef QUILLBEAT_HAVE_SSSE3_PATH
@@ -132,9 +157,21 @@ char* CopyUpperWithoutSpaces(const char* pIn, std::size_t nSize, char* pOut) {
     return CopyUpperBytes(pIn, pIn + nSize, pOut);
 }
 
-char* CopyPlainLines(const char* pIn, std::size_t nSize, char* pOut) {
+char* CopyLeadingPlainLines(const char* pIn, std::size_t nSize, char* pOut, std::size_t& nTaken) {
+    LineCopy copy{pIn, pOut, pIn, pOut};
+    bool bMarker = false;
 #ifdef QUILLBEAT_HAVE_SSSE3_PATH
-    if (bytecompact::HaveSsse3()) return CopyLinesSsse3(pIn, nSize, pOut);
+    if (bytecompact::HaveSsse3()) {
+        bMarker = CopyLeadingSsse3(copy, pIn + nSize);
+    } else
 #endif
-    return CopyLineBytes(pIn, pIn + nSize, pOut);
+    {
+        bMarker = CopyLeadingBytes(copy, pIn + nSize);
+    }
+    if (bMarker) {
+        nTaken = static_cast<std::size_t>(copy.pLineIn - pIn);
+        return copy.pLineOut;
+    }
+    nTaken = nSize;
+    return copy.pOut;
 }

@@ -6,15 +6,14 @@
 
 #include <cstddef>
 
-/// Position of the first "[", "]", "/" or "=" in the `nSize` bytes at `pIn`,
-/// or `nSize` when there is none.
-std::size_t FindLineMarker(const char* pIn, std::size_t nSize);
-
 /// Writes `nSize` bytes from `pIn` to `pOut` upper-cased (ASCII letters only)
 /// and without spaces, and returns the end of what it wrote. `pOut` must have
 /// room for `nSize` + 16 bytes; the bytes after the returned end are scratch.
 char* CopyUpperWithoutSpaces(const char* pIn, std::size_t nSize, char* pOut);
 
-/// Like `CopyUpperWithoutSpaces`, for whole lines: line feeds are deleted too,
-/// and so is a carriage return right before a line feed. Same room needed.
-char* CopyPlainLines(const char* pIn, std::size_t nSize, char* pOut);
+/// Like `CopyUpperWithoutSpaces`, for the lines at the start of the `nSize`
+/// bytes at `pIn` up to the first that holds "[", "]", "/" or "=": line feeds
+/// are deleted too, and so is a carriage return right before a line feed.
+/// Sets `nTaken` to the bytes of the lines copied (all of them when no line
+/// holds a marker) and returns the end of the copy. Same room needed.
+char* CopyLeadingPlainLines(const char* pIn, std::size_t nSize, char* pOut, std::size_t& nTaken);

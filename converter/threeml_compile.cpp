@@ -3,7 +3,6 @@
 // channel table. Each channel section is filed through the tempo finder and
 // the filter chain, and written out at once when the beginning of the MSD
 // file is already written.
-#include <cstring>
 #include <string_view>
 
 #include "converter/plainline.h"
@@ -147,17 +146,9 @@ bool ThreeML::AppendLine(SectionText& sectionMML, std::string_view svLine) {
 }
 
 std::size_t ThreeML::AppendPlainLines(SectionText& sectionMML, std::string_view svLines) {
-    const std::size_t nMarker = FindLineMarker(svLines.data(), svLines.size());
-    std::size_t nPlain = svLines.size();
-    if (nMarker < svLines.size()) {
-        // The run ends where the line holding the marker begins.
-        const void* const pFeed = memrchr(svLines.data(), '\n', nMarker);
-        nPlain =
-            pFeed == nullptr
-                ? 0
-                : static_cast<std::size_t>(static_cast<const char*>(pFeed) - svLines.data()) + 1;
-    }
-    if (nPlain == 0) return 0;
-    sectionMML.Commit(CopyPlainLines(svLines.data(), nPlain, sectionMML.Reserve(nPlain)));
-    return nPlain;
+    std::size_t nTaken = 0;
+    char* const pEnd = CopyLeadingPlainLines(svLines.data(), svLines.size(),
+                                             sectionMML.Reserve(svLines.size()), nTaken);
+    sectionMML.Commit(pEnd);
+    return nTaken;
 }

@@ -1,6 +1,6 @@
 // The plain-line shortcuts against plain references on random text of every
-// short length: the marker search, the upper-cased copy without spaces, and
-// the copy of whole lines, which must give what copying each line would.
+// short length: the upper-cased copy without spaces, and the copy of the
+// leading plain lines, which must give what copying each line would.
 #include "converter/plainline.h"
 
 #include <gtest/gtest.h>
@@ -27,19 +27,6 @@ std::string UpperWithoutSpaces(const std::string& strText) {
 
 const std::string kBytes = "  abcxyzABCXYZ0123456789&.<>~@+-#\t\x80\xe9\xff";
 
-TEST(PlainLine, FindsTheFirstMarker) {
-    std::mt19937 rng(3);
-    for (int nRound = 0; nRound < 5000; ++nRound) {
-        std::string strText = RandomText(rng, kBytes);
-        const int nMarkers = static_cast<int>(rng() % 3);
-        for (int n = 0; n < nMarkers && !strText.empty(); ++n) {
-            strText[rng() % strText.size()] = "[]/="[rng() % 4];
-        }
-        const std::size_t nExpected = std::min(strText.find_first_of("[]/="), strText.size());
-        EXPECT_EQ(FindLineMarker(strText.data(), strText.size()), nExpected) << strText;
-    }
-}
-
 TEST(PlainLine, CopiesUpperCasedWithoutSpaces) {
     std::mt19937 rng(4);
     for (int nRound = 0; nRound < 5000; ++nRound) {
@@ -52,29 +39,42 @@ TEST(PlainLine, CopiesUpperCasedWithoutSpaces) {
     }
 }
 
-TEST(PlainLine, CopiesARunOfLinesAsEachLineInTurn) {
+TEST(PlainLine, CopiesTheLeadingPlainLinesAsEachLineInTurn) {
     std::mt19937 rng(5);
-    for (int nRound = 0; nRound < 5000; ++nRound) {
+    for (int nRound = 0; nRound < 20000; ++nRound) {
         // Lines as the reader gives them: split at line feeds, one carriage
-        // return before a line feed dropped, every other one kept.
-        const std::string strText = RandomText(rng, kBytes + "\r\r\n\n");
+        // return before a line feed dropped, every other one kept. The copy
+        // stops at the first line holding a marker.
+        std::string strText = RandomText(rng, kBytes + "\r\r\n\n");
+        if (rng() % 2 == 0) {
+            strText += std::string(1, '\n') + RandomText(rng, kBytes + "\r\n") + '\n';
+        }
+        const int nMarkers = static_cast<int>(rng() % 3);
+        for (int n = 0; n < nMarkers && !strText.empty(); ++n) {
+            strText[rng() % strText.size()] = "[]/="[rng() % 4];
+        }
         std::string strExpected;
-        std::string::size_type nStart = 0;
-        while (nStart <= strText.size()) {
-            const std::string::size_type nFeed = strText.find('\n', nStart);
-            std::string strLine = strText.substr(nStart, nFeed - nStart);
-            if (nFeed == std::string::npos) {
-                strExpected += UpperWithoutSpaces(strLine);
-                break;
+        std::size_t nExpectedTaken = 0;
+        while (nExpectedTaken < strText.size()) {
+            const std::string::size_type nFeed = strText.find('\n', nExpectedTaken);
+            const std::string::size_type nEnd =
+                nFeed == std::string::npos ? strText.size() : nFeed + 1;
+            std::string strLine = strText.substr(nExpectedTaken, nEnd - nExpectedTaken);
+            if (strLine.find_first_of("[]/=") != std::string::npos) break;
+            if (strLine.back() == '\n') {
+                strLine.pop_back();
+                if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
             }
-            if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
             strExpected += UpperWithoutSpaces(strLine);
-            nStart = nFeed + 1;
+            nExpectedTaken = nEnd;
         }
         std::string strOut(strText.size() + 16, '?');
-        const char* pEnd = CopyPlainLines(strText.data(), strText.size(), &strOut[0]);
+        std::size_t nTaken = 0;
+        const char* pEnd =
+            CopyLeadingPlainLines(strText.data(), strText.size(), &strOut[0], nTaken);
         EXPECT_EQ(std::string(static_cast<const char*>(strOut.data()), pEnd), strExpected)
             << strText;
+        EXPECT_EQ(nTaken, nExpectedTaken) << strText;
     }
 }
 
