@@ -1,5 +1,5 @@
-// The MSD text writer: every line feed becomes CR LF, a skipped byte is left
-// out, nothing else changes, and nothing reaches the output unless finished.
+// The MSD text writer: every line feed becomes CR LF, nothing else changes,
+// and nothing reaches the output unless finished.
 #include "util/textwriter.h"
 
 #include <gtest/gtest.h>
@@ -9,19 +9,19 @@
 
 namespace {
 
-std::string Reference(const std::string& strText, bool bSkipSpaces) {
+std::string Reference(const std::string& strText) {
     std::string strOut;
     for (const char ch : strText) {
         if (ch == '\n') {
             strOut += "\r\n";
-        } else if (!(bSkipSpaces && ch == ' ')) {
+        } else {
             strOut += ch;
         }
     }
     return strOut;
 }
 
-TEST(TextWriter, TranslatesLineFeedsAndSkipsSpacesOnEveryLength) {
+TEST(TextWriter, TranslatesLineFeedsOnEveryLength) {
     std::mt19937 rng(13);
     const std::string strBytes = "   ABC\n\r\x1a\xff.";
     for (int nRound = 0; nRound < 300; ++nRound) {
@@ -34,13 +34,8 @@ TEST(TextWriter, TranslatesLineFeedsAndSkipsSpacesOnEveryLength) {
             // Now and then a text longer than the writer's pieces.
             std::string strText(rng() % 8 == 0 ? 70000 + rng() % 70000 : rng() % 90, ' ');
             for (char& ch : strText) ch = strBytes[rng() % strBytes.size()];
-            const bool bSkip = rng() % 2 == 0;
-            if (bSkip) {
-                out.WriteWithout(strText, ' ');
-            } else {
-                out << strText;
-            }
-            strExpected += Reference(strText, bSkip);
+            out << strText;
+            strExpected += Reference(strText);
         }
         out.Finish();
         ASSERT_TRUE(out.Close());

@@ -4,40 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "util/bytecompact.h"
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace {
 // Text is translated in pieces of at most this many bytes; a translated piece
 // is at most twice as long (every byte a line feed).
 constexpr std::size_t kPieceSize = 1 << 16;
 constexpr std::size_t kBufferSize = 4 * kPieceSize;
-
-#ifdef QUILLBEAT_HAVE_SSSE3_PATH
-// Copies blocks of sixteen bytes from `pIn` to `pOut` without `chSkip`, up to
-// the first block that holds a line feed; returns where it stopped.
-__attribute__((target("ssse3"))) const char* CopySkipping(const char* pIn, const char* pEnd,
-                                                          char*& pOut, char chSkip) {
-    const __m128i vFeed = _mm_set1_epi8('\n');
-    const __m128i vSkip = _mm_set1_epi8(chSkip);
-    for (; pEnd - pIn >= 16; pIn += 16) {
-        const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(vBlock, vFeed)) != 0) break;
-        const unsigned nSkip =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(vBlock, vSkip)));
-        if (nSkip == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut), vBlock);
-            pOut += 16;
-        } else {
-            pOut = bytecompact::StoreKept(vBlock, ~nSkip & 0xffff, pOut);
-        }
-    }
-    return pIn;
-}
-#endif
 }  // namespace
 
 void TextWriter::Open(std::unique_ptr<ByteSink> pNewSink) {
@@ -53,18 +24,6 @@ void TextWriter::Flush() {
 }
 
 TextWriter& TextWriter::operator<<(std::string_view svText) {
-    return Write(svText, '\n');
-}
-
-TextWriter& TextWriter::operator<<(char chChar) {
-    return Write(std::string_view(&chChar, 1), '\n');
-}
-
-TextWriter& TextWriter::WriteWithout(std::string_view svText, char chSkip) {
-    return Write(svText, chSkip);
-}
-
-TextWriter& TextWriter::Write(std::string_view svText, char chSkip) {
     if (pSink == nullptr) return *this;
     while (!svText.empty()) {
         const std::size_t nPiece = std::min(svText.size(), kPieceSize);
@@ -80,56 +39,27 @@ TextWriter& TextWriter::Write(std::string_view svText, char chSkip) {
         const char* pIn = svText.data();
         const char* const pEnd = pIn + nPiece;
         char* pOut = buffer.data() + nUsed;
-        auto copyBytes = [&](const char* pStop) {
-            for (; pIn < pStop; ++pIn) {
-                const char ch = *pIn;
-                if (ch == '\n') {
-                    *pOut++ = '\r';
-                } else if (ch == chSkip) {
-                    continue;
-                }
-                *pOut++ = ch;
-            }
-        };
-        // Text without a line feed and nothing to skip, the usual case, is
-        // copied as it stands.
-        if (chSkip == '\n' && std::memchr(pIn, '\n', nPiece) == nullptr) {
-            std::memcpy(pOut, pIn, nPiece);
-            pOut += nPiece;
-            pIn = pEnd;
+        // Between line feeds the text is copied as it stands.
+        for (;;) {
+            const void* const pFeed = std::memchr(pIn, '\n', static_cast<std::size_t>(pEnd - pIn));
+            const char* const pStop = pFeed != nullptr ? static_cast<const char*>(pFeed) : pEnd;
+            std::memcpy(pOut, pIn, static_cast<std::size_t>(pStop - pIn));
+            pOut += pStop - pIn;
+            pIn = pStop;
+            if (pIn == pEnd) break;
+            *pOut++ = '\r';
+            *pOut++ = '\n';
+            ++pIn;
         }
-#ifdef QUILLBEAT_HAVE_SSSE3_PATH
-        if (bytecompact::HaveSsse3()) {
-            for (;;) {
-                pIn = CopySkipping(pIn, pEnd, pOut, chSkip);
-                if (pEnd - pIn < 16) break;
-                copyBytes(pIn + 16);  // a block with a line feed
-            }
-        }
-#endif
-#ifdef __SSE2__
-        // A block holding neither a line feed nor the skipped byte is copied whole.
-        const __m128i vFeed = _mm_set1_epi8('\n');
-        const __m128i vSkip = _mm_set1_epi8(chSkip);
-        while (pEnd - pIn >= 16) {
-            const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn));
-            const __m128i vHit =
-                _mm_or_si128(_mm_cmpeq_epi8(vBlock, vFeed), _mm_cmpeq_epi8(vBlock, vSkip));
-            if (_mm_movemask_epi8(vHit) != 0) {
-                copyBytes(pIn + 16);
-                continue;
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut), vBlock);
-            pIn += 16;
-            pOut += 16;
-        }
-#endif
-        copyBytes(pEnd);
         nUsed = static_cast<std::size_t>(pOut - buffer.data());
         svText.remove_prefix(nPiece);
     }
     if (nUsed >= kBufferSize / 2) Flush();
     return *this;
+}
+
+TextWriter& TextWriter::operator<<(char chChar) {
+    return *this << std::string_view(&chChar, 1);
 }
 
 bool TextWriter::Close() {

@@ -18,8 +18,6 @@ class TextWriter {
 
     TextWriter& operator<<(std::string_view svText);
     TextWriter& operator<<(char chChar);
-    /// Writes `svText` with every `chSkip` left out.
-    TextWriter& WriteWithout(std::string_view svText, char chSkip);
 
     /// True when what is written can still be dropped by `Close`.
     bool Discardable() const { return pSink != nullptr && pSink->Discardable(); }
@@ -34,8 +32,6 @@ class TextWriter {
 
   private:
     void Flush();
-    /// Writes `svText` leaving out `chSkip`; "\n" as `chSkip` skips nothing.
-    TextWriter& Write(std::string_view svText, char chSkip);
 
     std::unique_ptr<ByteSink> pSink;
     std::vector<char> buffer;
