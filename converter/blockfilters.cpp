@@ -8,8 +8,6 @@
 // octave-down reads the byte after it, which the walk has not changed yet.
 #include "converter/blockfilters.h"
 
-#include <algorithm>
-
 #include "util/stringutil.h"
 
 #ifdef __SSE2__

@@ -19,7 +19,6 @@ class SectionText {
     }
     void Commit(const char* pEnd) { nSize = static_cast<std::size_t>(pEnd - strBuffer.data()); }
 
-    bool Empty() const { return nSize == 0; }
     std::string_view View() const { return std::string_view(strBuffer.data(), nSize); }
     /// Empties the text; the buffer keeps its memory for the next section.
     void Clear() { nSize = 0; }

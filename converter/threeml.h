@@ -54,7 +54,8 @@ class ThreeML : public AbstractBase {
     TokenType CheckToken(const std::string& strToken);
     void ExtractTokenValue(TokenType type, const std::string& strToken, stToken& token);
     void FilterValue(std::string& strToken);
-    /// The filter chain without its last step, the removal of the spaces.
+    /// The filter chain without its two space removals, for a text that holds
+    /// no spaces yet.
     void RunFilters(std::string& strToken);
     void AddToken(std::unique_ptr<stToken> pTokenSection,
                   std::unique_ptr<TokenVector> pTokenVector);

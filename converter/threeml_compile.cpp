@@ -93,10 +93,12 @@ void ThreeML::FileSection(std::unique_ptr<stToken> pTokenSection,
         return;
     }
     // The tempo is looked for in the MML as read, then the section goes
-    // through the filter chain while its MML is still in the cache.
+    // through the filter chain while its MML is still in the cache. Its MML
+    // holds no spaces, so the chain's first step, deleting them, is skipped.
     strFiltered.assign(svMML.data(), svMML.size());
     PreFilters(strFiltered);
-    FilterValue(strFiltered);
+    RunFilters(strFiltered);
+    remove(strFiltered, ' ');
     AddToken(std::move(pTokenSection), std::move(pTokenVector));
     const auto& filed = compiledMML.back();
     if (bHeaderWritten) {

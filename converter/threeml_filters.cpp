@@ -34,12 +34,12 @@ int ParseVolume(const char* szDigit) {
 }  // namespace
 
 void ThreeML::FilterValue(std::string& strToken) {
+    remove(strToken, ' ');
     RunFilters(strToken);
     remove(strToken, ' ');
 }
 
 void ThreeML::RunFilters(std::string& strToken) {
-    remove(strToken, ' ');
     AmpersandFilter(strToken);
     CombineQuarterNotesFilter(strToken);
     DotFilter(strToken);
