@@ -34,7 +34,8 @@ bool ThreeML::Open() {
     // The output is created now, so that a path that cannot be written is
     // reported before any work; it replaces an existing file only on Close.
     FileSink::OpenError error = FileSink::OpenError::NONE;
-    std::unique_ptr<FileSink> pSink = FileSink::Open(strOutputFileName, &pSource->Status(), error);
+    std::unique_ptr<FileSink> pSink =
+        FileSink::Open(strOutputFileName, &pSource->Identity(), error);
     if (pSink == nullptr) {
         if (error == FileSink::OpenError::SAME_AS_INPUT) {
             console << "MML.Open() - MSD output file is the MML input file [" << strOutputFileName

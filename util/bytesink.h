@@ -3,11 +3,11 @@
 // conversion never replaces what was there before.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <memory>
 #include <string>
+
+#include "util/fileidentity.h"
 
 class ByteSink {
   public:
@@ -41,37 +41,16 @@ class MemorySink : public ByteSink {
     bool bDiscardable;
 };
 
-/// An output file. A regular file (new or existing, also through a symbolic
-/// link) is written to a temporary file beside it, which Commit moves over it
-/// once every byte is on disk. Anything else that exists (a terminal, a pipe, a
-/// device) is written directly.
+/// An output file; the platform layer implements it. A regular file (new or
+/// existing, also through a symbolic link) is written to a temporary file
+/// beside it, which Commit moves over it once every byte is on disk. Anything
+/// else that exists (a terminal, a pipe, a device) is written directly.
 class FileSink : public ByteSink {
   public:
     enum class OpenError { NONE, CANNOT_CREATE, SAME_AS_INPUT };
 
-    /// Prepares writing `strPath`. `pInputStatus`, when given, is the status of
-    /// the input file, which the output must not be.
-    static std::unique_ptr<FileSink> Open(const std::string& strPath,
-                                          const struct stat* pInputStatus, OpenError& error);
-
-    FileSink(int nFd, std::string strTempPath, std::string strTargetPath, bool bKeepMode,
-             mode_t nMode);
-    ~FileSink() override;
-    FileSink(const FileSink&) = delete;
-    FileSink& operator=(const FileSink&) = delete;
-
-    bool Write(const char* pData, std::size_t nSize) override;
-    bool Commit() override;
-    void Discard() override;
-    /// False for a terminal, a pipe or a device, which are written directly.
-    bool Discardable() const override { return !strTempPath.empty(); }
-
-  private:
-    int nFd;
-    std::string strTempPath;    // empty when writing directly
-    std::string strTargetPath;  // the file the temporary file replaces
-    bool bKeepMode;             // give the replaced file's permission bits back
-    mode_t nMode;
-    off_t nWritten = 0;  // bytes written so far
-    off_t nFlushed = 0;  // bytes already handed to the disk
+    /// Prepares writing `strPath` (UTF-8). `pInput`, when given, is the
+    /// identity of the input file, which the output must not be.
+    static std::unique_ptr<FileSink> Open(const std::string& strPath, const stFileIdentity* pInput,
+                                          OpenError& error);
 };

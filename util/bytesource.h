@@ -2,12 +2,12 @@
 // or a text already in memory (tests, benchmarks and the fuzz target).
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "util/fileidentity.h"
 
 class ByteSource {
   public:
@@ -27,22 +27,12 @@ class MemorySource : public ByteSource {
     std::size_t nPos = 0;
 };
 
+/// A file opened for reading, as bytes. The platform layer implements it.
 class FileSource : public ByteSource {
   public:
-    /// Opens `strPath` for reading. Returns null when it cannot be opened or
-    /// when it is a directory, which holds no text to read.
+    /// Opens `strPath` (UTF-8) for reading. Returns null when it cannot be
+    /// opened or when it is a directory, which holds no text to read.
     static std::unique_ptr<FileSource> Open(const std::string& strPath);
-    /// Takes over the open descriptor `nFd`, whose status is `fileStatus`.
-    FileSource(int nFd, const struct stat& fileStatus) : nFd(nFd), fileStatus(fileStatus) {}
-    ~FileSource() override;
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
-
-    long Read(char* pBuffer, std::size_t nSize) override;
-    /// The opened file's status, for telling whether another path names it.
-    const struct stat& Status() const { return fileStatus; }
-
-  private:
-    int nFd;
-    struct stat fileStatus;
+    /// The opened file's identity, for telling whether another path names it.
+    virtual const stFileIdentity& Identity() const = 0;
 };

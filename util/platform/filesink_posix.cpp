@@ -1,0 +1,241 @@
+// Output files on POSIX: a regular file is replaced whole by a temporary file
+// beside it; a terminal, a pipe or a device is written directly.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "util/bytesink.h"
+
+namespace {
+
+std::string DirectoryOf(const std::string& strPath) {
+    const std::string::size_type nSlash = strPath.find_last_of('/');
+    if (nSlash == std::string::npos) return ".";
+    if (nSlash == 0) return "/";
+    return strPath.substr(0, nSlash);
+}
+
+std::string NameOf(const std::string& strPath) {
+    const std::string::size_type nSlash = strPath.find_last_of('/');
+    return nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
+}
+
+// A dangling symbolic link names the file it would point to: that file is the
+// one to create, so the link stays a link.
+std::string FollowDanglingLink(const std::string& strPath) {
+    std::string strCurrent = strPath;
+    for (int nDepth = 0; nDepth < 40; ++nDepth) {
+        struct stat linkStatus {};
+        if (::lstat(strCurrent.c_str(), &linkStatus) != 0 || !S_ISLNK(linkStatus.st_mode)) break;
+        std::string strLink(PATH_MAX, '\0');
+        const ssize_t nLen = ::readlink(strCurrent.c_str(), &strLink[0], strLink.size());
+        if (nLen <= 0) break;
+        strLink.resize(static_cast<std::size_t>(nLen));
+        strCurrent = strLink[0] == '/' ? strLink : DirectoryOf(strCurrent) + "/" + strLink;
+    }
+    return strCurrent;
+}
+
+// The temporary file being written, removed if a signal ends the program
+// before the output is complete, so that no partial file is left behind.
+constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGTERM, SIGPIPE};
+char szPendingTemp[PATH_MAX + 1];
+volatile std::sig_atomic_t bPendingTemp = 0;
+
+extern "C" void RemovePendingTempAndDie(int nSignal) {
+    if (bPendingTemp) ::unlink(szPendingTemp);
+    std::signal(nSignal, SIG_DFL);
+    std::raise(nSignal);
+}
+
+void SetPendingTemp(const std::string& strTempPath) {
+    static const bool bInstalled = [] {
+        for (const int nSignal : kCleanupSignals) {
+            struct sigaction previous {};
+            // A signal the caller chose to ignore (nohup) stays ignored.
+            if (::sigaction(nSignal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+                continue;
+            }
+            struct sigaction action {};
+            action.sa_handler = RemovePendingTempAndDie;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(nSignal, &action, nullptr);
+        }
+        return true;
+    }();
+    (void)bInstalled;
+    bPendingTemp = 0;
+    if (strTempPath.size() > PATH_MAX) return;
+    std::memcpy(szPendingTemp, strTempPath.c_str(), strTempPath.size() + 1);
+    bPendingTemp = 1;
+}
+
+void ClearPendingTemp() {
+    bPendingTemp = 0;
+}
+
+int CreateTempFile(const std::string& strTarget, std::string& strTempPath) {
+    static std::mt19937 generator{std::random_device{}()};
+    // Keep the name short enough for any file system, however long the target's.
+    const std::string strPrefix =
+        DirectoryOf(strTarget) + "/." + NameOf(strTarget).substr(0, 180) + ".";
+    for (int nTry = 0; nTry < 100; ++nTry) {
+        char szSuffix[16];
+        std::snprintf(szSuffix, sizeof szSuffix, "%08x.tmp",
+                      static_cast<unsigned>(generator() & 0xffffffffu));
+        strTempPath = strPrefix + szSuffix;
+        // The signals that remove the file wait until it is known to be ours.
+        sigset_t cleanupSignals;
+        sigset_t previousMask;
+        sigemptyset(&cleanupSignals);
+        for (const int nSignal : kCleanupSignals) sigaddset(&cleanupSignals, nSignal);
+        ::sigprocmask(SIG_BLOCK, &cleanupSignals, &previousMask);
+        // 0666 less the umask: the permissions of any newly created file.
+        const int nFd = ::open(strTempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int nError = errno;
+        if (nFd >= 0) SetPendingTemp(strTempPath);
+        ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+        if (nFd >= 0 || nError != EEXIST) return nFd;
+    }
+    return -1;
+}
+
+class PosixFileSink : public FileSink {
+  public:
+    PosixFileSink(int nFd, std::string strTempPath, std::string strTargetPath, bool bKeepMode,
+                  mode_t nMode)
+        : nFd(nFd),
+          strTempPath(std::move(strTempPath)),
+          strTargetPath(std::move(strTargetPath)),
+          bKeepMode(bKeepMode),
+          nMode(nMode) {}
+    ~PosixFileSink() override { Discard(); }
+    PosixFileSink(const PosixFileSink&) = delete;
+    PosixFileSink& operator=(const PosixFileSink&) = delete;
+
+    bool Write(const char* pData, std::size_t nSize) override;
+    bool Commit() override;
+    void Discard() override;
+    /// False for a terminal, a pipe or a device, which are written directly.
+    bool Discardable() const override { return !strTempPath.empty(); }
+
+  private:
+    int nFd;
+    std::string strTempPath;    // empty when writing directly
+    std::string strTargetPath;  // the file the temporary file replaces
+    bool bKeepMode;             // give the replaced file's permission bits back
+    mode_t nMode;
+    off_t nWritten = 0;  // bytes written so far
+    off_t nFlushed = 0;  // bytes already handed to the disk
+};
+
+}  // namespace
+
+std::unique_ptr<FileSink> FileSink::Open(const std::string& strPath, const stFileIdentity* pInput,
+                                         OpenError& error) {
+    error = OpenError::CANNOT_CREATE;
+    struct stat targetStatus {};
+    const bool bExists = ::stat(strPath.c_str(), &targetStatus) == 0;
+    std::string strTarget = strPath;
+    if (bExists) {
+        // Writing the score's own file would destroy it before it is read; a
+        // terminal or pipe that is both input and output is harmless.
+        stFileIdentity target;
+        target.bRegular = S_ISREG(targetStatus.st_mode);
+        target.nVolume = static_cast<std::uint64_t>(targetStatus.st_dev);
+        target.nFile = static_cast<std::uint64_t>(targetStatus.st_ino);
+        if (pInput != nullptr && SameRegularFile(*pInput, target)) {
+            error = OpenError::SAME_AS_INPUT;
+            return nullptr;
+        }
+        if (!S_ISREG(targetStatus.st_mode)) {
+            const int nFd = ::open(strPath.c_str(), O_WRONLY | O_CLOEXEC);
+            if (nFd < 0) return nullptr;
+            error = OpenError::NONE;
+            return std::make_unique<PosixFileSink>(nFd, std::string(), strPath, false, 0);
+        }
+        if (char* szReal = ::realpath(strPath.c_str(), nullptr)) {
+            strTarget = szReal;
+            std::free(szReal);
+        }
+        // The file must be writable as it stands, or it is not ours to replace.
+        const int nProbe = ::open(strTarget.c_str(), O_WRONLY | O_CLOEXEC);
+        if (nProbe < 0) return nullptr;
+        ::close(nProbe);
+    } else {
+        strTarget = FollowDanglingLink(strPath);
+    }
+    std::string strTempPath;
+    const int nFd = CreateTempFile(strTarget, strTempPath);
+    if (nFd < 0) return nullptr;
+    error = OpenError::NONE;
+    return std::make_unique<PosixFileSink>(nFd, strTempPath, strTarget, bExists,
+                                           targetStatus.st_mode & 07777);
+}
+
+bool PosixFileSink::Write(const char* pData, std::size_t nSize) {
+    while (nSize > 0) {
+        const ssize_t nCount = ::write(nFd, pData, nSize);
+        if (nCount < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        pData += nCount;
+        nSize -= static_cast<std::size_t>(nCount);
+        nWritten += nCount;
+    }
+#ifdef __linux__
+    // Start writing a large output to the disk while the conversion goes on,
+    // so that the final sync in Commit has little left to wait for.
+    constexpr off_t kFlushStep = off_t{8} << 20;
+    if (!strTempPath.empty() && nWritten - nFlushed >= kFlushStep) {
+        ::sync_file_range(nFd, nFlushed, nWritten - nFlushed, SYNC_FILE_RANGE_WRITE);
+        nFlushed = nWritten;
+    }
+#endif
+    return true;
+}
+
+bool PosixFileSink::Commit() {
+    if (nFd < 0) return false;
+    if (strTempPath.empty()) {
+        const bool bClosed = ::close(nFd) == 0;
+        nFd = -1;
+        return bClosed;
+    }
+    // Every byte is on the disk before the rename, so after a crash the path
+    // holds either the old file or the new one, each of them complete.
+    bool bOk = ::fsync(nFd) == 0;
+    if (bOk && bKeepMode) bOk = ::fchmod(nFd, nMode) == 0;
+    bOk = (::close(nFd) == 0) && bOk;
+    nFd = -1;
+    if (bOk) bOk = ::rename(strTempPath.c_str(), strTargetPath.c_str()) == 0;
+    if (!bOk) {
+        Discard();
+        return false;
+    }
+    ClearPendingTemp();
+    strTempPath.clear();
+    return true;
+}
+
+void PosixFileSink::Discard() {
+    if (nFd >= 0) {
+        ::close(nFd);
+        nFd = -1;
+    }
+    if (!strTempPath.empty()) {
+        // Removed first, forgotten after: a signal in between removes nothing else.
+        ::unlink(strTempPath.c_str());
+        ClearPendingTemp();
+        strTempPath.clear();
+    }
+}
