@@ -1,0 +1,150 @@
+// The page in Chromium, as a user drives it: files through the file inputs,
+// options through the controls, the download compared byte for byte, the
+// diagnostics' places, the keyboard, and a look at the screen.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+    afterConversion, examples, launchBrowser, openPage, pageDir, readExample, runNative, servePage,
+} from './support.mjs';
+
+const screenshotDir = path.join(pageDir, '..', 'screenshots');
+
+let server;
+let browser;
+let context;
+before(async () => {
+    server = await servePage();
+    browser = await launchBrowser();
+    context = await browser.newContext({ acceptDownloads: true });
+});
+after(async () => {
+    await browser?.close();
+    await server?.close();
+});
+
+async function setOptions(page, options) {
+    for (const flag of ['ft', 'ri', 'rc', 'v']) {
+        if (Boolean(options[flag]) !== await page.isChecked(`#opt-${flag}`)) {
+            await afterConversion(page, () => page.click(`#opt-${flag}`));
+        }
+    }
+    if ((options.ac || '') !== await page.inputValue('#opt-ac')) {
+        await afterConversion(page, () => page.fill('#opt-ac', options.ac || ''));
+    }
+}
+
+function fileInput(name, bytes) {
+    return { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) };
+}
+
+async function download(page) {
+    const [saved] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    const chunks = [];
+    for await (const chunk of await saved.createReadStream()) chunks.push(chunk);
+    return { name: saved.suggestedFilename(), bytes: Buffer.concat(chunks) };
+}
+
+describe('conversion', () => {
+    test('each example opened through the file inputs downloads its committed MSD file', async () => {
+        const page = await openPage(context, server.url);
+        for (const example of examples) {
+            await setOptions(page, example);
+            if (example.custom) {
+                await afterConversion(page, () =>
+                    page.setInputFiles('#custom-file', fileInput(example.custom, readExample(example.custom))));
+            } else if (await page.inputValue('#custom-text') !== '') {
+                await afterConversion(page, () => page.click('#custom-clear'));
+            }
+            const score = `${example.name}.3mle`;
+            await afterConversion(page, () => page.setInputFiles('#score-file', fileInput(score, readExample(score))));
+            assert.equal(await page.textContent('#status'), '0', example.name);
+            const saved = await download(page);
+            assert.equal(saved.name, `${score}.msd`);
+            assert.deepEqual(saved.bytes, readExample(`${example.name}.msd`), example.name);
+        }
+        await page.close();
+    });
+
+    test('a typed score is converted as its UTF-8 bytes, and the console shows every byte printed', async () => {
+        const page = await openPage(context, server.url);
+        await setOptions(page, { v: true, ac: 'L8' });
+        const text = '[Mélodie]\nT120 C4&C4 L4. D<<E\n// fin\n[Basse]\nO3 V20 C1\n';
+        await afterConversion(page, () => page.fill('#score', text));
+        const native = runNative({ score: Buffer.from(text, 'utf-8'), scoreName: 'score.3mle' },
+            ['-v', '-ac', 'L8', 'score.3mle']);
+        assert.equal(await page.textContent('#status'), String(native.status));
+        assert.equal(await page.textContent('#console'), native.stdout.toString('utf-8'));
+        const saved = await download(page);
+        assert.equal(saved.name, 'score.3mle.msd');
+        assert.deepEqual(saved.bytes, native.msd);
+        await page.close();
+    });
+
+    test('a score with a syntax error shows status 1 and offers no download', async () => {
+        const page = await openPage(context, server.url);
+        await afterConversion(page, () => page.fill('#score', '[A]\nC4\n'));
+        assert.equal(await page.isDisabled('#download'), false);
+        await afterConversion(page, () =>
+            page.setInputFiles('#score-file', fileInput('broken.3mle', 'C4 D4\r\n[A]\r\nE4\r\n')));
+        assert.equal(await page.textContent('#status'), '1');
+        assert.equal(await page.isDisabled('#download'), true);
+        assert.equal(await page.textContent('#msd'), '');
+        assert.match(await page.textContent('#console'), /Syntax error/);
+        await page.close();
+    });
+});
+
+describe('use', () => {
+    test('every control has a label, and the keyboard alone reaches and sets an option', async () => {
+        const page = await openPage(context, server.url);
+        const unlabelled = await page.$$eval('input, textarea, button, select', (controls) =>
+            controls.filter((control) => !(control.labels?.length || control.getAttribute('aria-label') ||
+                control.textContent.trim())).map((control) => control.id || control.outerHTML));
+        assert.deepEqual(unlabelled, []);
+
+        let focused = '';
+        for (let presses = 0; presses < 30 && focused !== 'opt-ft'; ++presses) {
+            await page.keyboard.press('Tab');
+            focused = await page.evaluate(() => document.activeElement.id);
+        }
+        assert.equal(focused, 'opt-ft');
+        await afterConversion(page, () => page.keyboard.press('Space'));
+        assert.match(await page.textContent('#command'), /^quillbeat -ft /);
+        await page.close();
+    });
+
+    // Phone width, and 200 % zoom of a 1280 by 800 window.
+    for (const [label, viewport] of [['phone', { width: 360, height: 740 }], ['zoom-200', { width: 640, height: 400 }],
+        ['desktop', { width: 1280, height: 900 }]]) {
+        test(`at ${label} width the page fits and is not blank`, async () => {
+            const page = await openPage(context, server.url);
+            await page.setViewportSize(viewport);
+            await afterConversion(page, () =>
+                page.setInputFiles('#score-file', fileInput('nocturne.3mle', readExample('nocturne.3mle'))));
+            const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+            assert.ok(overflow <= 0, `${overflow} px wider than the window`);
+
+            const png = await page.screenshot({ fullPage: true });
+            fs.mkdirSync(screenshotDir, { recursive: true });
+            fs.writeFileSync(path.join(screenshotDir, `${label}.png`), png);
+            // The browser decodes its own screenshot; a blank page is nearly all one colour.
+            const colours = await page.evaluate(async (base64) => {
+                const image = new Image();
+                image.src = `data:image/png;base64,${base64}`;
+                await image.decode();
+                const canvas = new OffscreenCanvas(image.width, image.height);
+                const drawing = canvas.getContext('2d');
+                drawing.drawImage(image, 0, 0);
+                const pixels = new Uint32Array(drawing.getImageData(0, 0, image.width, image.height).data.buffer);
+                const counts = new Map();
+                for (const pixel of pixels) counts.set(pixel, (counts.get(pixel) || 0) + 1);
+                return { distinct: counts.size, commonest: Math.max(...counts.values()) / pixels.length };
+            }, png.toString('base64'));
+            assert.ok(colours.distinct > 16 && colours.commonest < 0.95, JSON.stringify(colours));
+            await page.close();
+        });
+    }
+});
