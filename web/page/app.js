@@ -5,14 +5,20 @@ const DEFAULT_SCORE_NAME = 'score.3mle';
 const DEFAULT_CUSTOM_NAME = 'custom.txt';
 // Typing waits this long for the next key before converting.
 const TYPING_DELAY_MS = 200;
-// Beyond these sizes the page shows the beginning only: laying out many
-// megabytes of text would hold up the page; the download has every byte.
-const SHOWN_TEXT_LIMIT = 1 << 20;
+// Laying out text costs the browser's page thread about 0.3 s a megabyte, and
+// input waits meanwhile. So a larger score is shown, not edited: its first
+// bytes only, read-only; and the MSD file and the console show their first
+// bytes. The conversion and the download always have every byte.
+const EDITABLE_LIMIT = 256 * 1024;
+const PREVIEW_LIMIT = 64 * 1024;
+const SHOWN_LIMIT = 256 * 1024;
+// The encoding is guessed from this many bytes at the start.
+const GUESS_LIMIT = 1 << 20;
 
 const $ = (id) => document.getElementById(id);
 const ui = {
     scoreFile: $('score-file'), score: $('score'), scoreSource: $('score-source'),
-    scoreNote: $('score-note'), scorePanel: $('score-panel'),
+    scoreNote: $('score-note'), scoreClear: $('score-clear'),
     customFile: $('custom-file'), customText: $('custom-text'), customSource: $('custom-source'),
     customClear: $('custom-clear'), customPanel: $('custom-panel'),
     ft: $('opt-ft'), ri: $('opt-ri'), rc: $('opt-rc'), v: $('opt-v'), ac: $('opt-ac'),
@@ -41,9 +47,11 @@ const state = {
 // Scores are often written in UTF-8, older ones in Shift_JIS; anything else
 // is shown byte for character.
 function guessEncoding(bytes) {
+    const start = bytes.subarray(0, GUESS_LIMIT);
     for (const encoding of ['utf-8', 'shift_jis']) {
         try {
-            new TextDecoder(encoding, { fatal: true }).decode(bytes);
+            // Streaming: a character cut at the end of the start is no fault.
+            new TextDecoder(encoding, { fatal: true }).decode(start, { stream: true });
             return encoding;
         } catch (error) {
             // not this one
@@ -56,6 +64,17 @@ function decode(bytes, encoding) {
     return new TextDecoder(encoding).decode(bytes);
 }
 
+/** The text of the first `limit` bytes, less a character cut at the end. */
+function decodeStart(bytes, limit, encoding) {
+    return new TextDecoder(encoding).decode(bytes.subarray(0, limit), { stream: bytes.length > limit });
+}
+
+function sizeText(size) {
+    if (size < 1024) return `${size} bytes`;
+    if (size < 1024 * 1024) return `${(size / 1024).toFixed(1)} KB`;
+    return `${(size / 1048576).toFixed(1)} MB`;
+}
+
 // A text area keeps its line breaks as LF only.
 function asEditorText(text) {
     return text.replace(/\r\n?/g, '\n');
@@ -64,16 +83,22 @@ function asEditorText(text) {
 function encodingNote(documentState) {
     if (documentState.typed) return 'typed, converted as UTF-8';
     const names = { 'utf-8': 'UTF-8', shift_jis: 'Shift_JIS', 'windows-1252': 'Windows-1252' };
-    return `${documentState.name}, ${documentState.bytes.length} bytes, shown as ` +
+    return `${documentState.name}, ${sizeText(documentState.bytes.length)}, shown as ` +
         names[documentState.encoding];
 }
 
 function showScoreSource() {
     const score = state.score;
     ui.scoreSource.textContent = `(${encodingNote(score)})`;
-    ui.scoreNote.textContent = !score.typed && score.encoding !== 'utf-8'
-        ? 'The file is converted as it is on disk; once you edit it here, it is converted as UTF-8.'
-        : '';
+    if (ui.score.readOnly) {
+        ui.scoreNote.textContent = `This score is too large to edit here: the editor shows its first ` +
+            `${sizeText(PREVIEW_LIMIT)}, and the whole file is converted.`;
+    } else if (!score.typed && score.encoding !== 'utf-8') {
+        ui.scoreNote.textContent =
+            'The file is converted as it is on disk; once you edit it here, it is converted as UTF-8.';
+    } else {
+        ui.scoreNote.textContent = '';
+    }
 }
 
 function showCustomSource() {
@@ -173,13 +198,10 @@ function quoteArgument(arg) {
     return /^[\w.,@%+=:/-]+$/.test(arg) ? arg : `'${arg.replace(/'/g, `'\\''`)}'`;
 }
 
-function showText(element, moreElement, text) {
-    const shown = text.length > SHOWN_TEXT_LIMIT ? text.slice(0, SHOWN_TEXT_LIMIT) : text;
-    element.textContent = shown;
-    moreElement.hidden = shown.length === text.length;
-    if (!moreElement.hidden) {
-        moreElement.textContent = `Showing the first ${shown.length} of ${text.length} characters.`;
-    }
+function showBytes(element, moreElement, bytes, encoding) {
+    element.textContent = asEditorText(decodeStart(bytes, SHOWN_LIMIT, encoding));
+    moreElement.hidden = bytes.length <= SHOWN_LIMIT;
+    moreElement.textContent = `Showing the first ${sizeText(SHOWN_LIMIT)} of ${sizeText(bytes.length)}.`;
 }
 
 function showResult(result) {
@@ -193,9 +215,8 @@ function showResult(result) {
     ui.download.textContent = result.msd ? `Download ${result.outputName}` : 'No MSD file written';
 
     const encoding = state.score.encoding;
-    const msdText = result.msd ? asEditorText(decode(result.msd, encoding)) : '';
-    showText(ui.msd, ui.msdMore, msdText);
-    showText(ui.console, ui.consoleMore, decode(result.console, encoding));
+    showBytes(ui.msd, ui.msdMore, result.msd || new Uint8Array(0), encoding);
+    showBytes(ui.console, ui.consoleMore, result.console, encoding);
     showDiagnostics(result);
     ui.announce.textContent = `Exit status ${result.status}, ` +
         `${result.diagnosticCount} change${result.diagnosticCount === 1 ? '' : 's'} listed.`;
@@ -260,6 +281,11 @@ function selectDiagnostic(item) {
         return;
     }
     const start = editorOffset(documentState, line, Number(item.dataset.col));
+    if (start >= editor.value.length && editor.readOnly) {
+        ui.announce.textContent = 'That place is past the part of the score shown here.';
+        editor.focus();
+        return;
+    }
     // Blurring first makes the editor scroll the selection into view.
     editor.blur();
     editor.focus();
@@ -276,7 +302,9 @@ ui.diagnostics.addEventListener('click', (event) => {
 async function openScore(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     state.score = makeDocument(bytes, file.name, false);
-    ui.score.value = asEditorText(decode(bytes, state.score.encoding));
+    ui.score.readOnly = bytes.length > EDITABLE_LIMIT;
+    ui.score.value = asEditorText(decodeStart(bytes, ui.score.readOnly ? PREVIEW_LIMIT : bytes.length,
+        state.score.encoding));
     showScoreSource();
     scheduleConversion(0);
 }
@@ -301,6 +329,15 @@ ui.score.addEventListener('input', () => {
     state.score = makeDocument(new TextEncoder().encode(ui.score.value), name, true);
     showScoreSource();
     scheduleConversion(TYPING_DELAY_MS);
+});
+ui.scoreClear.addEventListener('click', () => {
+    state.score = makeDocument(new Uint8Array(0), DEFAULT_SCORE_NAME, true);
+    ui.score.readOnly = false;
+    ui.score.value = '';
+    ui.scoreFile.value = '';
+    showScoreSource();
+    ui.score.focus();
+    scheduleConversion(0);
 });
 ui.customText.addEventListener('input', () => {
     // Emptied, the text area means no custom MML file at all.

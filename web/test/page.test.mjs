@@ -7,7 +7,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-    afterConversion, examples, launchBrowser, openPage, pageDir, readExample, runNative, servePage,
+    afterConversion, examples, launchBrowser, loadCorpusSongs, makeScore, openPage, pageDir, readExample,
+    runNative, servePage,
 } from './support.mjs';
 
 const screenshotDir = path.join(pageDir, '..', 'screenshots');
@@ -93,6 +94,23 @@ describe('conversion', () => {
         assert.equal(await page.isDisabled('#download'), true);
         assert.equal(await page.textContent('#msd'), '');
         assert.match(await page.textContent('#console'), /Syntax error/);
+        await page.close();
+    });
+
+    test('a score too large to edit is shown in part, read-only, and converted whole', async () => {
+        const page = await openPage(context, server.url);
+        await setOptions(page, { ft: true });
+        const score = makeScore(loadCorpusSongs(), 2 << 20, 17);
+        await afterConversion(page, () => page.setInputFiles('#score-file', fileInput('long.3mle', score)));
+        assert.equal(await page.getAttribute('#score', 'readonly'), '');
+        assert.ok((await page.inputValue('#score')).length < score.length / 8);
+        assert.equal(await page.isHidden('#msd-more'), false);
+        const native = runNative({ score, scoreName: 'long.3mle' }, ['-ft', 'long.3mle']);
+        assert.deepEqual((await download(page)).bytes, native.msd);
+
+        await page.click('#score-clear');
+        assert.equal(await page.getAttribute('#score', 'readonly'), null);
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'score');
         await page.close();
     });
 });
