@@ -69,6 +69,23 @@ describe('conversion', () => {
         await page.close();
     });
 
+    test('files dropped on the custom MML panel and on the page go to the custom file and the score', async () => {
+        const page = await openPage(context, server.url);
+        await setOptions(page, { ft: true });
+        const drop = (selector, name, bytes) => afterConversion(page, () => page.evaluate(
+            ({ target, fileName, content }) => {
+                const transfer = new DataTransfer();
+                transfer.items.add(new File([new Uint8Array(content)], fileName));
+                document.querySelector(target).dispatchEvent(
+                    new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+            }, { target: selector, fileName: name, content: [...bytes] }));
+        await drop('#custom-hint', 'nocturne.custom', readExample('nocturne.custom'));
+        await drop('header', 'nocturne.3mle', readExample('nocturne.3mle'));
+        assert.equal(await page.textContent('#command'), 'quillbeat -ft -acf nocturne.custom nocturne.3mle');
+        assert.deepEqual((await download(page)).bytes, readExample('nocturne.msd'));
+        await page.close();
+    });
+
     test('a typed score is converted as its UTF-8 bytes, and the console shows every byte printed', async () => {
         const page = await openPage(context, server.url);
         await setOptions(page, { v: true, ac: 'L8' });
