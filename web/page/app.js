@@ -111,6 +111,7 @@ function showCustomSource() {
 
 const worker = new Worker('worker.js');
 let timer = 0;
+let scheduled = false;
 let nextId = 1;
 let running = null;
 let waiting = false;
@@ -133,11 +134,13 @@ function currentJob() {
 
 function scheduleConversion(delay) {
     ui.status.dataset.busy = 'true';
+    scheduled = true;
     clearTimeout(timer);
     timer = setTimeout(startConversion, delay);
 }
 
 function startConversion() {
+    scheduled = false;
     if (running) {
         waiting = true;
         return;
@@ -169,14 +172,15 @@ worker.onmessage = (event) => {
     ui.status.dataset.ms = (performance.now() - started).toFixed(2);
     ui.status.dataset.convertMs = (result.convertMs || 0).toFixed(2);
     ui.status.dataset.done = String(doneCount);
-    ui.status.dataset.busy = 'false';
+    // A change made while this ran and still waiting for its delay is due.
+    ui.status.dataset.busy = String(scheduled);
 };
 
 worker.onerror = (event) => {
     event.preventDefault();
     showFailure(event.message || 'the converter could not be loaded');
     running = null;
-    ui.status.dataset.busy = 'false';
+    ui.status.dataset.busy = String(scheduled);
 };
 
 function showFailure(message) {
