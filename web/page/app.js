@@ -202,8 +202,9 @@ function quoteArgument(arg) {
     return /^[\w.,@%+=:/-]+$/.test(arg) ? arg : `'${arg.replace(/'/g, `'\\''`)}'`;
 }
 
+// Shown as printed, CR bytes and the MSD file's last byte 26 included.
 function showBytes(element, moreElement, bytes, encoding) {
-    element.textContent = asEditorText(decodeStart(bytes, SHOWN_LIMIT, encoding));
+    element.textContent = decodeStart(bytes, SHOWN_LIMIT, encoding);
     moreElement.hidden = bytes.length <= SHOWN_LIMIT;
     moreElement.textContent = `Showing the first ${sizeText(SHOWN_LIMIT)} of ${sizeText(bytes.length)}.`;
 }

@@ -65,6 +65,7 @@ describe('conversion', () => {
             const saved = await download(page);
             assert.equal(saved.name, `${score}.msd`);
             assert.deepEqual(saved.bytes, readExample(`${example.name}.msd`), example.name);
+            assert.equal(await page.textContent('#msd'), readExample(`${example.name}.msd`).toString('latin1'));
         }
         await page.close();
     });
