@@ -136,11 +136,13 @@ function scheduleConversion(delay) {
     ui.status.dataset.busy = 'true';
     scheduled = true;
     clearTimeout(timer);
-    timer = setTimeout(startConversion, delay);
+    timer = setTimeout(() => {
+        scheduled = false;
+        startConversion();
+    }, delay);
 }
 
 function startConversion() {
-    scheduled = false;
     if (running) {
         waiting = true;
         return;
@@ -152,15 +154,15 @@ function startConversion() {
     worker.postMessage(job, transfer);
 }
 
+// data-done counts the conversions whose result the page shows for what is in
+// it now: a result overtaken by a later change does not count.
 worker.onmessage = (event) => {
     const result = event.data;
     const started = running.started;
     running = null;
-    doneCount += 1;
     if (waiting) {
         // The page changed while this ran: only the newest result is shown.
         waiting = false;
-        ui.status.dataset.done = String(doneCount);
         startConversion();
         return;
     }
@@ -171,8 +173,11 @@ worker.onmessage = (event) => {
     }
     ui.status.dataset.ms = (performance.now() - started).toFixed(2);
     ui.status.dataset.convertMs = (result.convertMs || 0).toFixed(2);
-    ui.status.dataset.done = String(doneCount);
-    // A change made while this ran and still waiting for its delay is due.
+    // A change made while this ran may still wait for its typing delay.
+    if (!scheduled) {
+        doneCount += 1;
+        ui.status.dataset.done = String(doneCount);
+    }
     ui.status.dataset.busy = String(scheduled);
 };
 

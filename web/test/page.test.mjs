@@ -131,6 +131,23 @@ describe('conversion', () => {
         assert.equal(await page.evaluate(() => document.activeElement.id), 'score');
         await page.close();
     });
+
+    test('after a burst of changes the page shows the result of the last one', async () => {
+        const page = await openPage(context, server.url);
+        const score = makeScore(loadCorpusSongs(), 2 << 20, 17);
+        await afterConversion(page, () => page.setInputFiles('#score-file', fileInput('burst.3mle', score)));
+        const before = Number(await page.getAttribute('#status', 'data-done'));
+        // Each click starts or queues a conversion while the one before runs.
+        await afterConversion(page, async () => {
+            for (const flag of ['ft', 'ri', 'rc']) await page.click(`#opt-${flag}`);
+            await page.fill('#opt-ac', 'V9');
+        });
+        assert.equal(Number(await page.getAttribute('#status', 'data-done')), before + 1);
+        assert.equal(await page.textContent('#command'), 'quillbeat -ft -ri -rc -ac V9 burst.3mle');
+        const native = runNative({ score, scoreName: 'burst.3mle' }, ['-ft', '-ri', '-rc', '-ac', 'V9', 'burst.3mle']);
+        assert.deepEqual((await download(page)).bytes, native.msd);
+        await page.close();
+    });
 });
 
 describe('use', () => {
