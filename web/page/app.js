@@ -129,6 +129,7 @@ function currentJob() {
         ft: ui.ft.checked, ri: ui.ri.checked, rc: ui.rc.checked, v: ui.v.checked,
         w: true,
         ac: ui.ac.value,
+        encoding: score.encoding,
     };
 }
 

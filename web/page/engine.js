@@ -41,8 +41,8 @@ class ResultReader {
         this.offset += size;
         return field;
     }
-    text() {
-        return new TextDecoder('utf-8').decode(this.bytesField());
+    text(encoding = 'utf-8') {
+        return new TextDecoder(encoding).decode(this.bytesField());
     }
 }
 
@@ -58,7 +58,8 @@ class QuillbeatEngine {
 
     /**
      * job: { score: Uint8Array, scoreName, custom: Uint8Array or null,
-     * customName, ft, ri, rc, v, w, ac }. Returns the exit status, the MSD
+     * customName, ft, ri, rc, v, w, ac, encoding }, `encoding` being the one
+     * the score's text is shown in (the diagnostics quote it). Returns the exit status, the MSD
      * file (null when none was written), the console bytes, the name the
      * command line writes the MSD file to and the diagnostics.
      */
@@ -98,8 +99,8 @@ class QuillbeatEngine {
                 col: reader.number(),
                 kind: reader.text(),
                 error: reader.number() !== 0,
-                text: reader.text(),
-                rendered: reader.text(),
+                text: reader.text(job.encoding),
+                rendered: reader.text(job.encoding),
             });
         }
         result.summary = reader.text();
