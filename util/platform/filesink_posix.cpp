@@ -136,8 +136,8 @@ std::string ProcPathOf(int nFd) {
 }
 
 // An unnamed file in `strDirectory`, which the kernel removes by itself when
-// the program ends before giving it a name; -1 with errno set when there is
-// none. Like a new named file, it gets 0666 less the umask.
+// the program ends before giving it a name; -1 when there is none. Like a
+// new named file, it gets 0666 less the umask.
 int OpenUnnamedFile(const std::string& strDirectory) {
     const int nFd = ::open(strDirectory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (nFd < 0) return -1;
@@ -145,17 +145,11 @@ int OpenUnnamedFile(const std::string& strDirectory) {
     // users seldom have): without /proc it could never become the output.
     if (::access(ProcPathOf(nFd).c_str(), F_OK) != 0) {
         ::close(nFd);
-        errno = EOPNOTSUPP;
         return -1;
     }
     return nFd;
 }
 
-// The errors of a kernel or a file system without unnamed files, where the
-// named temporary file does instead.
-bool LacksUnnamedFiles(int nError) {
-    return nError == EOPNOTSUPP || nError == EISDIR || nError == EINVAL;
-}
 #endif
 
 enum Staging {
@@ -248,9 +242,10 @@ std::unique_ptr<FileSink> FileSink::Open(const std::string& strPath, const stFil
             return std::make_unique<PosixFileSink>(nFd, STAGING_UNNAMED, std::string(), strTarget,
                                                    bExists, nMode);
         }
-        // Any other error (no such folder, no permission, no space) is one
-        // that a named file would meet too.
-        if (!LacksUnnamedFiles(errno)) return nullptr;
+        // A kernel or a file system without unnamed files says EOPNOTSUPP,
+        // EISDIR or EINVAL; whatever the reason, the named file is tried next,
+        // and a fault of the folder itself (none, no permission, read-only)
+        // stops it in the same way.
     }
 #endif
     std::string strTempPath;
