@@ -98,19 +98,24 @@ void ClearPendingTemp() {
     bPendingTemp = 0;
 }
 
-// Holds the signals that end the program with a cleanup until it goes out of
-// scope, so that a temporary file and what is known of it never disagree.
-class CleanupSignalsHeld {
+// Holds signals until it goes out of scope: the cleanup signals, so that a
+// temporary file and what is known of it never disagree, or every signal
+// that can be held, so that a few calls are done with or not at all.
+class SignalsHeld {
   public:
-    CleanupSignalsHeld() {
-        sigset_t cleanupSignals;
-        sigemptyset(&cleanupSignals);
-        for (const int nSignal : kCleanupSignals) sigaddset(&cleanupSignals, nSignal);
-        ::sigprocmask(SIG_BLOCK, &cleanupSignals, &previousMask);
+    explicit SignalsHeld(bool bEvery) {
+        sigset_t signals;
+        if (bEvery) {
+            sigfillset(&signals);
+        } else {
+            sigemptyset(&signals);
+            for (const int nSignal : kCleanupSignals) sigaddset(&signals, nSignal);
+        }
+        ::sigprocmask(SIG_BLOCK, &signals, &previousMask);
     }
-    ~CleanupSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previousMask, nullptr); }
-    CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
-    CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previousMask, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
 
   private:
     sigset_t previousMask;
@@ -120,7 +125,7 @@ int CreateTempFile(const std::string& strTarget, std::string& strTempPath) {
     for (int nTry = 0; nTry < 100; ++nTry) {
         strTempPath = TempNameFor(strTarget);
         // The signals that remove the file wait until it is known to be ours.
-        const CleanupSignalsHeld held;
+        const SignalsHeld held(false);
         // 0666 less the umask: the permissions of any newly created file.
         const int nFd = ::open(strTempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         const int nError = errno;
@@ -311,9 +316,9 @@ bool PosixFileSink::CommitNamed() {
 bool PosixFileSink::CommitUnnamed() {
 #ifdef O_TMPFILE
     const std::string strProcPath = ProcPathOf(nFd);
-    // A signal that would end the program waits until the output is in place
-    // or the name is gone again; only a kill in between leaves the name.
-    const CleanupSignalsHeld held;
+    // Signals wait until the output is in place or the name is gone again;
+    // only a kill (or a crash) in between leaves the name.
+    const SignalsHeld held(true);
     bool bPlaced = false;
     // A new output takes its name at once and leaves nothing to chance; if
     // the name has come to exist since Open, it is replaced like any other.
