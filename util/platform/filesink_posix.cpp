@@ -1,7 +1,6 @@
 // Output files on POSIX: a regular file is replaced whole by a temporary file
-// beside it; a terminal, a pipe or a device is written directly. On Linux the
-// temporary file has no name until it is complete, so a killed conversion
-// leaves nothing behind.
+// beside it, on Linux one without a name until it is complete; a terminal, a
+// pipe or a device is written directly.
 #include "util/platform/filesink_posix.h"
 
 #include <fcntl.h>
@@ -20,6 +19,7 @@
 
 namespace {
 
+// Set through the test seam: named temporary files even where unnamed ones exist.
 bool bForceNamedTemp = false;
 
 std::string DirectoryOf(const std::string& strPath) {
