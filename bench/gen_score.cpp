@@ -78,8 +78,10 @@ void Realistic(long long nBytes) {
         nSize += static_cast<long long>(str.size());
     };
     put("// Benchmark score\r\n[Settings]\r\nTitle = benchmark\r\n\r\n[3MLE EXTENSION]\r\n");
-    for (int nSection = 1; nSize < nBytes; ++nSection) {
-        put("[Track " + std::to_string(nSection) + "]\r\n");
+    // `put` adds what it writes to nSize.
+    int nSection = 0;
+    while (nSize < nBytes) {
+        put("[Track " + std::to_string(++nSection) + "]\r\n");
         put("t" + std::to_string(60 + rng() % 150) + " @" + std::to_string(rng() % 100) + " v" +
             std::to_string(8 + rng() % 12) + " l8 o" + std::to_string(2 + rng() % 4) + "\r\n");
         const int nLines = 20 + static_cast<int>(rng() % 60);

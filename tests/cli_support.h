@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,23 @@ inline void WriteBytes(const std::filesystem::path& path, const std::string& str
     out << strBytes;
 }
 
+/// The names of the entries of the directory `folder`, sorted.
+inline std::vector<std::string> EntriesOf(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// True for a name of the temporary files written beside the output `strTarget`.
+inline bool IsTempName(const std::string& strName, const std::string& strTarget) {
+    const std::string strPrefix = "." + strTarget + ".";
+    return strName.size() == strPrefix.size() + 12 && strName.rfind(strPrefix, 0) == 0 &&
+           strName.compare(strName.size() - 4, 4, ".tmp") == 0;
+}
+
 /// A directory of its own for one test, removed when the test ends.
 class ScratchDir {
   public:
@@ -50,23 +68,18 @@ class ScratchDir {
 
     std::filesystem::path operator/(const std::string& strName) const { return path / strName; }
     /// The names of the entries of the directory, sorted.
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Entries() const { return EntriesOf(path); }
 
     std::filesystem::path path;
 };
 
 /// Starts quillbeat with `args` in `dir`, its output and errors going to two
 /// files there; returns its process id. `launcher`, when given, is a command
-/// that runs quillbeat, such as one that drops privileges.
+/// that runs quillbeat, such as one that drops privileges. `strProgram` is
+/// the executable to run: quillbeat as built, or its test copy.
 inline pid_t StartQuillbeat(const ScratchDir& dir, const std::vector<std::string>& args,
-                            const std::vector<std::string>& launcher = {}) {
+                            const std::vector<std::string>& launcher = {},
+                            const std::string& strProgram = QUILLBEAT_EXE) {
     const std::filesystem::path outPath = dir.path / ".stdout";
     const std::filesystem::path errPath = dir.path / ".stderr";
     const pid_t pid = ::fork();
@@ -78,7 +91,7 @@ inline pid_t StartQuillbeat(const ScratchDir& dir, const std::vector<std::string
         ::dup2(nOut, STDOUT_FILENO);
         ::dup2(nErr, STDERR_FILENO);
         std::vector<std::string> copies = launcher;
-        copies.push_back(QUILLBEAT_EXE);
+        copies.push_back(strProgram);
         copies.insert(copies.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& strArg : copies) argv.push_back(&strArg[0]);
@@ -105,6 +118,7 @@ inline CliResult FinishQuillbeat(const ScratchDir& dir, pid_t pid) {
 
 /// Runs quillbeat with `args` in `dir`.
 inline CliResult RunQuillbeat(const ScratchDir& dir, const std::vector<std::string>& args,
-                              const std::vector<std::string>& launcher = {}) {
-    return FinishQuillbeat(dir, StartQuillbeat(dir, args, launcher));
+                              const std::vector<std::string>& launcher = {},
+                              const std::string& strProgram = QUILLBEAT_EXE) {
+    return FinishQuillbeat(dir, StartQuillbeat(dir, args, launcher, strProgram));
 }

@@ -145,31 +145,6 @@ TEST(Cli, VerboseEchoesTheScore) {
     EXPECT_EQ(run.nStatus, 0);
 }
 
-TEST(Cli, OpenErrors) {
-    ScratchDir dir;
-    WriteBytes(dir / "song.3mle", kScore);
-    fs::create_directory(dir / "folder");
-
-    const CliResult missing = RunQuillbeat(dir, {"missing.3mle"});
-    EXPECT_EQ(missing.strOut, kHeader + "MML.Open() - Error to open MML input file [missing.3mle]");
-    EXPECT_EQ(missing.nStatus, 1);
-
-    const CliResult folder = RunQuillbeat(dir, {"-of", "x.msd", "folder"});
-    EXPECT_EQ(folder.strOut, kHeader + "MML.Open() - Error to open MML input file [folder]");
-    EXPECT_EQ(folder.nStatus, 1);
-
-    const CliResult noDir = RunQuillbeat(dir, {"-of", "nodir/x.msd", "song.3mle"});
-    EXPECT_EQ(noDir.strOut, kHeader + "MML.Open() - Error to open MSD output file [nodir/x.msd]");
-    EXPECT_EQ(noDir.nStatus, 1);
-
-    const CliResult outFolder = RunQuillbeat(dir, {"-of", "folder", "song.3mle"});
-    EXPECT_EQ(outFolder.strOut, kHeader + "MML.Open() - Error to open MSD output file [folder]");
-    EXPECT_EQ(outFolder.nStatus, 1);
-
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder", "song.3mle"}));
-    EXPECT_TRUE(fs::is_empty(dir / "folder"));
-}
-
 TEST(Cli, CustomMMLFileThatCannotBeOpened) {
     ScratchDir dir;
     WriteBytes(dir / "song.3mle", kScore);
@@ -185,11 +160,71 @@ TEST(Cli, CustomMMLFileThatCannotBeOpened) {
     }
 }
 
-TEST(Cli, SyntaxErrorKeepsTheOldOutput) {
+// How a replaced output is written, and what it keeps: the tests below run
+// quillbeat as built (an unnamed temporary file where the file system has
+// them) and its test copy that must use a named temporary file, as on a file
+// system without unnamed files. For users the two behave alike.
+class CliOutput : public ::testing::TestWithParam<bool> {
+  protected:
+    bool NamedTemp() const { return GetParam(); }
+    std::string Program() const { return NamedTemp() ? QUILLBEAT_NAMED_TEMP_EXE : QUILLBEAT_EXE; }
+    CliResult Run(const ScratchDir& dir, const std::vector<std::string>& args,
+                  const std::vector<std::string>& launcher = {}) const {
+        return RunQuillbeat(dir, args, launcher, Program());
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(TempFiles, CliOutput, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Named" : "Unnamed";
+                         });
+
+// True when process `pid` holds a file open in `dir` that has no name there.
+bool HoldsUnnamedFileIn(pid_t pid, const fs::path& dir) {
+    const std::string strPrefix = fs::canonical(dir).string() + "/#";
+    const std::string strSuffix = " (deleted)";
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string strFile = fs::read_symlink(entry.path(), error).string();
+        if (strFile.rfind(strPrefix, 0) == 0 && strFile.size() > strSuffix.size() &&
+            strFile.compare(strFile.size() - strSuffix.size(), strSuffix.size(), strSuffix) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_P(CliOutput, OpenErrors) {
+    ScratchDir dir;
+    WriteBytes(dir / "song.3mle", kScore);
+    fs::create_directory(dir / "folder");
+
+    const CliResult missing = Run(dir, {"missing.3mle"});
+    EXPECT_EQ(missing.strOut, kHeader + "MML.Open() - Error to open MML input file [missing.3mle]");
+    EXPECT_EQ(missing.nStatus, 1);
+
+    const CliResult folder = Run(dir, {"-of", "x.msd", "folder"});
+    EXPECT_EQ(folder.strOut, kHeader + "MML.Open() - Error to open MML input file [folder]");
+    EXPECT_EQ(folder.nStatus, 1);
+
+    const CliResult noDir = Run(dir, {"-of", "nodir/x.msd", "song.3mle"});
+    EXPECT_EQ(noDir.strOut, kHeader + "MML.Open() - Error to open MSD output file [nodir/x.msd]");
+    EXPECT_EQ(noDir.nStatus, 1);
+
+    const CliResult outFolder = Run(dir, {"-of", "folder", "song.3mle"});
+    EXPECT_EQ(outFolder.strOut, kHeader + "MML.Open() - Error to open MSD output file [folder]");
+    EXPECT_EQ(outFolder.nStatus, 1);
+
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder", "song.3mle"}));
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
+}
+
+TEST_P(CliOutput, SyntaxErrorKeepsTheOldOutput) {
     ScratchDir dir;
     WriteBytes(dir / "song.3mle", "T120\n[A]\nC\n");
     WriteBytes(dir / "song.3mle.msd", "previous good file");
-    const CliResult run = RunQuillbeat(dir, {"-v", "song.3mle"});
+    const CliResult run = Run(dir, {"-v", "song.3mle"});
     EXPECT_EQ(run.strOut,
               kHeader +
                   "T120\nSyntax error. Undefined section\n"
@@ -200,20 +235,20 @@ TEST(Cli, SyntaxErrorKeepsTheOldOutput) {
         << "no temporary file is left behind";
 
     fs::remove(dir / "song.3mle.msd");
-    EXPECT_EQ(RunQuillbeat(dir, {"song.3mle"}).nStatus, 1);
+    EXPECT_EQ(Run(dir, {"song.3mle"}).nStatus, 1);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"song.3mle"}) << "no empty output file";
 }
 
-TEST(Cli, WriteAndReadErrors) {
+TEST_P(CliOutput, WriteAndReadErrors) {
     ScratchDir dir;
     WriteBytes(dir / "song.3mle", kScore);
-    const CliResult full = RunQuillbeat(dir, {"-of", "/dev/full", "song.3mle"});
+    const CliResult full = Run(dir, {"-of", "/dev/full", "song.3mle"});
     EXPECT_EQ(full.strOut, kHeader + "MML.Close() - Error to write MSD output file [/dev/full]");
     EXPECT_EQ(full.nStatus, 1);
 
     // Reading this file fails at once with an I/O error.
     WriteBytes(dir / "out.msd", "previous good file");
-    const CliResult unreadable = RunQuillbeat(dir, {"-of", "out.msd", "/proc/self/mem"});
+    const CliResult unreadable = Run(dir, {"-of", "out.msd", "/proc/self/mem"});
     EXPECT_EQ(unreadable.strOut,
               kHeader + "MML.Compile() - Error to read MML input file [/proc/self/mem]");
     EXPECT_EQ(unreadable.nStatus, 1);
@@ -221,14 +256,14 @@ TEST(Cli, WriteAndReadErrors) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"out.msd", "song.3mle"}));
 }
 
-TEST(Cli, OutputThatIsTheInputIsRefused) {
+TEST_P(CliOutput, OutputThatIsTheInputIsRefused) {
     ScratchDir dir;
     WriteBytes(dir / "song.3mle", kScore);
     fs::create_hard_link(dir / "song.3mle", dir / "link.3mle");
     fs::create_symlink("song.3mle", dir / "sym.3mle");
     for (const std::string& strOut : std::vector<std::string>{
              "song.3mle", "./song.3mle", (dir / "song.3mle").string(), "link.3mle", "sym.3mle"}) {
-        const CliResult run = RunQuillbeat(dir, {"-of", strOut, "song.3mle"});
+        const CliResult run = Run(dir, {"-of", strOut, "song.3mle"});
         EXPECT_EQ(run.strOut,
                   kHeader + "MML.Open() - MSD output file is the MML input file [" + strOut + "]");
         EXPECT_EQ(run.nStatus, 1);
@@ -237,14 +272,14 @@ TEST(Cli, OutputThatIsTheInputIsRefused) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.3mle", "song.3mle", "sym.3mle"}));
 }
 
-TEST(Cli, ReplacedOutputKeepsItsLinkAndPermissions) {
+TEST_P(CliOutput, ReplacedOutputKeepsItsLinkAndPermissions) {
     ScratchDir dir;
     WriteBytes(dir / "song.3mle", "[A]\nC\n");
     fs::create_directory(dir / "real");
     WriteBytes(dir / "real" / "target.msd", "old");
     fs::permissions(dir / "real" / "target.msd", fs::perms(0640));
     fs::create_symlink("real/target.msd", dir / "out.msd");
-    ASSERT_EQ(RunQuillbeat(dir, {"-of", "out.msd", "song.3mle"}).nStatus, 0);
+    ASSERT_EQ(Run(dir, {"-of", "out.msd", "song.3mle"}).nStatus, 0);
     EXPECT_TRUE(fs::is_symlink(dir / "out.msd"));
     EXPECT_NE(ReadBytes(dir / "real" / "target.msd").find("CH1=C"), std::string::npos);
     EXPECT_EQ(fs::status(dir / "real" / "target.msd").permissions(), fs::perms(0640));
@@ -253,11 +288,20 @@ TEST(Cli, ReplacedOutputKeepsItsLinkAndPermissions) {
     // A new file gets the permissions of any new file: 0666 less the umask.
     const mode_t nMask = ::umask(0);
     ::umask(nMask);
-    ASSERT_EQ(RunQuillbeat(dir, {"-of", "new.msd", "song.3mle"}).nStatus, 0);
+    ASSERT_EQ(Run(dir, {"-of", "new.msd", "song.3mle"}).nStatus, 0);
     EXPECT_EQ(static_cast<mode_t>(fs::status(dir / "new.msd").permissions()), 0666 & ~nMask);
+
+    // A dangling link gets the file it points to, a new file like any other.
+    fs::create_symlink("real/fresh.msd", dir / "dangling.msd");
+    ASSERT_EQ(Run(dir, {"-of", "dangling.msd", "song.3mle"}).nStatus, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.msd"));
+    EXPECT_NE(ReadBytes(dir / "real" / "fresh.msd").find("CH1=C"), std::string::npos);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(dir / "real" / "fresh.msd").permissions()),
+              0666 & ~nMask);
+    EXPECT_EQ(EntriesOf(dir / "real"), (std::vector<std::string>{"fresh.msd", "target.msd"}));
 }
 
-TEST(Cli, UnwritableOutputIsReportedAtOpen) {
+TEST_P(CliOutput, UnwritableOutputIsReportedAtOpen) {
     // Root may write any file: as root, the program runs as the user nobody.
     std::vector<std::string> launcher;
     if (::geteuid() == 0) {
@@ -265,45 +309,119 @@ TEST(Cli, UnwritableOutputIsReportedAtOpen) {
         launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
         const std::string strProbe =
             "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups "
-            "-- /usr/bin/test -x '" QUILLBEAT_EXE "'";
+            "-- /usr/bin/test -x '" +
+            Program() + "'";
         if (std::system(strProbe.c_str()) != 0) GTEST_SKIP() << "nobody cannot run the program";
     }
     ScratchDir dir;
     fs::permissions(dir.path, fs::perms(0777));
     WriteBytes(dir / "song.3mle", "[A]\nC\n");
     fs::permissions(dir / "song.3mle", fs::perms(0644));
+    // A read-only file, and a writable file in a folder where nothing can be made.
     WriteBytes(dir / "locked.msd", "old");
     fs::permissions(dir / "locked.msd", fs::perms(0444));
-    const CliResult run = RunQuillbeat(dir, {"-of", "locked.msd", "song.3mle"}, launcher);
-    EXPECT_EQ(run.strOut, kHeader + "MML.Open() - Error to open MSD output file [locked.msd]");
-    EXPECT_EQ(run.nStatus, 1);
-    EXPECT_EQ(ReadBytes(dir / "locked.msd"), "old");
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"locked.msd", "song.3mle"}));
+    fs::create_directory(dir / "shut");
+    WriteBytes(dir / "shut" / "open.msd", "old");
+    fs::permissions(dir / "shut" / "open.msd", fs::perms(0666));
+    fs::permissions(dir / "shut", fs::perms(0555));
+    for (const std::string strOut : {"locked.msd", "shut/open.msd"}) {
+        const CliResult run = Run(dir, {"-of", strOut, "song.3mle"}, launcher);
+        EXPECT_EQ(run.strOut,
+                  kHeader + "MML.Open() - Error to open MSD output file [" + strOut + "]");
+        EXPECT_EQ(run.nStatus, 1);
+        EXPECT_EQ(ReadBytes(dir / strOut), "old");
+    }
+    fs::permissions(dir / "shut", fs::perms(0755));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"locked.msd", "shut", "song.3mle"}));
+    EXPECT_EQ(EntriesOf(dir / "shut"), std::vector<std::string>{"open.msd"});
 }
 
-TEST(Cli, InterruptedConversionLeavesNoTemporaryFile) {
-    ScratchDir dir;
-    WriteBytes(dir / "out.msd", "previous good file");
-    ASSERT_EQ(::mkfifo((dir / "score.fifo").c_str(), 0600), 0);
-    // Held open for writing, the pipe keeps the conversion waiting for more score.
-    const int nWriter = ::open((dir / "score.fifo").c_str(), O_RDWR);
-    ASSERT_GE(nWriter, 0);
-    ASSERT_EQ(::write(nWriter, "[A]\nC\n", 6), 6);
-    const pid_t pid = StartQuillbeat(dir, {"-of", "out.msd", "score.fifo"});
-    bool bTempSeen = false;
-    for (int nTry = 0; nTry < 500 && !bTempSeen; ++nTry) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        for (const std::string& strName : dir.Entries()) {
-            if (strName.rfind(".out.msd.", 0) == 0) bTempSeen = true;
+// A conversion that waits for more score from a pipe until it is ended.
+class HeldConversion {
+  public:
+    HeldConversion(const ScratchDir& dir, const std::string& strProgram, const std::string& strOut)
+        : dir(dir), strOut(strOut) {
+        const fs::path fifo = dir / "score.fifo";
+        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        // Held open for writing here only, the pipe keeps the conversion waiting.
+        nWriter = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_EQ(::write(nWriter, "[A]\nC\n", 6), 6);
+        pid = StartQuillbeat(dir, {"-of", strOut, "score.fifo"}, {}, strProgram);
+    }
+    ~HeldConversion() {
+        if (pid > 0) End(SIGKILL);
+        if (nWriter >= 0) ::close(nWriter);
+    }
+    HeldConversion(const HeldConversion&) = delete;
+    HeldConversion& operator=(const HeldConversion&) = delete;
+
+    /// Waits until the output is being written; tells to what kind of file.
+    void WaitForTemp(bool& bNamed, bool& bUnnamed) const {
+        bNamed = bUnnamed = false;
+        for (int nTry = 0; nTry < 500 && !bNamed && !bUnnamed; ++nTry) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (const std::string& strName : dir.Entries()) {
+                if (IsTempName(strName, strOut)) bNamed = true;
+            }
+            bUnnamed = HoldsUnnamedFileIn(pid, dir.path);
         }
     }
-    EXPECT_TRUE(bTempSeen) << "the conversion writes to a temporary file";
-    ::kill(pid, SIGTERM);
-    const CliResult run = FinishQuillbeat(dir, pid);
-    ::close(nWriter);
-    EXPECT_EQ(run.nStatus, -1) << "ended by the signal";
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"out.msd", "score.fifo"}));
-    EXPECT_EQ(ReadBytes(dir / "out.msd"), "previous good file");
+    /// Ends the conversion with `nSignal` while it still waits.
+    CliResult End(int nSignal) {
+        ::kill(pid, nSignal);
+        const CliResult result = FinishQuillbeat(dir, pid);
+        pid = -1;
+        return result;
+    }
+    /// Ends the score, so that the conversion completes.
+    CliResult Finish() {
+        ::close(nWriter);
+        nWriter = -1;
+        const CliResult result = FinishQuillbeat(dir, pid);
+        pid = -1;
+        return result;
+    }
+
+  private:
+    const ScratchDir& dir;
+    std::string strOut;
+    int nWriter = -1;
+    pid_t pid = -1;
+};
+
+TEST_P(CliOutput, InterruptedConversionLeavesNoTemporaryFile) {
+    // A named temporary file is removed by the program when a signal it can
+    // catch ends it; an unnamed one goes with the process, however it ends.
+    for (const int nSignal : {SIGTERM, SIGINT, SIGKILL}) {
+        ScratchDir dir;
+        WriteBytes(dir / "out.msd", "previous good file");
+        HeldConversion conversion(dir, Program(), "out.msd");
+        bool bNamed = false;
+        bool bUnnamed = false;
+        conversion.WaitForTemp(bNamed, bUnnamed);
+        EXPECT_EQ(bNamed, NamedTemp()) << "a named temporary file beside the output";
+        EXPECT_EQ(bUnnamed, !NamedTemp()) << "an unnamed file in the output's folder";
+        EXPECT_EQ(conversion.End(nSignal).nStatus, -1) << "ended by the signal " << nSignal;
+        std::vector<std::string> entries = dir.Entries();
+        const bool bLeftOver = !entries.empty() && IsTempName(entries[0], "out.msd");
+        EXPECT_EQ(bLeftOver, NamedTemp() && nSignal == SIGKILL) << nSignal;
+        if (bLeftOver) entries.erase(entries.begin());
+        EXPECT_EQ(entries, (std::vector<std::string>{"out.msd", "score.fifo"})) << nSignal;
+        EXPECT_EQ(ReadBytes(dir / "out.msd"), "previous good file");
+    }
+}
+
+TEST_P(CliOutput, OutputThatAppearsDuringTheConversionIsReplaced) {
+    ScratchDir dir;
+    HeldConversion conversion(dir, Program(), "new.msd");
+    bool bNamed = false;
+    bool bUnnamed = false;
+    conversion.WaitForTemp(bNamed, bUnnamed);
+    ASSERT_TRUE(bNamed || bUnnamed);
+    WriteBytes(dir / "new.msd", "written meanwhile");
+    EXPECT_EQ(conversion.Finish().nStatus, 0);
+    EXPECT_NE(ReadBytes(dir / "new.msd").find("CH1=C"), std::string::npos);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"new.msd", "score.fifo"}));
 }
 
 }  // namespace

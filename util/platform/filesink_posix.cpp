@@ -1,5 +1,8 @@
 // Output files on POSIX: a regular file is replaced whole by a temporary file
-// beside it; a terminal, a pipe or a device is written directly.
+// beside it, on Linux one without a name until it is complete; a terminal, a
+// pipe or a device is written directly.
+#include "util/platform/filesink_posix.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +18,9 @@
 #include "util/bytesink.h"
 
 namespace {
+
+// Set through the test seam: named temporary files even where unnamed ones exist.
+bool bForceNamedTemp = false;
 
 std::string DirectoryOf(const std::string& strPath) {
     const std::string::size_type nSlash = strPath.find_last_of('/');
@@ -42,6 +48,16 @@ std::string FollowDanglingLink(const std::string& strPath) {
         strCurrent = strLink[0] == '/' ? strLink : DirectoryOf(strCurrent) + "/" + strLink;
     }
     return strCurrent;
+}
+
+// A fresh name for a temporary file beside `strTarget`.
+std::string TempNameFor(const std::string& strTarget) {
+    static std::mt19937 generator{std::random_device{}()};
+    // Keep the name short enough for any file system, however long the target's.
+    char szSuffix[16];
+    std::snprintf(szSuffix, sizeof szSuffix, "%08x.tmp",
+                  static_cast<unsigned>(generator() & 0xffffffffu));
+    return DirectoryOf(strTarget) + "/." + NameOf(strTarget).substr(0, 180) + "." + szSuffix;
 }
 
 // The temporary file being written, removed if a signal ends the program
@@ -82,37 +98,77 @@ void ClearPendingTemp() {
     bPendingTemp = 0;
 }
 
+// Holds signals until it goes out of scope: the cleanup signals, so that a
+// temporary file and what is known of it never disagree, or every signal
+// that can be held, so that a few calls are done with or not at all.
+class SignalsHeld {
+  public:
+    explicit SignalsHeld(bool bEvery) {
+        sigset_t signals;
+        if (bEvery) {
+            sigfillset(&signals);
+        } else {
+            sigemptyset(&signals);
+            for (const int nSignal : kCleanupSignals) sigaddset(&signals, nSignal);
+        }
+        ::sigprocmask(SIG_BLOCK, &signals, &previousMask);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previousMask, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  private:
+    sigset_t previousMask;
+};
+
 int CreateTempFile(const std::string& strTarget, std::string& strTempPath) {
-    static std::mt19937 generator{std::random_device{}()};
-    // Keep the name short enough for any file system, however long the target's.
-    const std::string strPrefix =
-        DirectoryOf(strTarget) + "/." + NameOf(strTarget).substr(0, 180) + ".";
     for (int nTry = 0; nTry < 100; ++nTry) {
-        char szSuffix[16];
-        std::snprintf(szSuffix, sizeof szSuffix, "%08x.tmp",
-                      static_cast<unsigned>(generator() & 0xffffffffu));
-        strTempPath = strPrefix + szSuffix;
+        strTempPath = TempNameFor(strTarget);
         // The signals that remove the file wait until it is known to be ours.
-        sigset_t cleanupSignals;
-        sigset_t previousMask;
-        sigemptyset(&cleanupSignals);
-        for (const int nSignal : kCleanupSignals) sigaddset(&cleanupSignals, nSignal);
-        ::sigprocmask(SIG_BLOCK, &cleanupSignals, &previousMask);
+        const SignalsHeld held(false);
         // 0666 less the umask: the permissions of any newly created file.
         const int nFd = ::open(strTempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         const int nError = errno;
         if (nFd >= 0) SetPendingTemp(strTempPath);
-        ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);
         if (nFd >= 0 || nError != EEXIST) return nFd;
     }
     return -1;
 }
 
+#ifdef O_TMPFILE
+std::string ProcPathOf(int nFd) {
+    return "/proc/self/fd/" + std::to_string(nFd);
+}
+
+// An unnamed file in `strDirectory`, which the kernel removes by itself when
+// the program ends before giving it a name; -1 when there is none. Like a
+// new named file, it gets 0666 less the umask.
+int OpenUnnamedFile(const std::string& strDirectory) {
+    const int nFd = ::open(strDirectory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (nFd < 0) return -1;
+    // It is named through /proc (a link by descriptor alone needs a privilege
+    // users seldom have): without /proc it could never become the output.
+    if (::access(ProcPathOf(nFd).c_str(), F_OK) != 0) {
+        ::close(nFd);
+        return -1;
+    }
+    return nFd;
+}
+
+#endif
+
+enum Staging {
+    STAGING_DIRECT,  // a terminal, a pipe or a device, written as it comes
+    STAGING_NAMED,   // a named temporary file, moved over the target
+    STAGING_UNNAMED  // an unnamed file, named and moved over the target at commit
+};
+
 class PosixFileSink : public FileSink {
   public:
-    PosixFileSink(int nFd, std::string strTempPath, std::string strTargetPath, bool bKeepMode,
-                  mode_t nMode)
+    PosixFileSink(int nFd, Staging staging, std::string strTempPath, std::string strTargetPath,
+                  bool bKeepMode, mode_t nMode)
         : nFd(nFd),
+          staging(staging),
           strTempPath(std::move(strTempPath)),
           strTargetPath(std::move(strTargetPath)),
           bKeepMode(bKeepMode),
@@ -125,19 +181,27 @@ class PosixFileSink : public FileSink {
     bool Commit() override;
     void Discard() override;
     /// False for a terminal, a pipe or a device, which are written directly.
-    bool Discardable() const override { return !strTempPath.empty(); }
+    bool Discardable() const override { return staging != STAGING_DIRECT; }
 
   private:
+    bool CommitNamed();
+    bool CommitUnnamed();
+
     int nFd;
-    std::string strTempPath;    // empty when writing directly
+    Staging staging;
+    std::string strTempPath;    // the named temporary file, while there is one
     std::string strTargetPath;  // the file the temporary file replaces
-    bool bKeepMode;             // give the replaced file's permission bits back
+    bool bKeepMode;             // the target exists: give its permission bits back
     mode_t nMode;
     off_t nWritten = 0;  // bytes written so far
     off_t nFlushed = 0;  // bytes already handed to the disk
 };
 
 }  // namespace
+
+void ForceNamedTempFiles(bool bForce) {
+    bForceNamedTemp = bForce;
+}
 
 std::unique_ptr<FileSink> FileSink::Open(const std::string& strPath, const stFileIdentity* pInput,
                                          OpenError& error) {
@@ -160,7 +224,8 @@ std::unique_ptr<FileSink> FileSink::Open(const std::string& strPath, const stFil
             const int nFd = ::open(strPath.c_str(), O_WRONLY | O_CLOEXEC);
             if (nFd < 0) return nullptr;
             error = OpenError::NONE;
-            return std::make_unique<PosixFileSink>(nFd, std::string(), strPath, false, 0);
+            return std::make_unique<PosixFileSink>(nFd, STAGING_DIRECT, std::string(), strPath,
+                                                   false, 0);
         }
         if (char* szReal = ::realpath(strPath.c_str(), nullptr)) {
             strTarget = szReal;
@@ -173,12 +238,27 @@ std::unique_ptr<FileSink> FileSink::Open(const std::string& strPath, const stFil
     } else {
         strTarget = FollowDanglingLink(strPath);
     }
+    const mode_t nMode = targetStatus.st_mode & 07777;
+#ifdef O_TMPFILE
+    if (!bForceNamedTemp) {
+        const int nFd = OpenUnnamedFile(DirectoryOf(strTarget));
+        if (nFd >= 0) {
+            error = OpenError::NONE;
+            return std::make_unique<PosixFileSink>(nFd, STAGING_UNNAMED, std::string(), strTarget,
+                                                   bExists, nMode);
+        }
+        // A kernel or a file system without unnamed files says EOPNOTSUPP,
+        // EISDIR or EINVAL; whatever the reason, the named file is tried next,
+        // and a fault of the folder itself (none, no permission, read-only)
+        // stops it in the same way.
+    }
+#endif
     std::string strTempPath;
     const int nFd = CreateTempFile(strTarget, strTempPath);
     if (nFd < 0) return nullptr;
     error = OpenError::NONE;
-    return std::make_unique<PosixFileSink>(nFd, strTempPath, strTarget, bExists,
-                                           targetStatus.st_mode & 07777);
+    return std::make_unique<PosixFileSink>(nFd, STAGING_NAMED, strTempPath, strTarget, bExists,
+                                           nMode);
 }
 
 bool PosixFileSink::Write(const char* pData, std::size_t nSize) {
@@ -196,7 +276,7 @@ bool PosixFileSink::Write(const char* pData, std::size_t nSize) {
     // Start writing a large output to the disk while the conversion goes on,
     // so that the final sync in Commit has little left to wait for.
     constexpr off_t kFlushStep = off_t{8} << 20;
-    if (!strTempPath.empty() && nWritten - nFlushed >= kFlushStep) {
+    if (staging != STAGING_DIRECT && nWritten - nFlushed >= kFlushStep) {
         ::sync_file_range(nFd, nFlushed, nWritten - nFlushed, SYNC_FILE_RANGE_WRITE);
         nFlushed = nWritten;
     }
@@ -206,25 +286,72 @@ bool PosixFileSink::Write(const char* pData, std::size_t nSize) {
 
 bool PosixFileSink::Commit() {
     if (nFd < 0) return false;
-    if (strTempPath.empty()) {
+    if (staging == STAGING_DIRECT) {
         const bool bClosed = ::close(nFd) == 0;
         nFd = -1;
         return bClosed;
     }
-    // Every byte is on the disk before the rename, so after a crash the path
-    // holds either the old file or the new one, each of them complete.
+    // Every byte is on the disk before the file takes the target's place, so
+    // after a crash the path holds either the old file or the new one, each
+    // of them complete.
     bool bOk = ::fsync(nFd) == 0;
     if (bOk && bKeepMode) bOk = ::fchmod(nFd, nMode) == 0;
-    bOk = (::close(nFd) == 0) && bOk;
-    nFd = -1;
-    if (bOk) bOk = ::rename(strTempPath.c_str(), strTargetPath.c_str()) == 0;
+    if (bOk) bOk = staging == STAGING_UNNAMED ? CommitUnnamed() : CommitNamed();
     if (!bOk) {
         Discard();
         return false;
     }
+    return true;
+}
+
+bool PosixFileSink::CommitNamed() {
+    const bool bClosed = ::close(nFd) == 0;
+    nFd = -1;
+    if (!bClosed || ::rename(strTempPath.c_str(), strTargetPath.c_str()) != 0) return false;
     ClearPendingTemp();
     strTempPath.clear();
     return true;
+}
+
+bool PosixFileSink::CommitUnnamed() {
+#ifdef O_TMPFILE
+    const std::string strProcPath = ProcPathOf(nFd);
+    // Signals wait until the output is in place or the name is gone again;
+    // only a kill (or a crash) in between leaves the name.
+    const SignalsHeld held(true);
+    bool bPlaced = false;
+    // A new output takes its name at once and leaves nothing to chance; if
+    // the name has come to exist since Open, it is replaced like any other.
+    if (!bKeepMode) {
+        if (::linkat(AT_FDCWD, strProcPath.c_str(), AT_FDCWD, strTargetPath.c_str(),
+                     AT_SYMLINK_FOLLOW) == 0) {
+            bPlaced = true;
+        } else if (errno != EEXIST) {
+            return false;
+        }
+    }
+    if (!bPlaced) {
+        std::string strLinkPath;
+        bool bLinked = false;
+        for (int nTry = 0; nTry < 100 && !bLinked; ++nTry) {
+            strLinkPath = TempNameFor(strTargetPath);
+            bLinked = ::linkat(AT_FDCWD, strProcPath.c_str(), AT_FDCWD, strLinkPath.c_str(),
+                               AT_SYMLINK_FOLLOW) == 0;
+            if (!bLinked && errno != EEXIST) return false;
+        }
+        if (!bLinked) return false;
+        if (::rename(strLinkPath.c_str(), strTargetPath.c_str()) != 0) {
+            ::unlink(strLinkPath.c_str());
+            return false;
+        }
+    }
+    // fsync has already told of any write error: the file is whole on disk.
+    ::close(nFd);
+    nFd = -1;
+    return true;
+#else
+    return false;
+#endif
 }
 
 void PosixFileSink::Discard() {
