@@ -1,8 +1,6 @@
 // The command line as a user runs it: the help screen, argument errors, open
 // errors, syntax errors, verbose echo, exit statuses and the MSD file's bytes.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
@@ -205,6 +203,9 @@ TEST(Cli, SyntaxErrorKeepsTheOldOutput) {
 }
 
 TEST(Cli, WriteAndReadErrors) {
+    if (!PlatformFacts().bPosixFiles) {
+        GTEST_SKIP() << "needs /dev/full and /proc/self/mem, which Windows does not have";
+    }
     ScratchDir dir;
     WriteBytes(dir / "song.3mle", kScore);
     const CliResult full = RunQuillbeat(dir, {"-of", "/dev/full", "song.3mle"});
@@ -225,19 +226,56 @@ TEST(Cli, OutputThatIsTheInputIsRefused) {
     ScratchDir dir;
     WriteBytes(dir / "song.3mle", kScore);
     fs::create_hard_link(dir / "song.3mle", dir / "link.3mle");
-    fs::create_symlink("song.3mle", dir / "sym.3mle");
-    for (const std::string& strOut : std::vector<std::string>{
-             "song.3mle", "./song.3mle", (dir / "song.3mle").string(), "link.3mle", "sym.3mle"}) {
+    std::vector<std::string> names = {"song.3mle", "./song.3mle", (dir / "song.3mle").u8string(),
+                                      "link.3mle"};
+    std::vector<std::string> entries = {"link.3mle", "song.3mle"};
+    if (PlatformFacts().bPosixFiles) {
+        fs::create_symlink("song.3mle", dir / "sym.3mle");
+        names.push_back("sym.3mle");
+        entries.push_back("sym.3mle");
+    }
+    if (PlatformFacts().bNamesIgnoreCase) {
+        names.insert(names.end(), {"SONG.3MLE", ".\\Song.3mle", (dir / "LINK.3mle").u8string()});
+    }
+    for (const std::string& strOut : names) {
         const CliResult run = RunQuillbeat(dir, {"-of", strOut, "song.3mle"});
         EXPECT_EQ(run.strOut,
                   kHeader + "MML.Open() - MSD output file is the MML input file [" + strOut + "]");
         EXPECT_EQ(run.nStatus, 1);
         EXPECT_EQ(ReadBytes(dir / "song.3mle"), kScore);
     }
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.3mle", "song.3mle", "sym.3mle"}));
+    EXPECT_EQ(dir.Entries(), entries);
+}
+
+TEST(Cli, NamesInAnyScript) {
+    // The name goes through as UTF-8: into the file system, the default
+    // output name and the messages.
+    ScratchDir dir;
+    WriteBytes(dir / "曲.3mle", "[A]\nC\n");
+    const CliResult run = RunQuillbeat(dir, {"-rc", "曲.3mle"});
+    EXPECT_EQ(run.nStatus, 0) << run.strOut;
+    EXPECT_EQ(ReadBytes(dir / "曲.3mle.msd"),
+              MsdText({"FM1=CH1", "FM2=",  "FM3=",  "FM4=",  "FM5=",  "FM6=",  "FMR=",
+                       "FM7=",    "FM8=",  "FM9=",  "PSG1=", "PSG2=", "PSG3=", "SCC1=",
+                       "SCC2=",   "SCC3=", "SCC4=", "SCC5=", "CH1=C", ""}));
+    const CliResult missing = RunQuillbeat(dir, {"노래.3mle"});
+    EXPECT_EQ(missing.strOut, kHeader + "MML.Open() - Error to open MML input file [노래.3mle]");
+    const CliResult same = RunQuillbeat(dir, {"-of", "曲.3mle", "曲.3mle"});
+    EXPECT_EQ(same.strOut,
+              kHeader + "MML.Open() - MSD output file is the MML input file [曲.3mle]");
+    WriteBytes(dir / "custom 曲.txt", "FM1=V15\n");
+    ASSERT_EQ(RunQuillbeat(dir, {"-acf", "custom 曲.txt", "-of", "出力 曲.msd", "曲.3mle"}).nStatus,
+              0);
+    EXPECT_NE(ReadBytes(dir / "出力 曲.msd").find("\r\nC1=V15\r\n"), std::string::npos);
+    EXPECT_EQ(dir.Entries(),
+              (std::vector<std::string>{"custom 曲.txt", "出力 曲.msd", "曲.3mle", "曲.3mle.msd"}));
 }
 
 TEST(Cli, ReplacedOutputKeepsItsLinkAndPermissions) {
+    if (!PlatformFacts().bPosixFiles) {
+        GTEST_SKIP() << "POSIX permission bits and symbolic links; the Windows side keeps the "
+                        "replaced file's attributes (Win32FileSink.ReplacedFileKeepsItsAttributes)";
+    }
     ScratchDir dir;
     WriteBytes(dir / "song.3mle", "[A]\nC\n");
     fs::create_directory(dir / "real");
@@ -258,22 +296,14 @@ TEST(Cli, ReplacedOutputKeepsItsLinkAndPermissions) {
 }
 
 TEST(Cli, UnwritableOutputIsReportedAtOpen) {
-    // Root may write any file: as root, the program runs as the user nobody.
-    std::vector<std::string> launcher;
-    if (::geteuid() == 0) {
-        if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to drop root";
-        launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-        const std::string strProbe =
-            "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups "
-            "-- /usr/bin/test -x '" QUILLBEAT_EXE "'";
-        if (std::system(strProbe.c_str()) != 0) GTEST_SKIP() << "nobody cannot run the program";
-    }
     ScratchDir dir;
     fs::permissions(dir.path, fs::perms(0777));
     WriteBytes(dir / "song.3mle", "[A]\nC\n");
     fs::permissions(dir / "song.3mle", fs::perms(0644));
     WriteBytes(dir / "locked.msd", "old");
-    fs::permissions(dir / "locked.msd", fs::perms(0444));
+    std::vector<std::string> launcher;
+    std::string strWhy;
+    if (!MakeUnwritableForQuillbeat(dir / "locked.msd", launcher, strWhy)) GTEST_SKIP() << strWhy;
     const CliResult run = RunQuillbeat(dir, {"-of", "locked.msd", "song.3mle"}, launcher);
     EXPECT_EQ(run.strOut, kHeader + "MML.Open() - Error to open MSD output file [locked.msd]");
     EXPECT_EQ(run.nStatus, 1);
@@ -284,25 +314,30 @@ TEST(Cli, UnwritableOutputIsReportedAtOpen) {
 TEST(Cli, InterruptedConversionLeavesNoTemporaryFile) {
     ScratchDir dir;
     WriteBytes(dir / "out.msd", "previous good file");
-    ASSERT_EQ(::mkfifo((dir / "score.fifo").c_str(), 0600), 0);
-    // Held open for writing, the pipe keeps the conversion waiting for more score.
-    const int nWriter = ::open((dir / "score.fifo").c_str(), O_RDWR);
-    ASSERT_GE(nWriter, 0);
-    ASSERT_EQ(::write(nWriter, "[A]\nC\n", 6), 6);
-    const pid_t pid = StartQuillbeat(dir, {"-of", "out.msd", "score.fifo"});
+    EndlessScore score(dir, "[A]\nC\n");
+    ASSERT_FALSE(score.Name().empty());
+    const QuillbeatProcess process = StartQuillbeat(dir, {"-of", "out.msd", score.Name()});
     bool bTempSeen = false;
     for (int nTry = 0; nTry < 500 && !bTempSeen; ++nTry) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        score.Serve();
         for (const std::string& strName : dir.Entries()) {
             if (strName.rfind(".out.msd.", 0) == 0) bTempSeen = true;
         }
     }
     EXPECT_TRUE(bTempSeen) << "the conversion writes to a temporary file";
-    ::kill(pid, SIGTERM);
-    const CliResult run = FinishQuillbeat(dir, pid);
-    ::close(nWriter);
-    EXPECT_EQ(run.nStatus, -1) << "ended by the signal";
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"out.msd", "score.fifo"}));
+    if (!InterruptQuillbeat(process)) {
+        KillQuillbeat(process);
+        FinishQuillbeat(dir, process);
+        GTEST_SKIP() << "no console here to send Ctrl+Break through (Wine without a display); "
+                        ".ci/windows interrupts the program with SIGINT instead";
+    }
+    const CliResult run = FinishQuillbeat(dir, process);
+    EXPECT_EQ(run.nStatus, -1) << "ended by the interruption";
+    std::vector<std::string> entries = score.Entries();
+    entries.push_back("out.msd");
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(dir.Entries(), entries);
     EXPECT_EQ(ReadBytes(dir / "out.msd"), "previous good file");
 }
 

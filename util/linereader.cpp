@@ -77,8 +77,10 @@ std::string_view LineReader::ReadLineView() {
 std::string_view LineReader::PeekLines() {
     if (!Good() || (nPos == nEnd && !Fill())) return {};
     const char* const pStart = buffer.data() + nPos;
-    const void* const pLastFeed = memrchr(pStart, '\n', nEnd - nPos);
-    if (pLastFeed == nullptr) return {};
-    return std::string_view(
-        pStart, static_cast<std::size_t>(static_cast<const char*>(pLastFeed) - pStart) + 1);
+    // The last line feed is a short line's length from the end: a backward
+    // search finds it at once (and needs no C library extension).
+    const std::string_view svAhead(pStart, nEnd - nPos);
+    const std::string_view::size_type nLastFeed = svAhead.rfind('\n');
+    if (nLastFeed == std::string_view::npos) return {};
+    return svAhead.substr(0, nLastFeed + 1);
 }
