@@ -19,5 +19,4 @@ class ProgramSession {
 
   private:
     std::vector<std::string> args;
-    unsigned nPreviousOutputCodePage = 0;  // 0 when the console was left alone
 };

@@ -17,6 +17,10 @@
 
 namespace {
 
+// The console's output code page before the program set it, or 0 when the
+// console was left alone.
+UINT nPreviousOutputCodePage = 0;
+
 struct LocalFreeDeleter {
     void operator()(wchar_t** pArgs) const { ::LocalFree(pArgs); }
 };
