@@ -204,7 +204,8 @@ TEST(Cli, SyntaxErrorKeepsTheOldOutput) {
 
 TEST(Cli, WriteAndReadErrors) {
     if (!PlatformFacts().bPosixFiles) {
-        GTEST_SKIP() << "needs /dev/full and /proc/self/mem, which Windows does not have";
+        GTEST_SKIP() << "needs /dev/full and /proc/self/mem, which Windows does not have; the "
+                        "Windows write error is Win32FileSink.WriteErrorIsReportedAtClose";
     }
     ScratchDir dir;
     WriteBytes(dir / "song.3mle", kScore);

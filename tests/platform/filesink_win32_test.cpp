@@ -14,6 +14,7 @@
 #include "frontend/driver.h"
 #include "tests/cli_support.h"
 #include "util/bytesink.h"
+#include "util/platform/widetext_win32.h"
 
 namespace {
 
@@ -35,6 +36,56 @@ TEST(Win32FileSink, ReplacedFileKeepsItsAttributes) {
     ASSERT_EQ(RunQuillbeat(dir, {"-of", "new.msd", "song.3mle"}).nStatus, 0);
     EXPECT_EQ(AttributesOf(dir / "new.msd") & FILE_ATTRIBUTE_HIDDEN, 0u);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"new.msd", "out.msd", "song.3mle"}));
+}
+
+// A pipe whose reading end goes away as soon as a writer opens it: writing to
+// it fails, as writing to a full disk does.
+TEST(Win32FileSink, WriteErrorIsReportedAtClose) {
+    ScratchDir dir;
+    WriteBytes(dir / "song.3mle", "[A]\nC\n");
+    const std::wstring strPipe =
+        L"\\\\.\\pipe\\quillbeat-broken-" + std::to_wstring(::GetCurrentProcessId());
+    // Two instances: the program looks at the output before it opens it.
+    HANDLE hInstances[2];
+    HANDLE hConnected[2];
+    OVERLAPPED connects[2]{};
+    for (int n = 0; n < 2; ++n) {
+        hInstances[n] =
+            ::CreateNamedPipeW(strPipe.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED,
+                               PIPE_TYPE_BYTE | PIPE_WAIT, 2, 1 << 16, 1 << 16, 0, nullptr);
+        ASSERT_NE(hInstances[n], INVALID_HANDLE_VALUE);
+        hConnected[n] = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        connects[n].hEvent = hConnected[n];
+        if (!::ConnectNamedPipe(hInstances[n], &connects[n]) &&
+            ::GetLastError() == ERROR_PIPE_CONNECTED) {
+            ::SetEvent(hConnected[n]);
+        }
+    }
+    std::thread closer([&] {
+        for (int nClosed = 0; nClosed < 2;) {
+            const DWORD nWait = ::WaitForMultipleObjects(2, hConnected, FALSE, 10000);
+            if (nWait == WAIT_TIMEOUT) break;
+            const DWORD n = nWait - WAIT_OBJECT_0;
+            ::ResetEvent(hConnected[n]);
+            ::CancelIo(hInstances[n]);
+            ::CloseHandle(hInstances[n]);
+            hInstances[n] = INVALID_HANDLE_VALUE;
+            ++nClosed;
+        }
+    });
+    const std::string strName = Utf8FromWide(strPipe.data(), strPipe.size());
+    const CliResult run = RunQuillbeat(dir, {"-of", strName, "song.3mle"});
+    closer.join();
+    for (int n = 0; n < 2; ++n) {
+        if (hInstances[n] != INVALID_HANDLE_VALUE) ::CloseHandle(hInstances[n]);
+        ::CloseHandle(hConnected[n]);
+    }
+    EXPECT_EQ(run.strOut,
+              "quillbeat MML Compiler. Turns 3MLE scores into MSD files.\nVrs. 0.0\n\n"
+              "MML.Close() - Error to write MSD output file [" +
+                  strName + "]");
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"song.3mle"});
 }
 
 /// Runs the program in this process on files on disk.
