@@ -96,15 +96,25 @@ int RunHere(const std::vector<std::string>& args, std::string& strConsole) {
     return nStatus;
 }
 
-class NamedTemporaryFile : public ::testing::Test {
+// Where the file system refuses a step of the self-deleting temporary file,
+// the output is still replaced whole and nothing is left behind.
+class RefusedTempFileStep : public ::testing::TestWithParam<TempFileStep> {
   protected:
-    void SetUp() override { UseNamedTemporaryFiles(true); }
-    void TearDown() override { UseNamedTemporaryFiles(false); }
+    void SetUp() override { RefuseTempFileStep(GetParam()); }
+    void TearDown() override { RefuseTempFileStep(TempFileStep::NONE); }
     std::string Name(const std::string& strEntry) const { return (dir / strEntry).u8string(); }
     ScratchDir dir;
 };
 
-TEST_F(NamedTemporaryFile, ReplacesOnlyAfterACompleteConversion) {
+INSTANTIATE_TEST_SUITE_P(Win32FileSink, RefusedTempFileStep,
+                         ::testing::Values(TempFileStep::DELETE_ON_CLOSE,
+                                           TempFileStep::RENAME_BY_HANDLE),
+                         [](const ::testing::TestParamInfo<TempFileStep>& info) {
+                             return info.param == TempFileStep::DELETE_ON_CLOSE ? "DeleteOnClose"
+                                                                                : "RenameByHandle";
+                         });
+
+TEST_P(RefusedTempFileStep, ReplacesOnlyAfterACompleteConversion) {
     WriteBytes(dir / "song.3mle", "[A]\nC\n");
     WriteBytes(dir / "bad.3mle", "T120\n[A]\nC\n");
     WriteBytes(dir / "out.msd", "previous good file");
@@ -115,21 +125,21 @@ TEST_F(NamedTemporaryFile, ReplacesOnlyAfterACompleteConversion) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bad.3mle", "out.msd", "song.3mle"}));
 
     ASSERT_EQ(RunHere({"-of", Name("out.msd"), Name("song.3mle")}, strConsole), 0);
-    UseNamedTemporaryFiles(false);
+    RefuseTempFileStep(TempFileStep::NONE);
     ASSERT_EQ(RunHere({"-of", Name("unnamed.msd"), Name("song.3mle")}, strConsole), 0);
     EXPECT_EQ(ReadBytes(dir / "out.msd"), ReadBytes(dir / "unnamed.msd"));
     EXPECT_EQ(dir.Entries(),
               (std::vector<std::string>{"bad.3mle", "out.msd", "song.3mle", "unnamed.msd"}));
 }
 
-TEST_F(NamedTemporaryFile, DiscardedAndFailedSinksLeaveNothing) {
+TEST_P(RefusedTempFileStep, DiscardedAndFailedSinksLeaveNothing) {
     WriteBytes(dir / "out.msd", "old");
     FileSink::OpenError error = FileSink::OpenError::NONE;
     {
         const std::unique_ptr<FileSink> pSink = FileSink::Open(Name("out.msd"), nullptr, error);
         ASSERT_NE(pSink, nullptr);
         ASSERT_TRUE(pSink->Write("new", 3));
-        EXPECT_EQ(dir.Entries().size(), 2u) << "the named temporary file is there while writing";
+        EXPECT_EQ(dir.Entries().size(), 2u) << "the temporary file is there while writing";
         pSink->Discard();
     }
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.msd"});

@@ -16,7 +16,7 @@
 
 namespace {
 
-bool bForceNamedTemp = false;
+TempFileStep refusedStep = TempFileStep::NONE;
 
 // The attributes a replaced file gives on to its successor.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -130,7 +130,8 @@ HANDLE CreateTempFile(const std::wstring& strTarget, std::wstring& strTempPath,
             if (::GetLastError() == ERROR_FILE_EXISTS) continue;
             return hFile;
         }
-        bDeleteOnClose = !bForceNamedTemp && SetDeleteOnClose(hFile, true);
+        bDeleteOnClose =
+            refusedStep != TempFileStep::DELETE_ON_CLOSE && SetDeleteOnClose(hFile, true);
         SetPendingTemp(hFile, strTempPath);
         return hFile;
     }
@@ -145,6 +146,7 @@ class Win32FileSink : public FileSink {
           strTempPath(std::move(strTempPath)),
           strTargetPath(std::move(strTargetPath)),
           bDeleteOnClose(bDeleteOnClose),
+          bRenameByHandle(refusedStep != TempFileStep::RENAME_BY_HANDLE),
           nKeptAttributes(nKeptAttributes) {}
     ~Win32FileSink() override { Discard(); }
     Win32FileSink(const Win32FileSink&) = delete;
@@ -167,13 +169,14 @@ class Win32FileSink : public FileSink {
     std::wstring strTempPath;    // empty when writing directly
     std::wstring strTargetPath;  // the file the temporary file replaces
     bool bDeleteOnClose;         // the temporary file goes when its handle closes
+    bool bRenameByHandle;        // try the rename by handle before the one by name
     DWORD nKeptAttributes;       // attributes of the replaced file, or 0
 };
 
 }  // namespace
 
-void UseNamedTemporaryFiles(bool bNamed) {
-    bForceNamedTemp = bNamed;
+void RefuseTempFileStep(TempFileStep step) {
+    refusedStep = step;
 }
 
 std::unique_ptr<FileSink> FileSink::Open(const std::string& strPath, const stFileIdentity* pInput,
@@ -278,7 +281,7 @@ bool Win32FileSink::Replace() {
     if (bDeleteOnClose) {
         if (!SetDeleteOnClose(hFile, false)) return false;
         bDeleteOnClose = false;
-        if (RenameByHandle(hFile, strTargetPath)) {
+        if (bRenameByHandle && RenameByHandle(hFile, strTargetPath)) {
             Close();
             return true;
         }
