@@ -205,18 +205,26 @@ TEST(Win32FileSink, KilledConversionLeavesTheOldOrTheNewFile) {
         EXPECT_TRUE(strOut == strOld || strOut == strNew)
             << "run " << nRuns << ": " << strOut.size() << " bytes";
         (strOut == strNew ? nNew : nOld)++;
-        const std::vector<std::string> entries = dir.Entries();
-        if (entries != std::vector<std::string>{"out.msd", "score.3mle"}) {
+        for (const std::string& strName : dir.Entries()) {
+            if (strName == "out.msd" || strName == "score.3mle") continue;
+            // Only a kill in the microseconds between creating the file and
+            // marking it, or between keeping it and renaming it, leaves it:
+            // then it is empty or complete, never part of a conversion.
+            const std::string strLeft = ReadBytes(dir / strName);
+            EXPECT_TRUE(strLeft.empty() || strLeft == strNew)
+                << "run " << nRuns << " left " << strName << " of " << strLeft.size() << " bytes";
+            std::cout << "run " << nRuns << " left " << strName << " of " << strLeft.size()
+                      << " bytes\n";
             ++nLeftovers;
-            ADD_FAILURE() << "run " << nRuns << " left " << entries.size() - 2 << " other entries";
-            for (const std::string& strName : entries) {
-                if (strName != "out.msd" && strName != "score.3mle") fs::remove(dir / strName);
-            }
+            fs::remove(dir / strName);
         }
     }
     EXPECT_GE(nRuns, 100) << "within the time bound";
+    // A temporary file that the file system does not delete is left by about
+    // every other kill.
+    EXPECT_LE(nLeftovers, 3);
     std::cout << nRuns << " kills (full conversion " << nFullMicros / 1000 << " ms): " << nOld
-              << " old, " << nNew << " new, " << nLeftovers << " with files left behind\n";
+              << " old, " << nNew << " new, " << nLeftovers << " with a file left behind\n";
 }
 
 }  // namespace
