@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "util/bytescan.h"
+
 namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
 constexpr char kEndOfText = 26;
@@ -77,10 +79,7 @@ std::string_view LineReader::ReadLineView() {
 std::string_view LineReader::PeekLines() {
     if (!Good() || (nPos == nEnd && !Fill())) return {};
     const char* const pStart = buffer.data() + nPos;
-    // The last line feed is a short line's length from the end: a backward
-    // search finds it at once (and needs no C library extension).
-    const std::string_view svAhead(pStart, nEnd - nPos);
-    const std::string_view::size_type nLastFeed = svAhead.rfind('\n');
-    if (nLastFeed == std::string_view::npos) return {};
-    return svAhead.substr(0, nLastFeed + 1);
+    const std::size_t nLastFeed = bytescan::FindLast(pStart, nEnd - nPos, '\n');
+    if (nLastFeed == std::string::npos) return {};
+    return std::string_view(pStart, nLastFeed + 1);
 }
