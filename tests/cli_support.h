@@ -60,6 +60,13 @@ class ScratchDir {
         std::error_code error;
         std::filesystem::permissions(path, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, error);
+        // Windows deletes no read-only file.
+        for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+            if (entry.is_regular_file(error) && !entry.is_symlink(error)) {
+                std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write,
+                                             std::filesystem::perm_options::add, error);
+            }
+        }
         std::filesystem::remove_all(path, error);
     }
     ScratchDir(const ScratchDir&) = delete;
