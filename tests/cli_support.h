@@ -144,5 +144,6 @@ bool MakeUnwritableForQuillbeat(const std::filesystem::path& path,
 struct stPlatformFacts {
     bool bNamesIgnoreCase;  // "SONG.3MLE" names the file "song.3mle"
     bool bPosixFiles;       // permission bits, symbolic links, FIFOs and signals as on Linux
+    bool bLinuxDevices;     // /dev/full and /proc/self/mem open as on Linux (there, or Wine)
 };
 const stPlatformFacts& PlatformFacts();

@@ -203,9 +203,9 @@ TEST(Cli, SyntaxErrorKeepsTheOldOutput) {
 }
 
 TEST(Cli, WriteAndReadErrors) {
-    if (!PlatformFacts().bPosixFiles) {
-        GTEST_SKIP() << "needs /dev/full and /proc/self/mem, which Windows does not have; the "
-                        "Windows write error is Win32FileSink.WriteErrorIsReportedAtClose";
+    if (!PlatformFacts().bLinuxDevices) {
+        GTEST_SKIP() << "no /dev/full and /proc/self/mem on Windows; the Windows write error is "
+                        "Win32FileSink.WriteErrorIsReportedAtClose";
     }
     ScratchDir dir;
     WriteBytes(dir / "song.3mle", kScore);

@@ -107,6 +107,6 @@ bool MakeUnwritableForQuillbeat(const std::filesystem::path& path,
 }
 
 const stPlatformFacts& PlatformFacts() {
-    static const stPlatformFacts facts{false, true};
+    static const stPlatformFacts facts{false, true, true};
     return facts;
 }

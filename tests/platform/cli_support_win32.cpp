@@ -165,6 +165,9 @@ bool MakeUnwritableForQuillbeat(const std::filesystem::path& path,
 }
 
 const stPlatformFacts& PlatformFacts() {
-    static const stPlatformFacts facts{true, false};
+    // Wine opens the Linux paths given to it like any other file.
+    static const bool bWine =
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    static const stPlatformFacts facts{true, false, bWine};
     return facts;
 }
