@@ -2,12 +2,12 @@
 #include <iostream>
 
 #include "frontend/driver.h"
+#include "util/platform/programsession.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    ArgV args;
-    for (int nCount = 1; nCount < argc; ++nCount) args.emplace_back(argv[nCount]);
-    const int nStatus = RunProgram(args, std::cout);
+    const ProgramSession session(argc, argv);
+    const int nStatus = RunProgram(session.Arguments(), std::cout);
     std::cout.flush();
     return nStatus;
 }

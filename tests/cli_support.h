@@ -1,24 +1,35 @@
 // Runs the built quillbeat executable in a scratch directory and captures its
-// exit status, standard output and standard error.
+// exit status, standard output and standard error. What differs between the
+// platforms (starting, killing and interrupting a process, a score that never
+// ends) lives in tests/platform/.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+using QuillbeatProcess = void*;  // the process handle
+#else
+#include <sys/types.h>
+using QuillbeatProcess = pid_t;
+#endif
+
 struct CliResult {
-    int nStatus = -1;
+    int nStatus = -1;  // -1 when the process was killed or interrupted
     std::string strOut;
     std::string strErr;
 };
+
+/// A UTF-8 file name as a path, on every platform.
+inline std::filesystem::path PathOf(const std::string& strUtf8) {
+    return std::filesystem::u8path(strUtf8);
+}
 
 inline std::string ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -32,11 +43,11 @@ inline void WriteBytes(const std::filesystem::path& path, const std::string& str
     out << strBytes;
 }
 
-/// The names of the entries of the directory `folder`, sorted.
+/// The names of the entries of the directory `folder` (UTF-8), sorted.
 inline std::vector<std::string> EntriesOf(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
+        names.push_back(entry.path().filename().u8string());
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -53,68 +64,59 @@ inline bool IsTempName(const std::string& strName, const std::string& strTarget)
 class ScratchDir {
   public:
     ScratchDir() {
-        std::string strTemplate =
-            (std::filesystem::temp_directory_path() / "qbtest.XXXXXX").string();
-        if (::mkdtemp(&strTemplate[0]) != nullptr) path = strTemplate;
+        static std::mt19937 generator{std::random_device{}()};
+        const std::filesystem::path temp = std::filesystem::temp_directory_path();
+        for (int nTry = 0; nTry < 100 && path.empty(); ++nTry) {
+            const std::filesystem::path candidate =
+                temp / ("qbtest." + std::to_string(generator() % 1000000000u));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) path = candidate;
+        }
     }
     ~ScratchDir() {
         std::error_code error;
         std::filesystem::permissions(path, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, error);
+        // Windows deletes no read-only file.
+        for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+            if (entry.is_regular_file(error) && !entry.is_symlink(error)) {
+                std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write,
+                                             std::filesystem::perm_options::add, error);
+            }
+        }
         std::filesystem::remove_all(path, error);
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
 
-    std::filesystem::path operator/(const std::string& strName) const { return path / strName; }
-    /// The names of the entries of the directory, sorted.
+    /// The entry `strName` (UTF-8) of the directory.
+    std::filesystem::path operator/(const std::string& strName) const {
+        return path / PathOf(strName);
+    }
+    /// The names of the entries of the directory (UTF-8), sorted.
     std::vector<std::string> Entries() const { return EntriesOf(path); }
 
     std::filesystem::path path;
 };
 
-/// Starts quillbeat with `args` in `dir`, its output and errors going to two
-/// files there; returns its process id. `launcher`, when given, is a command
-/// that runs quillbeat, such as one that drops privileges. `strProgram` is
+/// Starts quillbeat with `args` (UTF-8) in `dir`, its output and errors going
+/// to two files there. `launcher`, when given, is a command that runs
+/// quillbeat, such as one that drops privileges (POSIX only). `strProgram` is
 /// the executable to run: quillbeat as built, or its test copy.
-inline pid_t StartQuillbeat(const ScratchDir& dir, const std::vector<std::string>& args,
-                            const std::vector<std::string>& launcher = {},
-                            const std::string& strProgram = QUILLBEAT_EXE) {
-    const std::filesystem::path outPath = dir.path / ".stdout";
-    const std::filesystem::path errPath = dir.path / ".stderr";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
-        const int nOut = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int nErr = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (nOut < 0 || nErr < 0) ::_exit(126);
-        ::dup2(nOut, STDOUT_FILENO);
-        ::dup2(nErr, STDERR_FILENO);
-        std::vector<std::string> copies = launcher;
-        copies.push_back(strProgram);
-        copies.insert(copies.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& strArg : copies) argv.push_back(&strArg[0]);
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
+QuillbeatProcess StartQuillbeat(const ScratchDir& dir, const std::vector<std::string>& args,
+                                const std::vector<std::string>& launcher = {},
+                                const std::string& strProgram = QUILLBEAT_EXE);
 
 /// Waits for a process that StartQuillbeat started and collects what it wrote.
-/// A process ended by a signal has the status -1.
-inline CliResult FinishQuillbeat(const ScratchDir& dir, pid_t pid) {
-    CliResult result;
-    int nWait = 0;
-    ::waitpid(pid, &nWait, 0);
-    result.nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : -1;
-    result.strOut = ReadBytes(dir.path / ".stdout");
-    result.strErr = ReadBytes(dir.path / ".stderr");
-    std::filesystem::remove(dir.path / ".stdout");
-    std::filesystem::remove(dir.path / ".stderr");
-    return result;
-}
+CliResult FinishQuillbeat(const ScratchDir& dir, QuillbeatProcess process);
+
+/// Ends the process at once, as a crash or a power cut would: nothing of it
+/// runs any more (SIGKILL, TerminateProcess).
+void KillQuillbeat(QuillbeatProcess process);
+
+/// Asks the process to stop as a user does (SIGTERM; Ctrl+Break on Windows).
+/// False when the platform cannot deliver it here.
+bool InterruptQuillbeat(QuillbeatProcess process);
 
 /// Runs quillbeat with `args` in `dir`.
 inline CliResult RunQuillbeat(const ScratchDir& dir, const std::vector<std::string>& args,
@@ -122,3 +124,39 @@ inline CliResult RunQuillbeat(const ScratchDir& dir, const std::vector<std::stri
                               const std::string& strProgram = QUILLBEAT_EXE) {
     return FinishQuillbeat(dir, StartQuillbeat(dir, args, launcher, strProgram));
 }
+
+/// A score that never ends: its first bytes are there, and a reader then waits
+/// for more until the score is closed (a FIFO; a named pipe on Windows).
+class EndlessScore {
+  public:
+    EndlessScore(const ScratchDir& dir, const std::string& strStart);
+    ~EndlessScore();
+    EndlessScore(const EndlessScore&) = delete;
+    EndlessScore& operator=(const EndlessScore&) = delete;
+
+    /// The name to give quillbeat as its input; empty when it was not made.
+    const std::string& Name() const { return strName; }
+    /// The score's entries in the scratch directory (none for a named pipe).
+    std::vector<std::string> Entries() const;
+    /// Gives the first bytes to a reader that opened the score meanwhile.
+    bool Serve();
+
+  private:
+    struct stState;
+    std::unique_ptr<stState> pState;
+    std::string strName;
+};
+
+/// Makes `path` a file that the program, as it is run by StartQuillbeat with
+/// `launcher`, cannot write. False, with the reason in `strWhy`, when that
+/// cannot be arranged here.
+bool MakeUnwritableForQuillbeat(const std::filesystem::path& path,
+                                std::vector<std::string>& launcher, std::string& strWhy);
+
+/// Facts of the platform that tests check against.
+struct stPlatformFacts {
+    bool bNamesIgnoreCase;  // "SONG.3MLE" names the file "song.3mle"
+    bool bPosixFiles;       // permission bits, symbolic links, FIFOs and signals as on Linux
+    bool bLinuxDevices;     // /dev/full and /proc/self/mem open as on Linux (there, or Wine)
+};
+const stPlatformFacts& PlatformFacts();

@@ -1,12 +1,10 @@
 // The command line as a user runs it: the help screen, argument errors, open
 // errors, syntax errors, verbose echo, exit statuses and the MSD file's bytes.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
+#include "tests/cli_output.h"
 #include "tests/cli_support.h"
 #include "tests/msd_lines.h"
 
@@ -160,40 +158,7 @@ TEST(Cli, CustomMMLFileThatCannotBeOpened) {
     }
 }
 
-// How a replaced output is written, and what it keeps: the tests below run
-// quillbeat as built (an unnamed temporary file where the file system has
-// them) and its test copy that must use a named temporary file, as on a file
-// system without unnamed files. For users the two behave alike.
-class CliOutput : public ::testing::TestWithParam<bool> {
-  protected:
-    bool NamedTemp() const { return GetParam(); }
-    std::string Program() const { return NamedTemp() ? QUILLBEAT_NAMED_TEMP_EXE : QUILLBEAT_EXE; }
-    CliResult Run(const ScratchDir& dir, const std::vector<std::string>& args,
-                  const std::vector<std::string>& launcher = {}) const {
-        return RunQuillbeat(dir, args, launcher, Program());
-    }
-};
-
-INSTANTIATE_TEST_SUITE_P(TempFiles, CliOutput, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Named" : "Unnamed";
-                         });
-
-// True when process `pid` holds a file open in `dir` that has no name there.
-bool HoldsUnnamedFileIn(pid_t pid, const fs::path& dir) {
-    const std::string strPrefix = fs::canonical(dir).string() + "/#";
-    const std::string strSuffix = " (deleted)";
-    std::error_code error;
-    for (const auto& entry :
-         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        const std::string strFile = fs::read_symlink(entry.path(), error).string();
-        if (strFile.rfind(strPrefix, 0) == 0 && strFile.size() > strSuffix.size() &&
-            strFile.compare(strFile.size() - strSuffix.size(), strSuffix.size(), strSuffix) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
+INSTANTIATE_TEST_SUITE_P(TempFiles, CliOutput, ::testing::Bool(), CliOutput::ParamName);
 
 TEST_P(CliOutput, OpenErrors) {
     ScratchDir dir;
@@ -240,6 +205,10 @@ TEST_P(CliOutput, SyntaxErrorKeepsTheOldOutput) {
 }
 
 TEST_P(CliOutput, WriteAndReadErrors) {
+    if (!PlatformFacts().bLinuxDevices) {
+        GTEST_SKIP() << "no /dev/full and /proc/self/mem on Windows; the Windows write error is "
+                        "Win32FileSink.WriteErrorIsReportedAtClose";
+    }
     ScratchDir dir;
     WriteBytes(dir / "song.3mle", kScore);
     const CliResult full = Run(dir, {"-of", "/dev/full", "song.3mle"});
@@ -260,19 +229,56 @@ TEST_P(CliOutput, OutputThatIsTheInputIsRefused) {
     ScratchDir dir;
     WriteBytes(dir / "song.3mle", kScore);
     fs::create_hard_link(dir / "song.3mle", dir / "link.3mle");
-    fs::create_symlink("song.3mle", dir / "sym.3mle");
-    for (const std::string& strOut : std::vector<std::string>{
-             "song.3mle", "./song.3mle", (dir / "song.3mle").string(), "link.3mle", "sym.3mle"}) {
+    std::vector<std::string> names = {"song.3mle", "./song.3mle", (dir / "song.3mle").u8string(),
+                                      "link.3mle"};
+    std::vector<std::string> entries = {"link.3mle", "song.3mle"};
+    if (PlatformFacts().bPosixFiles) {
+        fs::create_symlink("song.3mle", dir / "sym.3mle");
+        names.push_back("sym.3mle");
+        entries.push_back("sym.3mle");
+    }
+    if (PlatformFacts().bNamesIgnoreCase) {
+        names.insert(names.end(), {"SONG.3MLE", ".\\Song.3mle", (dir / "LINK.3mle").u8string()});
+    }
+    for (const std::string& strOut : names) {
         const CliResult run = Run(dir, {"-of", strOut, "song.3mle"});
         EXPECT_EQ(run.strOut,
                   kHeader + "MML.Open() - MSD output file is the MML input file [" + strOut + "]");
         EXPECT_EQ(run.nStatus, 1);
         EXPECT_EQ(ReadBytes(dir / "song.3mle"), kScore);
     }
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.3mle", "song.3mle", "sym.3mle"}));
+    EXPECT_EQ(dir.Entries(), entries);
+}
+
+TEST(Cli, NamesInAnyScript) {
+    // The name goes through as UTF-8: into the file system, the default
+    // output name and the messages.
+    ScratchDir dir;
+    WriteBytes(dir / "曲.3mle", "[A]\nC\n");
+    const CliResult run = RunQuillbeat(dir, {"-rc", "曲.3mle"});
+    EXPECT_EQ(run.nStatus, 0) << run.strOut;
+    EXPECT_EQ(ReadBytes(dir / "曲.3mle.msd"),
+              MsdText({"FM1=CH1", "FM2=",  "FM3=",  "FM4=",  "FM5=",  "FM6=",  "FMR=",
+                       "FM7=",    "FM8=",  "FM9=",  "PSG1=", "PSG2=", "PSG3=", "SCC1=",
+                       "SCC2=",   "SCC3=", "SCC4=", "SCC5=", "CH1=C", ""}));
+    const CliResult missing = RunQuillbeat(dir, {"노래.3mle"});
+    EXPECT_EQ(missing.strOut, kHeader + "MML.Open() - Error to open MML input file [노래.3mle]");
+    const CliResult same = RunQuillbeat(dir, {"-of", "曲.3mle", "曲.3mle"});
+    EXPECT_EQ(same.strOut,
+              kHeader + "MML.Open() - MSD output file is the MML input file [曲.3mle]");
+    WriteBytes(dir / "custom 曲.txt", "FM1=V15\n");
+    ASSERT_EQ(RunQuillbeat(dir, {"-acf", "custom 曲.txt", "-of", "出力 曲.msd", "曲.3mle"}).nStatus,
+              0);
+    EXPECT_NE(ReadBytes(dir / "出力 曲.msd").find("\r\nC1=V15\r\n"), std::string::npos);
+    EXPECT_EQ(dir.Entries(),
+              (std::vector<std::string>{"custom 曲.txt", "出力 曲.msd", "曲.3mle", "曲.3mle.msd"}));
 }
 
 TEST_P(CliOutput, ReplacedOutputKeepsItsLinkAndPermissions) {
+    if (!PlatformFacts().bPosixFiles) {
+        GTEST_SKIP() << "POSIX permission bits and symbolic links; the Windows side keeps the "
+                        "replaced file's attributes (Win32FileSink.ReplacedFileKeepsItsAttributes)";
+    }
     ScratchDir dir;
     WriteBytes(dir / "song.3mle", "[A]\nC\n");
     fs::create_directory(dir / "real");
@@ -302,126 +308,39 @@ TEST_P(CliOutput, ReplacedOutputKeepsItsLinkAndPermissions) {
 }
 
 TEST_P(CliOutput, UnwritableOutputIsReportedAtOpen) {
-    // Root may write any file: as root, the program runs as the user nobody.
-    std::vector<std::string> launcher;
-    if (::geteuid() == 0) {
-        if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to drop root";
-        launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-        const std::string strProbe =
-            "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups "
-            "-- /usr/bin/test -x '" +
-            Program() + "'";
-        if (std::system(strProbe.c_str()) != 0) GTEST_SKIP() << "nobody cannot run the program";
-    }
     ScratchDir dir;
-    fs::permissions(dir.path, fs::perms(0777));
     WriteBytes(dir / "song.3mle", "[A]\nC\n");
-    fs::permissions(dir / "song.3mle", fs::perms(0644));
-    // A read-only file, and a writable file in a folder where nothing can be made.
+    // A read-only file, and (with POSIX permission bits) a writable file in a
+    // folder where nothing can be made.
     WriteBytes(dir / "locked.msd", "old");
-    fs::permissions(dir / "locked.msd", fs::perms(0444));
-    fs::create_directory(dir / "shut");
-    WriteBytes(dir / "shut" / "open.msd", "old");
-    fs::permissions(dir / "shut" / "open.msd", fs::perms(0666));
-    fs::permissions(dir / "shut", fs::perms(0555));
-    for (const std::string strOut : {"locked.msd", "shut/open.msd"}) {
+    std::vector<std::string> launcher;
+    std::string strWhy;
+    if (!MakeUnwritableForQuillbeat(dir / "locked.msd", launcher, strWhy)) GTEST_SKIP() << strWhy;
+    std::vector<std::string> outputs = {"locked.msd"};
+    std::vector<std::string> entries = {"locked.msd", "song.3mle"};
+    if (PlatformFacts().bPosixFiles) {
+        fs::permissions(dir.path, fs::perms(0777));
+        fs::permissions(dir / "song.3mle", fs::perms(0644));
+        fs::create_directory(dir / "shut");
+        WriteBytes(dir / "shut" / "open.msd", "old");
+        fs::permissions(dir / "shut" / "open.msd", fs::perms(0666));
+        fs::permissions(dir / "shut", fs::perms(0555));
+        outputs.push_back("shut/open.msd");
+        entries.push_back("shut");
+    }
+    for (const std::string& strOut : outputs) {
         const CliResult run = Run(dir, {"-of", strOut, "song.3mle"}, launcher);
         EXPECT_EQ(run.strOut,
                   kHeader + "MML.Open() - Error to open MSD output file [" + strOut + "]");
         EXPECT_EQ(run.nStatus, 1);
         EXPECT_EQ(ReadBytes(dir / strOut), "old");
     }
-    fs::permissions(dir / "shut", fs::perms(0755));
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"locked.msd", "shut", "song.3mle"}));
-    EXPECT_EQ(EntriesOf(dir / "shut"), std::vector<std::string>{"open.msd"});
-}
-
-// A conversion that waits for more score from a pipe until it is ended.
-class HeldConversion {
-  public:
-    HeldConversion(const ScratchDir& dir, const std::string& strProgram, const std::string& strOut)
-        : dir(dir), strOut(strOut) {
-        const fs::path fifo = dir / "score.fifo";
-        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        // Held open for writing here only, the pipe keeps the conversion waiting.
-        nWriter = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-        EXPECT_EQ(::write(nWriter, "[A]\nC\n", 6), 6);
-        pid = StartQuillbeat(dir, {"-of", strOut, "score.fifo"}, {}, strProgram);
+    if (PlatformFacts().bPosixFiles) {
+        fs::permissions(dir / "shut", fs::perms(0755));
+        EXPECT_EQ(EntriesOf(dir / "shut"), std::vector<std::string>{"open.msd"});
     }
-    ~HeldConversion() {
-        if (pid > 0) End(SIGKILL);
-        if (nWriter >= 0) ::close(nWriter);
-    }
-    HeldConversion(const HeldConversion&) = delete;
-    HeldConversion& operator=(const HeldConversion&) = delete;
-
-    /// Waits until the output is being written; tells to what kind of file.
-    void WaitForTemp(bool& bNamed, bool& bUnnamed) const {
-        bNamed = bUnnamed = false;
-        for (int nTry = 0; nTry < 500 && !bNamed && !bUnnamed; ++nTry) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            for (const std::string& strName : dir.Entries()) {
-                if (IsTempName(strName, strOut)) bNamed = true;
-            }
-            bUnnamed = HoldsUnnamedFileIn(pid, dir.path);
-        }
-    }
-    /// Ends the conversion with `nSignal` while it still waits.
-    CliResult End(int nSignal) {
-        ::kill(pid, nSignal);
-        const CliResult result = FinishQuillbeat(dir, pid);
-        pid = -1;
-        return result;
-    }
-    /// Ends the score, so that the conversion completes.
-    CliResult Finish() {
-        ::close(nWriter);
-        nWriter = -1;
-        const CliResult result = FinishQuillbeat(dir, pid);
-        pid = -1;
-        return result;
-    }
-
-  private:
-    const ScratchDir& dir;
-    std::string strOut;
-    int nWriter = -1;
-    pid_t pid = -1;
-};
-
-TEST_P(CliOutput, InterruptedConversionLeavesNoTemporaryFile) {
-    // A named temporary file is removed by the program when a signal it can
-    // catch ends it; an unnamed one goes with the process, however it ends.
-    for (const int nSignal : {SIGTERM, SIGINT, SIGKILL}) {
-        ScratchDir dir;
-        WriteBytes(dir / "out.msd", "previous good file");
-        HeldConversion conversion(dir, Program(), "out.msd");
-        bool bNamed = false;
-        bool bUnnamed = false;
-        conversion.WaitForTemp(bNamed, bUnnamed);
-        EXPECT_EQ(bNamed, NamedTemp()) << "a named temporary file beside the output";
-        EXPECT_EQ(bUnnamed, !NamedTemp()) << "an unnamed file in the output's folder";
-        EXPECT_EQ(conversion.End(nSignal).nStatus, -1) << "ended by the signal " << nSignal;
-        std::vector<std::string> entries = dir.Entries();
-        const bool bLeftOver = !entries.empty() && IsTempName(entries[0], "out.msd");
-        EXPECT_EQ(bLeftOver, NamedTemp() && nSignal == SIGKILL) << nSignal;
-        if (bLeftOver) entries.erase(entries.begin());
-        EXPECT_EQ(entries, (std::vector<std::string>{"out.msd", "score.fifo"})) << nSignal;
-        EXPECT_EQ(ReadBytes(dir / "out.msd"), "previous good file");
-    }
-}
-
-TEST_P(CliOutput, OutputThatAppearsDuringTheConversionIsReplaced) {
-    ScratchDir dir;
-    HeldConversion conversion(dir, Program(), "new.msd");
-    bool bNamed = false;
-    bool bUnnamed = false;
-    conversion.WaitForTemp(bNamed, bUnnamed);
-    ASSERT_TRUE(bNamed || bUnnamed);
-    WriteBytes(dir / "new.msd", "written meanwhile");
-    EXPECT_EQ(conversion.Finish().nStatus, 0);
-    EXPECT_NE(ReadBytes(dir / "new.msd").find("CH1=C"), std::string::npos);
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"new.msd", "score.fifo"}));
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(dir.Entries(), entries);
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
-// quillbeat as it runs on a file system without unnamed files: every replaced
-// output is written to a named temporary file beside it. Built for the tests.
+// quillbeat as it runs on a file system without temporary files that vanish by
+// themselves: every replaced output is written to a named temporary file
+// beside it. Built for the tests.
 #include <iostream>
 
 #include "frontend/driver.h"
-#include "util/platform/filesink_posix.h"
+#include "util/platform/programsession.h"
+#include "util/platform/tempfileseam.h"
 
 int main(int argc, char** argv) {
     ForceNamedTempFiles(true);
     std::ios::sync_with_stdio(false);
-    ArgV args;
-    for (int nCount = 1; nCount < argc; ++nCount) args.emplace_back(argv[nCount]);
-    const int nStatus = RunProgram(args, std::cout);
+    const ProgramSession session(argc, argv);
+    const int nStatus = RunProgram(session.Arguments(), std::cout);
     std::cout.flush();
     return nStatus;
 }

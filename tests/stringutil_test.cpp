@@ -97,4 +97,14 @@ TEST(StringUtil, ByteScanVisitsEveryMatchInOrder) {
     EXPECT_EQ(visited, (std::vector<std::size_t>{0, 2, 4, 6, 8, 10, 12, 14, 16, 18}));
 }
 
+TEST(StringUtil, ByteScanFindsTheLastMatch) {
+    std::mt19937 rng(11);
+    for (int nRound = 0; nRound < 2000; ++nRound) {
+        std::string str(rng() % 40, '.');
+        for (char& ch : str) ch = "\n....C\xff\x8a"[rng() % 9];
+        EXPECT_EQ(bytescan::FindLast(str.data(), str.size(), '\n'), str.rfind('\n'))
+            << "input [" << str << "]";
+    }
+}
+
 }  // namespace

@@ -87,4 +87,28 @@ void ForEach(std::string& strText, char chByte, Fn fn) {
     }
 }
 
+/// The position of the last `chByte` in the `nSize` bytes at `pText`, or
+/// std::string::npos; sixteen or eight bytes at a time from the end.
+inline std::size_t FindLast(const char* pText, std::size_t nSize, char chByte) {
+    std::size_t nEnd = nSize;
+#ifdef __SSE2__
+    const __m128i vByte = _mm_set1_epi8(chByte);
+    for (; nEnd >= 16; nEnd -= 16) {
+        const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pText + nEnd - 16));
+        const unsigned nMask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(vBlock, vByte)));
+        if (nMask != 0) return nEnd - 16 + static_cast<std::size_t>(31 - __builtin_clz(nMask));
+    }
+#endif
+    for (; nEnd >= 8; nEnd -= 8) {
+        const std::uint64_t nMask = MatchMask(LoadWord(pText + nEnd - 8), chByte);
+        // The highest set bit is the rightmost byte.
+        if (nMask != 0) return nEnd - 8 + static_cast<std::size_t>(63 - __builtin_clzll(nMask)) / 8;
+    }
+    while (nEnd > 0) {
+        if (pText[--nEnd] == chByte) return nEnd;
+    }
+    return std::string::npos;
+}
+
 }  // namespace bytescan

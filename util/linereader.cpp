@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "util/bytescan.h"
+
 namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
 constexpr char kEndOfText = 26;
@@ -77,8 +79,7 @@ std::string_view LineReader::ReadLineView() {
 std::string_view LineReader::PeekLines() {
     if (!Good() || (nPos == nEnd && !Fill())) return {};
     const char* const pStart = buffer.data() + nPos;
-    const void* const pLastFeed = memrchr(pStart, '\n', nEnd - nPos);
-    if (pLastFeed == nullptr) return {};
-    return std::string_view(
-        pStart, static_cast<std::size_t>(static_cast<const char*>(pLastFeed) - pStart) + 1);
+    const std::size_t nLastFeed = bytescan::FindLast(pStart, nEnd - nPos, '\n');
+    if (nLastFeed == std::string::npos) return {};
+    return std::string_view(pStart, nLastFeed + 1);
 }

@@ -1,8 +1,6 @@
 // Output files on POSIX: a regular file is replaced whole by a temporary file
 // beside it, on Linux one without a name until it is complete; a terminal, a
 // pipe or a device is written directly.
-#include "util/platform/filesink_posix.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include <random>
 
 #include "util/bytesink.h"
+#include "util/platform/tempfileseam.h"
 
 namespace {
 

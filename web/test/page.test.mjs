@@ -137,11 +137,18 @@ describe('conversion', () => {
         const score = makeScore(loadCorpusSongs(), 2 << 20, 17);
         await afterConversion(page, () => page.setInputFiles('#score-file', fileInput('burst.3mle', score)));
         const before = Number(await page.getAttribute('#status', 'data-done'));
-        // Each click starts or queues a conversion while the one before runs.
-        await afterConversion(page, async () => {
-            for (const flag of ['ft', 'ri', 'rc']) await page.click(`#opt-${flag}`);
-            await page.fill('#opt-ac', 'V9');
-        });
+        // The first change starts a conversion of the 2 MB score; the next ones
+        // come while it runs, the last with a typing delay still to wait.
+        await afterConversion(page, () => page.evaluate(() => {
+            document.getElementById('opt-ft').click();
+            setTimeout(() => {
+                document.getElementById('opt-ri').click();
+                document.getElementById('opt-rc').click();
+                const text = document.getElementById('opt-ac');
+                text.value = 'V9';
+                text.dispatchEvent(new Event('input', { bubbles: true }));
+            }, 5);
+        }));
         assert.equal(Number(await page.getAttribute('#status', 'data-done')), before + 1);
         assert.equal(await page.textContent('#command'), 'quillbeat -ft -ri -rc -ac V9 burst.3mle');
         const native = runNative({ score, scoreName: 'burst.3mle' }, ['-ft', '-ri', '-rc', '-ac', 'V9', 'burst.3mle']);

@@ -1,0 +1,128 @@
+// A replaced output while the conversion is held waiting on a pipe: what a
+// signal leaves behind, and a name that appears meanwhile. POSIX signals,
+// FIFOs and /proc.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/cli_output.h"
+#include "tests/cli_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HeldOutput : public CliOutput {};
+
+INSTANTIATE_TEST_SUITE_P(TempFiles, HeldOutput, ::testing::Bool(), CliOutput::ParamName);
+
+// True when process `pid` holds a file open in `dir` that has no name there.
+bool HoldsUnnamedFileIn(pid_t pid, const fs::path& dir) {
+    const std::string strPrefix = fs::canonical(dir).string() + "/#";
+    const std::string strSuffix = " (deleted)";
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string strFile = fs::read_symlink(entry.path(), error).string();
+        if (strFile.rfind(strPrefix, 0) == 0 && strFile.size() > strSuffix.size() &&
+            strFile.compare(strFile.size() - strSuffix.size(), strSuffix.size(), strSuffix) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A conversion that waits for more score from a pipe until it is ended.
+class HeldConversion {
+  public:
+    HeldConversion(const ScratchDir& dir, const std::string& strProgram, const std::string& strOut)
+        : dir(dir), strOut(strOut) {
+        const fs::path fifo = dir / "score.fifo";
+        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        // Held open for writing here only, the pipe keeps the conversion waiting.
+        nWriter = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_EQ(::write(nWriter, "[A]\nC\n", 6), 6);
+        pid = StartQuillbeat(dir, {"-of", strOut, "score.fifo"}, {}, strProgram);
+    }
+    ~HeldConversion() {
+        if (pid > 0) End(SIGKILL);
+        if (nWriter >= 0) ::close(nWriter);
+    }
+    HeldConversion(const HeldConversion&) = delete;
+    HeldConversion& operator=(const HeldConversion&) = delete;
+
+    /// Waits until the output is being written; tells to what kind of file.
+    void WaitForTemp(bool& bNamed, bool& bUnnamed) const {
+        bNamed = bUnnamed = false;
+        for (int nTry = 0; nTry < 500 && !bNamed && !bUnnamed; ++nTry) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (const std::string& strName : dir.Entries()) {
+                if (IsTempName(strName, strOut)) bNamed = true;
+            }
+            bUnnamed = HoldsUnnamedFileIn(pid, dir.path);
+        }
+    }
+    /// Ends the conversion with `nSignal` while it still waits.
+    CliResult End(int nSignal) {
+        ::kill(pid, nSignal);
+        const CliResult result = FinishQuillbeat(dir, pid);
+        pid = -1;
+        return result;
+    }
+    /// Ends the score, so that the conversion completes.
+    CliResult Finish() {
+        ::close(nWriter);
+        nWriter = -1;
+        const CliResult result = FinishQuillbeat(dir, pid);
+        pid = -1;
+        return result;
+    }
+
+  private:
+    const ScratchDir& dir;
+    std::string strOut;
+    int nWriter = -1;
+    pid_t pid = -1;
+};
+
+TEST_P(HeldOutput, InterruptedConversionLeavesNoTemporaryFile) {
+    // A named temporary file is removed by the program when a signal it can
+    // catch ends it; an unnamed one goes with the process, however it ends.
+    for (const int nSignal : {SIGTERM, SIGINT, SIGKILL}) {
+        ScratchDir dir;
+        WriteBytes(dir / "out.msd", "previous good file");
+        HeldConversion conversion(dir, Program(), "out.msd");
+        bool bNamed = false;
+        bool bUnnamed = false;
+        conversion.WaitForTemp(bNamed, bUnnamed);
+        EXPECT_EQ(bNamed, NamedTemp()) << "a named temporary file beside the output";
+        EXPECT_EQ(bUnnamed, !NamedTemp()) << "an unnamed file in the output's folder";
+        EXPECT_EQ(conversion.End(nSignal).nStatus, -1) << "ended by the signal " << nSignal;
+        std::vector<std::string> entries = dir.Entries();
+        const bool bLeftOver = !entries.empty() && IsTempName(entries[0], "out.msd");
+        EXPECT_EQ(bLeftOver, NamedTemp() && nSignal == SIGKILL) << nSignal;
+        if (bLeftOver) entries.erase(entries.begin());
+        EXPECT_EQ(entries, (std::vector<std::string>{"out.msd", "score.fifo"})) << nSignal;
+        EXPECT_EQ(ReadBytes(dir / "out.msd"), "previous good file");
+    }
+}
+
+TEST_P(HeldOutput, OutputThatAppearsDuringTheConversionIsReplaced) {
+    ScratchDir dir;
+    HeldConversion conversion(dir, Program(), "new.msd");
+    bool bNamed = false;
+    bool bUnnamed = false;
+    conversion.WaitForTemp(bNamed, bUnnamed);
+    ASSERT_TRUE(bNamed || bUnnamed);
+    WriteBytes(dir / "new.msd", "written meanwhile");
+    EXPECT_EQ(conversion.Finish().nStatus, 0);
+    EXPECT_NE(ReadBytes(dir / "new.msd").find("CH1=C"), std::string::npos);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"new.msd", "score.fifo"}));
+}
+
+}  // namespace
