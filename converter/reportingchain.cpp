@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
+#include "util/bytescan.h"
 #include "util/stringutil.h"
 
 namespace {
@@ -41,12 +43,11 @@ void Blank(std::string& strText, Pos nPos, Pos nSpan) {
     for (Pos n = nPos; n < nEnd; ++n) strText[n] = ' ';
 }
 
+// The walk: every marker from left to right, each once; no filter writes its
+// own marker, so a marker that a filter turned into something else is passed.
 template <class Handle>
-void ForEachMarker(const std::string& strText, char chMarker, Handle handle) {
-    for (Pos nPos = strText.find(chMarker); nPos != std::string::npos;
-         nPos = strText.find(chMarker, nPos + 1)) {
-        handle(nPos);
-    }
+void ForEachMarker(std::string& strText, char chMarker, Handle handle) {
+    bytescan::ForEach(strText, chMarker, handle);
 }
 
 // A tie right after a note letter or a dot is dropped.
@@ -224,41 +225,49 @@ void RunReportingChain(std::string& strText, bool bRemoveInstruments, ChangeList
 }
 
 void DescribeChange(const stChange& change, std::string& strText) {
+    using namespace std::string_view_literals;
     // Built in place: the text's memory is reused from one change to the next.
     const char* const szWritten = change.szWritten;
     strText.clear();
     switch (change.kind) {
         case DIAGNOSTIC_KIND_TIE:
-            strText += "tie & is dropped; the notes around it are played apart";
+            strText += "tie & is dropped; the notes around it are played apart"sv;
             break;
         case DIAGNOSTIC_KIND_JOIN:
-            strText.append(szWritten).append(" is written as ").append(change.szBecame);
-            strText += ", which is not as long as the two tied notes";
+            strText += szWritten;
+            strText += " is written as "sv;
+            strText += change.szBecame;
+            strText += ", which is not as long as the two tied notes"sv;
             break;
         case DIAGNOSTIC_KIND_LENGTH_DOT:
-            strText.append(szWritten).append(" loses its dot and is written as ");
+            strText += szWritten;
+            strText += " loses its dot and is written as "sv;
             strText += change.szBecame;
             break;
         case DIAGNOSTIC_KIND_OCTAVE:
             strText += std::to_string(change.nCount);
-            strText += " octave-down signs < in a row are written as one <";
+            strText += " octave-down signs < in a row are written as one <"sv;
             break;
         case DIAGNOSTIC_KIND_TILDE:
-            strText.append(szWritten).append(" is removed");
+            strText += szWritten;
+            strText += " is removed"sv;
             break;
         case DIAGNOSTIC_KIND_VOLUME:
             strText += szWritten;
-            strText += change.nCount != 0 ? " is above 15 and is written as "
-                                          : " loses its third digit and is written as ";
+            strText += change.nCount != 0 ? " is above 15 and is written as "sv
+                                          : " loses its third digit and is written as "sv;
             strText += change.szBecame;
             break;
         case DIAGNOSTIC_KIND_INSTRUMENT:
             if (change.nCount != 0) {
-                strText.append(szWritten, 4).append(" is removed and leaves the digit ");
-                strText.append(szWritten + 4).append(" behind");
+                strText.append(szWritten, 4);
+                strText += " is removed and leaves the digit "sv;
+                strText += szWritten + 4;
+                strText += " behind"sv;
             } else {
-                strText.append("@ is removed together with the ").append(szWritten + 1);
-                strText += " after it";
+                strText += "@ is removed together with the "sv;
+                strText += szWritten + 1;
+                strText += " after it"sv;
             }
             break;
         default:

@@ -166,6 +166,8 @@ class ThreeML : public AbstractBase {
     TracedText traced;
     std::vector<stPending> pending;
     ChangeList changes;
+    /// The changes by position: the position and the change.
+    std::vector<std::pair<std::size_t, std::size_t>> order;
     stDiagnostic diagnostic;
 
     std::ostream& console;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "converter/plainline.h"
 #include "converter/threeml.h"
 #include "util/stringutil.h"
 
@@ -63,6 +64,14 @@ bool ThreeML::CompileReporting() {
     while (in.Good()) {
         const std::string_view svLine = in.ReadLineView();
         ++nLine;
+        // Most lines of a channel section are plain MML: data or blank, their
+        // whole text their value, and no note to take of them.
+        if (bChannelSection && !bVerbose && !HoldsLineMarker(svLine.data(), svLine.size())) {
+            if (svLine.find_first_not_of(' ') != std::string_view::npos) {
+                traced.AddPiece(traced.KeepLine(nLine, svLine), 0, svLine.size());
+            }
+            continue;
+        }
         strToken.assign(svLine.data(), svLine.size());
         charcase(strToken, UPPERCASE);
         if (bVerbose) console << strToken << '\n';
@@ -157,22 +166,42 @@ bool ThreeML::CompileReporting() {
 void ThreeML::FileTracedSection(std::unique_ptr<stToken> pTokenSection,
                                 std::unique_ptr<TokenVector> pTokenVector) {
     if (pTokenVector == nullptr || pTokenSection == nullptr) return;
-    strFiltered = traced.Text();
+    strFiltered.assign(traced.Text().data(), traced.Text().size());
     PreFilters(strFiltered);
     changes.clear();
     RunReportingChain(strFiltered, GetRemoveInstruments(), changes);
+    // In the order of the text, the origins are found in one walk; that is
+    // the file's order too but where a remark line gives its text twice.
+    // Each filter's changes come in that order: only the seven runs are
+    // merged, by position, which no two changes share.
+    order.clear();
     for (std::size_t nChange = 0; nChange < changes.size(); ++nChange) {
-        const TracedText::stOrigin origin = traced.Origin(changes[nChange].nPos);
-        pending.push_back(
-            stPending{origin.nLine, origin.nColumn, changes[nChange].kind, origin.nIndex, nChange});
+        order.emplace_back(changes[nChange].nPos, nChange);
+    }
+    std::sort(order.begin(), order.end());
+    const std::size_t nNotes = pending.size();
+    TracedText::stCursor cursor;
+    for (const auto& itOrder : order) {
+        const TracedText::stOrigin origin = traced.Origin(itOrder.first, cursor);
+        pending.push_back(stPending{origin.nLine, origin.nColumn, changes[itOrder.second].kind,
+                                    origin.nIndex, itOrder.second});
     }
     // The file's order: by line, then column, then kind; the same place twice
-    // (a remark line that repeats its text) keeps the order of the text.
-    std::stable_sort(pending.begin(), pending.end(), [](const stPending& a, const stPending& b) {
+    // keeps the order of the text. The line notes and the changes are each
+    // in that order already, but for a text given twice.
+    auto changesPos = [this](const stPending& note) {
+        return note.nChange == std::string::npos ? 0 : changes[note.nChange].nPos;
+    };
+    auto before = [&changesPos](const stPending& a, const stPending& b) {
         if (a.nLine != b.nLine) return a.nLine < b.nLine;
         if (a.nColumn != b.nColumn) return a.nColumn < b.nColumn;
-        return a.kind < b.kind;
-    });
+        if (a.kind != b.kind) return a.kind < b.kind;
+        return changesPos(a) < changesPos(b);
+    };
+    const auto itChanges = pending.begin() + static_cast<std::ptrdiff_t>(nNotes);
+    if (!std::is_sorted(itChanges, pending.end(), before))
+        std::sort(itChanges, pending.end(), before);
+    std::inplace_merge(pending.begin(), itChanges, pending.end(), before);
     for (const stPending& note : pending) {
         if (note.nChange != std::string::npos)
             DescribeChange(changes[note.nChange], diagnostic.strText);

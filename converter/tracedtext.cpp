@@ -2,11 +2,15 @@
 #include "converter/tracedtext.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "converter/plainline.h"
+
+namespace {
+constexpr std::size_t kPieceSize = 256;
+}
 
 void TracedText::Clear() {
-    strText.clear();
-    distances.clear();
+    text.Clear();
     pieces.clear();
     strLines.clear();
     lines.clear();
@@ -19,44 +23,42 @@ std::size_t TracedText::KeepLine(long nLine, std::string_view svLine) {
 }
 
 void TracedText::AddPiece(std::size_t nIndex, std::size_t nOffset, std::size_t nSize) {
-    constexpr std::size_t kMaxDistance = std::numeric_limits<std::uint32_t>::max();
     const char* const pLine = strLines.data() + lines[nIndex].nStart;
     while (nSize > 0) {
-        // A piece longer than a distance can say is cut into several.
-        const std::size_t nChunk = std::min(nSize, kMaxDistance);
-        pieces.push_back(stPiece{strText.size(), nIndex, nOffset});
-        const std::size_t nOld = strText.size();
-        strText.resize(nOld + nChunk);
-        distances.resize(nOld + nChunk);
-        char* pText = &strText[nOld];
-        std::uint32_t* pDistance = distances.data() + nOld;
-        for (std::size_t n = 0; n < nChunk; ++n) {
-            const char ch = pLine[nOffset + n];
-            *pText = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-            *pDistance = static_cast<std::uint32_t>(n);
-            const bool bKept = ch != ' ';
-            pText += bKept;
-            pDistance += bKept;
+        const std::size_t nChunk = std::min(nSize, kPieceSize);
+        const std::size_t nTextStart = text.View().size();
+        text.Commit(CopyUpperWithoutSpaces(pLine + nOffset, nChunk, text.Reserve(nChunk)));
+        // A run of spaces only adds nothing and needs no record.
+        if (text.View().size() > nTextStart) {
+            pieces.push_back(stPiece{nTextStart, nIndex, nOffset, nChunk});
         }
-        const std::size_t nNew = static_cast<std::size_t>(pText - strText.data());
-        strText.resize(nNew);
-        distances.resize(nNew);
-        // A piece of spaces only adds nothing and needs no record.
-        if (nNew == nOld) pieces.pop_back();
         nOffset += nChunk;
         nSize -= nChunk;
     }
 }
 
-TracedText::stOrigin TracedText::Origin(std::size_t nPos) const {
-    // The last piece that starts at or before the byte holds it.
-    const auto itPiece = std::upper_bound(pieces.begin(), pieces.end(), nPos,
-                                          [](std::size_t nValue, const stPiece& piece) {
-                                              return nValue < piece.nTextStart;
-                                          }) -
-                         1;
-    const stLine& line = lines[itPiece->nIndex];
-    return stOrigin{line.nLine, itPiece->nBase + distances[nPos] + 1, itPiece->nIndex};
+TracedText::stOrigin TracedText::Origin(std::size_t nPos, stCursor& cursor) const {
+    while (cursor.nPiece + 1 < pieces.size() && pieces[cursor.nPiece + 1].nTextStart <= nPos) {
+        ++cursor.nPiece;
+        cursor.nByte = 0;
+        cursor.nTextPos = pieces[cursor.nPiece].nTextStart;
+    }
+    const stPiece& piece = pieces[cursor.nPiece];
+    const stLine& line = lines[piece.nIndex];
+    const char* const pPiece = strLines.data() + line.nStart + piece.nOffset;
+    // Spaces hold no byte of the text: the byte is the kept one reached by
+    // counting the kept ones from the cursor on.
+    std::size_t nByte = cursor.nByte;
+    std::size_t nTextPos = cursor.nTextPos;
+    for (;;) {
+        const bool bKept = pPiece[nByte] != ' ';
+        if (bKept && nTextPos == nPos) break;
+        nTextPos += bKept;
+        ++nByte;
+    }
+    cursor.nByte = nByte;
+    cursor.nTextPos = nTextPos;
+    return stOrigin{line.nLine, piece.nOffset + cursor.nByte + 1, piece.nIndex};
 }
 
 std::string_view TracedText::Line(std::size_t nIndex) const {

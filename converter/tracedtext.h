@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "converter/sectiontext.h"
 
 class TracedText {
   public:
@@ -27,10 +28,19 @@ class TracedText {
     /// upper-cased and without spaces.
     void AddPiece(std::size_t nIndex, std::size_t nOffset, std::size_t nSize);
 
-    const std::string& Text() const { return strText; }
-    stOrigin Origin(std::size_t nPos) const;
+    std::string_view Text() const { return text.View(); }
+
+    /// A walk through the text from its start, for finding the origins of
+    /// many bytes in the order of the text in one pass.
+    struct stCursor {
+        std::size_t nPiece = 0;
+        std::size_t nByte = 0;     // in the piece
+        std::size_t nTextPos = 0;  // of the first kept byte at or after nByte
+    };
+    /// Where the byte at `nPos` of the text was written; `cursor` must not
+    /// have passed `nPos`, and is moved to it.
+    stOrigin Origin(std::size_t nPos, stCursor& cursor) const;
     std::string_view Line(std::size_t nIndex) const;
-    long LineNumber(std::size_t nIndex) const { return lines[nIndex].nLine; }
 
   private:
     struct stLine {
@@ -38,17 +48,17 @@ class TracedText {
         std::size_t nStart;  // in strLines
         std::size_t nSize;
     };
-    // A run of the text that comes from one line; each byte's column is
-    // stored as its distance from the run's base, which keeps the table at
-    // four bytes per byte however long a line is.
+    // A run of at most kPieceSize bytes of one line and where its bytes start
+    // in the text. A byte's column is found by counting the kept bytes of its
+    // run, so the table stays small and a lookup short however long a line is.
     struct stPiece {
         std::size_t nTextStart;
         std::size_t nIndex;
-        std::size_t nBase;  // the byte offset in the line that distances count from
+        std::size_t nOffset;  // in the line
+        std::size_t nSize;
     };
 
-    std::string strText;
-    std::vector<std::uint32_t> distances;
+    SectionText text;
     std::vector<stPiece> pieces;
     std::string strLines;
     std::vector<stLine> lines;

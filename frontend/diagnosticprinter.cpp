@@ -8,6 +8,11 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -17,18 +22,77 @@ constexpr std::size_t kWindowAfter = 60;
 constexpr long kTabStop = 8;
 constexpr long kLineNumberWidth = 5;
 
-void AppendNumber(std::string& strOut, long nValue) {
+// Writes `nValue` in decimal, right-aligned in `nWidth` columns.
+char* WriteNumber(char* pOut, long nValue, long nWidth = 0) {
     std::array<char, 24> digits{};
     const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), nValue);
-    strOut.append(digits.data(), result.ptr);
+    const long nDigits = static_cast<long>(result.ptr - digits.data());
+    for (; nWidth > nDigits; --nWidth) *pOut++ = ' ';
+    std::memcpy(pOut, digits.data(), static_cast<std::size_t>(nDigits));
+    return pOut + nDigits;
 }
 
-void AppendHex(std::string& strOut, unsigned char chByte) {
+char* WriteText(char* pOut, std::string_view svText) {
+    std::memcpy(pOut, svText.data(), svText.size());
+    return pOut + svText.size();
+}
+
+// Per byte of `nWord`, the high bit set when the byte is not printable
+// ASCII (space to tilde): above 127, below 32, or 127. No sum carries into
+// the next byte.
+inline std::uint64_t UnprintableMask(std::uint64_t nWord) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+    const std::uint64_t nLow = nWord & kLow7;
+    return (nWord & kHigh) | (~(nLow + kOnes * 0x60) & kHigh) | ((nLow + kOnes) & kHigh);
+}
+
+// The length of the run of printable ASCII bytes that starts `svBytes`,
+// found sixteen bytes at a time where the machine has the vector unit.
+std::size_t PrintableRun(std::string_view svBytes) {
+    const std::size_t nSize = svBytes.size();
+    std::size_t nPos = 0;
+#ifdef __SSE2__
+    // As signed bytes, everything below the space (bytes above 127 included)
+    // compares less than it; 127 is the one printable-looking byte left.
+    auto firstUnprintable = [&svBytes](std::size_t nAt) {
+        const __m128i vBlock =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(svBytes.data() + nAt));
+        const __m128i vBad = _mm_or_si128(_mm_cmplt_epi8(vBlock, _mm_set1_epi8(0x20)),
+                                          _mm_cmpeq_epi8(vBlock, _mm_set1_epi8(0x7F)));
+        const unsigned nBad = static_cast<unsigned>(_mm_movemask_epi8(vBad));
+        return nBad == 0 ? std::size_t{16} : static_cast<std::size_t>(__builtin_ctz(nBad));
+    };
+    if (nSize >= 16) {
+        for (; nPos + 16 <= nSize; nPos += 16) {
+            const std::size_t nRun = firstUnprintable(nPos);
+            if (nRun < 16) return nPos + nRun;
+        }
+        if (nPos == nSize) return nSize;
+        // The last block overlaps the one before it, which was printable.
+        return nSize - 16 + firstUnprintable(nSize - 16);
+    }
+#endif
+    for (; nPos + 8 <= nSize; nPos += 8) {
+        std::uint64_t nWord;
+        std::memcpy(&nWord, svBytes.data() + nPos, sizeof nWord);
+        if (UnprintableMask(nWord) != 0) break;
+    }
+    while (nPos < nSize && static_cast<unsigned char>(svBytes[nPos]) >= 0x20 &&
+           static_cast<unsigned char>(svBytes[nPos]) < 0x7F) {
+        ++nPos;
+    }
+    return nPos;
+}
+
+char* WriteHex(char* pOut, unsigned char chByte) {
     static const char kDigits[] = "0123456789ABCDEF";
-    strOut += '<';
-    strOut += kDigits[chByte >> 4];
-    strOut += kDigits[chByte & 15];
-    strOut += '>';
+    pOut[0] = '<';
+    pOut[1] = kDigits[chByte >> 4];
+    pOut[2] = kDigits[chByte & 15];
+    pOut[3] = '>';
+    return pOut + 4;
 }
 
 // The length of the valid UTF-8 sequence of two to four bytes at `pBytes`,
@@ -58,7 +122,9 @@ std::size_t Utf8Sequence(const unsigned char* pBytes, std::size_t nLeft, std::ui
         nCode = (nCode << 6) | (pBytes[n] & 0x3F);
     }
     const bool bSurrogate = nCode >= 0xD800 && nCode <= 0xDFFF;
-    if (nCode < nMin || nCode > 0x10FFFF || bSurrogate) return 0;
+    // C1 control characters are no more printable than C0 ones.
+    const bool bControl = nCode < 0xA0;
+    if (nCode < nMin || nCode > 0x10FFFF || bSurrogate || bControl) return 0;
     return nLength;
 }
 
@@ -69,21 +135,21 @@ bool IsWide(std::uint32_t nCode) {
            (nCode >= 0xFFE0 && nCode <= 0xFFE6) || (nCode >= 0x20000 && nCode <= 0x3FFFD);
 }
 
-// Appends `svBytes` as a terminal can show them; `nColumns` counts the
-// columns of the shown line and grows by what is appended. With `bExpandTabs`
-// false a tab is shown as <09>, for text that stands in one line of its own.
-void AppendVisible(std::string& strOut, std::string_view svBytes, long& nColumns,
-                   bool bExpandTabs) {
+// Writes `svBytes` as a terminal can show them; `nColumns` counts the
+// columns of the shown line and grows by what is written. With `bExpandTabs`
+// false a tab is shown as <09>, for text that stands in a line of its own.
+// Writes at most eight bytes per byte.
+char* WriteVisible(char* pOut, std::string_view svBytes, long& nColumns, bool bExpandTabs) {
     const auto* const pBytes = reinterpret_cast<const unsigned char*>(svBytes.data());
     std::size_t nPos = 0;
     while (nPos < svBytes.size()) {
         // Plain printable ASCII is copied in runs.
-        std::size_t nRun = nPos;
-        while (nRun < svBytes.size() && pBytes[nRun] >= 0x20 && pBytes[nRun] < 0x7F) ++nRun;
-        if (nRun > nPos) {
-            strOut.append(svBytes.data() + nPos, nRun - nPos);
-            nColumns += static_cast<long>(nRun - nPos);
-            nPos = nRun;
+        const std::size_t nRun = PrintableRun(svBytes.substr(nPos));
+        if (nRun > 0) {
+            std::memcpy(pOut, svBytes.data() + nPos, nRun);
+            pOut += nRun;
+            nColumns += static_cast<long>(nRun);
+            nPos += nRun;
             continue;
         }
         const unsigned char chByte = pBytes[nPos];
@@ -92,82 +158,115 @@ void AppendVisible(std::string& strOut, std::string_view svBytes, long& nColumns
             chByte >= 0x80 ? Utf8Sequence(pBytes + nPos, svBytes.size() - nPos, nCode) : 0;
         if (chByte == '\t' && bExpandTabs) {
             const long nSpaces = kTabStop - nColumns % kTabStop;
-            strOut.append(static_cast<std::size_t>(nSpaces), ' ');
+            std::memset(pOut, ' ', static_cast<std::size_t>(nSpaces));
+            pOut += nSpaces;
             nColumns += nSpaces;
             ++nPos;
         } else if (nLength > 0) {
-            strOut.append(svBytes.data() + nPos, nLength);
+            pOut = WriteText(pOut, svBytes.substr(nPos, nLength));
             nColumns += IsWide(nCode) ? 2 : 1;
             nPos += nLength;
         } else {
-            AppendHex(strOut, chByte);
+            pOut = WriteHex(pOut, chByte);
             nColumns += 4;
             ++nPos;
         }
     }
+    return pOut;
+}
+
+// The bytes of the source line that are shown: all of a short line, a
+// window around the column of a long one.
+std::string_view ShownWindow(std::string_view svSourceLine, std::size_t nColumn) {
+    if (svSourceLine.size() <= kWindowBefore + kWindowAfter) return svSourceLine;
+    const std::size_t nEnd = std::min(svSourceLine.size(), nColumn + kWindowAfter);
+    const std::size_t nStart =
+        std::min(nColumn > kWindowBefore ? nColumn - kWindowBefore : 0, nEnd);
+    return svSourceLine.substr(nStart, nEnd - nStart);
 }
 
 }  // namespace
 
-void AppendDiagnostic(std::string& strOut, const stDiagnostic& diagnostic,
-                      std::string_view svSourceLine) {
+std::size_t DiagnosticSizeBound(const stDiagnostic& diagnostic, std::string_view svSourceLine) {
+    // Every shown byte takes at most eight bytes in the source line and as
+    // many in the caret line; numbers, marks and the kind fit in the rest.
+    const std::size_t nShown = std::min(svSourceLine.size(), kWindowBefore + kWindowAfter);
+    return 8 * (diagnostic.strFile.size() + diagnostic.strText.size()) + 16 * nShown + 160;
+}
+
+char* WriteDiagnostic(char* pOut, const stDiagnostic& diagnostic, std::string_view svSourceLine) {
     long nIgnored = 0;
-    AppendVisible(strOut, diagnostic.strFile, nIgnored, false);
+    pOut = WriteVisible(pOut, diagnostic.strFile, nIgnored, false);
+    std::array<char, 24> lineDigits{};
+    const std::size_t nLineDigits = static_cast<std::size_t>(
+        WriteNumber(lineDigits.data(), diagnostic.nLine) - lineDigits.data());
     if (diagnostic.nLine > 0) {
-        strOut += ':';
-        AppendNumber(strOut, diagnostic.nLine);
-        strOut += ':';
-        AppendNumber(strOut, diagnostic.nColumn);
+        *pOut++ = ':';
+        pOut = WriteText(pOut, std::string_view(lineDigits.data(), nLineDigits));
+        *pOut++ = ':';
+        pOut = WriteNumber(pOut, diagnostic.nColumn);
     }
-    strOut += diagnostic.bError ? ": error: " : ": warning: ";
-    AppendVisible(strOut, diagnostic.strText, nIgnored, false);
-    strOut += " [";
-    strOut += DiagnosticKindName(diagnostic.kind);
-    strOut += "]\n";
-    if (diagnostic.nLine <= 0) return;
+    pOut = WriteText(pOut, diagnostic.bError ? ": error: " : ": warning: ");
+    pOut = WriteVisible(pOut, diagnostic.strText, nIgnored, false);
+    pOut = WriteText(pOut, " [");
+    pOut = WriteText(pOut, DiagnosticKindName(diagnostic.kind));
+    pOut = WriteText(pOut, "]\n");
+    if (diagnostic.nLine <= 0) return pOut;
 
     // "   12 | " in front of the line, "      | " in front of the caret.
-    const std::size_t nMark = strOut.size();
-    AppendNumber(strOut, diagnostic.nLine);
-    const long nDigits = static_cast<long>(strOut.size() - nMark);
-    if (nDigits < kLineNumberWidth) {
-        strOut.insert(nMark, static_cast<std::size_t>(kLineNumberWidth - nDigits), ' ');
-    }
-    const std::size_t nGutter = strOut.size() - nMark;
-    strOut += " | ";
+    const std::size_t nGutter = std::max(nLineDigits, static_cast<std::size_t>(kLineNumberWidth));
+    std::memset(pOut, ' ', nGutter - nLineDigits);
+    pOut =
+        WriteText(pOut + (nGutter - nLineDigits), std::string_view(lineDigits.data(), nLineDigits));
+    pOut = WriteText(pOut, " | ");
 
     const std::size_t nColumn =
-        diagnostic.nColumn > 0 ? static_cast<std::size_t>(diagnostic.nColumn - 1) : 0;
-    std::size_t nStart = 0;
-    std::size_t nEnd = svSourceLine.size();
-    if (nEnd > kWindowBefore + kWindowAfter) {
-        if (nColumn > kWindowBefore) nStart = nColumn - kWindowBefore;
-        nEnd = std::min(nEnd, nColumn + kWindowAfter);
-        nStart = std::min(nStart, nEnd);
-    }
+        std::min(static_cast<std::size_t>(diagnostic.nColumn > 0 ? diagnostic.nColumn - 1 : 0),
+                 svSourceLine.size());
+    const std::string_view svShown = ShownWindow(svSourceLine, nColumn);
+    const std::size_t nStart = static_cast<std::size_t>(svShown.data() - svSourceLine.data());
     long nColumns = 0;
     if (nStart > 0) {
-        strOut += "...";
+        pOut = WriteText(pOut, "...");
         nColumns += 3;
     }
-    const std::size_t nCaretAt = std::min(std::max(nColumn, nStart), nEnd);
-    AppendVisible(strOut, svSourceLine.substr(nStart, nCaretAt - nStart), nColumns, true);
-    const long nCaretColumn = nColumns;
-    AppendVisible(strOut, svSourceLine.substr(nCaretAt, nEnd - nCaretAt), nColumns, true);
-    if (nEnd < svSourceLine.size()) strOut += "...";
-    strOut += '\n';
+    const std::size_t nCaretAt = std::min(nColumn - std::min(nColumn, nStart), svShown.size());
+    long nCaretColumn = 0;
+    if (PrintableRun(svShown) == svShown.size()) {
+        // The usual line: every byte one column.
+        pOut = WriteText(pOut, svShown);
+        nCaretColumn = nColumns + static_cast<long>(nCaretAt);
+    } else {
+        pOut = WriteVisible(pOut, svShown.substr(0, nCaretAt), nColumns, true);
+        nCaretColumn = nColumns;
+        pOut = WriteVisible(pOut, svShown.substr(nCaretAt), nColumns, true);
+    }
+    if (nStart + svShown.size() < svSourceLine.size()) pOut = WriteText(pOut, "...");
+    *pOut++ = '\n';
 
-    strOut.append(nGutter, ' ');
-    strOut += " | ";
-    strOut.append(static_cast<std::size_t>(nCaretColumn), ' ');
-    strOut += "^\n";
+    std::memset(pOut, ' ', nGutter);
+    pOut += nGutter;
+    pOut = WriteText(pOut, " | ");
+    std::memset(pOut, ' ', static_cast<std::size_t>(nCaretColumn));
+    pOut += nCaretColumn;
+    return WriteText(pOut, "^\n");
 }
 
 std::string FormatDiagnostic(const stDiagnostic& diagnostic) {
-    std::string strOut;
-    AppendDiagnostic(strOut, diagnostic, diagnostic.strSourceLine);
+    std::string strOut(DiagnosticSizeBound(diagnostic, diagnostic.strSourceLine), '\0');
+    char* const pEnd = WriteDiagnostic(&strOut[0], diagnostic, diagnostic.strSourceLine);
+    strOut.resize(static_cast<std::size_t>(pEnd - strOut.data()));
     return strOut;
 }
+
+namespace {
+
+void AppendNumber(std::string& strOut, long nValue) {
+    std::array<char, 24> digits{};
+    strOut.append(digits.data(), WriteNumber(digits.data(), nValue));
+}
+
+}  // namespace
 
 std::string FormatSummaryOfCounts(const std::vector<long>& counts, long nErrors) {
     long nAll = 0;

@@ -2,6 +2,7 @@
 // TEXT [KIND]", then the source line and a caret under the column.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,10 +13,13 @@
 /// line, the source line and the caret line, each ending in "\n".
 std::string FormatDiagnostic(const stDiagnostic& diagnostic);
 
-/// Appends the block of `diagnostic` to `strOut`, taking the source line
-/// from `svSourceLine` instead of the record.
-void AppendDiagnostic(std::string& strOut, const stDiagnostic& diagnostic,
-                      std::string_view svSourceLine);
+/// At least the bytes that `WriteDiagnostic` writes for these arguments.
+std::size_t DiagnosticSizeBound(const stDiagnostic& diagnostic, std::string_view svSourceLine);
+
+/// Writes the block of `diagnostic` at `pOut`, which has room for
+/// `DiagnosticSizeBound` bytes, taking the source line from `svSourceLine`
+/// instead of the record; returns the end of what it wrote.
+char* WriteDiagnostic(char* pOut, const stDiagnostic& diagnostic, std::string_view svSourceLine);
 
 /// The summary line, "quillbeat: 3 warnings (tie 2, volume 1)", with its "\n".
 std::string FormatDiagnosticSummary(const std::vector<stDiagnostic>& diagnostics);

@@ -3,10 +3,6 @@
 
 #include "frontend/diagnosticprinter.h"
 
-namespace {
-constexpr std::size_t kFlushSize = 1 << 16;
-}
-
 void DiagnosticReport::Report(const stDiagnostic& diagnostic, std::string_view svSourceLine) {
     ++counts[static_cast<std::size_t>(diagnostic.kind)];
     if (diagnostic.bError) ++nErrors;
@@ -15,18 +11,24 @@ void DiagnosticReport::Report(const stDiagnostic& diagnostic, std::string_view s
         pRecords->back().strSourceLine.assign(svSourceLine.data(), svSourceLine.size());
     }
     if (pErrors == nullptr) return;
-    AppendDiagnostic(strBuffer, diagnostic, svSourceLine);
-    if (strBuffer.size() >= kFlushSize) Flush();
+    const std::size_t nBound = DiagnosticSizeBound(diagnostic, svSourceLine);
+    if (buffer.size() - nUsed < nBound) {
+        Flush();
+        if (buffer.size() < nBound) buffer.resize(nBound);
+    }
+    char* const pStart = buffer.data() + nUsed;
+    nUsed += static_cast<std::size_t>(WriteDiagnostic(pStart, diagnostic, svSourceLine) - pStart);
 }
 
 void DiagnosticReport::Finish() {
     if (pErrors == nullptr) return;
-    strBuffer += FormatSummaryOfCounts(counts, nErrors);
     Flush();
+    const std::string strSummary = FormatSummaryOfCounts(counts, nErrors);
+    pErrors->write(strSummary.data(), static_cast<std::streamsize>(strSummary.size()));
     pErrors->flush();
 }
 
 void DiagnosticReport::Flush() {
-    pErrors->write(strBuffer.data(), static_cast<std::streamsize>(strBuffer.size()));
-    strBuffer.clear();
+    pErrors->write(buffer.data(), static_cast<std::streamsize>(nUsed));
+    nUsed = 0;
 }

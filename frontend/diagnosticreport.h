@@ -14,7 +14,9 @@ class DiagnosticReport : public DiagnosticSink {
   public:
     /// `pErrors` and `pRecords` are borrowed and may be null.
     DiagnosticReport(std::ostream* pErrors, std::vector<stDiagnostic>* pRecords)
-        : pErrors(pErrors), pRecords(pRecords), counts(DIAGNOSTIC_KIND_TEMPO + 1, 0) {}
+        : pErrors(pErrors), pRecords(pRecords), counts(DIAGNOSTIC_KIND_TEMPO + 1, 0) {
+        if (pErrors != nullptr) buffer.resize(kFlushSize);
+    }
     DiagnosticReport(const DiagnosticReport&) = delete;
     DiagnosticReport& operator=(const DiagnosticReport&) = delete;
 
@@ -23,6 +25,8 @@ class DiagnosticReport : public DiagnosticSink {
     void Finish();
 
   private:
+    static constexpr std::size_t kFlushSize = 1 << 16;
+
     void Flush();
 
     std::ostream* pErrors;
@@ -31,5 +35,6 @@ class DiagnosticReport : public DiagnosticSink {
     long nErrors = 0;
     /// Rendered diagnostics not yet written: the stream gets them in large
     /// pieces, whatever its own buffering.
-    std::string strBuffer;
+    std::vector<char> buffer;
+    std::size_t nUsed = 0;
 };
