@@ -201,7 +201,7 @@ void ThreeML::FileTracedSection(std::unique_ptr<stToken> pTokenSection,
     const auto itChanges = pending.begin() + static_cast<std::ptrdiff_t>(nNotes);
     if (!std::is_sorted(itChanges, pending.end(), before))
         std::sort(itChanges, pending.end(), before);
-    std::inplace_merge(pending.begin(), itChanges, pending.end(), before);
+    if (nNotes > 0) std::inplace_merge(pending.begin(), itChanges, pending.end(), before);
     for (const stPending& note : pending) {
         if (note.nChange != std::string::npos)
             DescribeChange(changes[note.nChange], diagnostic.strText);

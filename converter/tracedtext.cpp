@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "converter/plainline.h"
 
 namespace {
@@ -50,6 +54,19 @@ TracedText::stOrigin TracedText::Origin(std::size_t nPos, stCursor& cursor) cons
     // counting the kept ones from the cursor on.
     std::size_t nByte = cursor.nByte;
     std::size_t nTextPos = cursor.nTextPos;
+#ifdef __SSE2__
+    // Sixteen bytes at a time while the byte lies further on.
+    while (nByte + 16 <= piece.nSize) {
+        const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pPiece + nByte));
+        const unsigned nKept =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(vBlock, _mm_set1_epi8(' ')))) &
+            0xffff;
+        const auto nCount = static_cast<std::size_t>(__builtin_popcount(nKept));
+        if (nTextPos + nCount > nPos) break;
+        nTextPos += nCount;
+        nByte += 16;
+    }
+#endif
     for (;;) {
         const bool bKept = pPiece[nByte] != ' ';
         if (bKept && nTextPos == nPos) break;
