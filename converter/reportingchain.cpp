@@ -28,10 +28,10 @@ stChange MakeChange(Pos nPos, DiagnosticKind kind) {
     return change;
 }
 
-// Appends to `szTarget` (room for 8 with its end) the bytes of `strText` from
+// Stores in `szTarget` (room for 8 with its end) the bytes of `strText` from
 // `nFrom` up to `nTo`, cut at the end of the text, skipping spaces.
 void CopyWritten(char* szTarget, const std::string& strText, Pos nFrom, Pos nTo) {
-    std::size_t nUsed = std::strlen(szTarget);
+    std::size_t nUsed = 0;
     for (Pos nPos = nFrom; nPos < nTo && nPos < strText.size() && nUsed < 7; ++nPos) {
         if (strText[nPos] != ' ') szTarget[nUsed++] = strText[nPos];
     }

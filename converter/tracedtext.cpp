@@ -10,8 +10,19 @@
 #include "converter/plainline.h"
 
 namespace {
+
 constexpr std::size_t kPieceSize = 256;
+
+// The set bits of a 16-bit mask, without the processor's own count, which
+// not every machine has.
+inline std::size_t CountBits(unsigned nMask) {
+    nMask = nMask - ((nMask >> 1) & 0x5555u);
+    nMask = (nMask & 0x3333u) + ((nMask >> 2) & 0x3333u);
+    nMask = (nMask + (nMask >> 4)) & 0x0f0fu;
+    return (nMask + (nMask >> 8)) & 0x1fu;
 }
+
+}  // namespace
 
 void TracedText::Clear() {
     text.Clear();
@@ -61,7 +72,7 @@ TracedText::stOrigin TracedText::Origin(std::size_t nPos, stCursor& cursor) cons
         const unsigned nKept =
             ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(vBlock, _mm_set1_epi8(' ')))) &
             0xffff;
-        const auto nCount = static_cast<std::size_t>(__builtin_popcount(nKept));
+        const std::size_t nCount = CountBits(nKept);
         if (nTextPos + nCount > nPos) break;
         nTextPos += nCount;
         nByte += 16;

@@ -187,14 +187,22 @@ std::string_view ShownWindow(std::string_view svSourceLine, std::size_t nColumn)
 
 }  // namespace
 
-std::size_t DiagnosticSizeBound(const stDiagnostic& diagnostic, std::string_view svSourceLine) {
+stShownLine ShownPart(const stDiagnostic& diagnostic, std::string_view svSourceLine) {
+    const std::size_t nColumn =
+        std::min(static_cast<std::size_t>(diagnostic.nColumn > 0 ? diagnostic.nColumn - 1 : 0),
+                 svSourceLine.size());
+    const std::string_view svShown = ShownWindow(svSourceLine, nColumn);
+    const auto nStart = static_cast<std::size_t>(svShown.data() - svSourceLine.data());
+    return stShownLine{svShown, nStart, nStart + svShown.size() < svSourceLine.size()};
+}
+
+std::size_t DiagnosticSizeBound(const stDiagnostic& diagnostic, std::size_t nShown) {
     // Every shown byte takes at most eight bytes in the source line and as
     // many in the caret line; numbers, marks and the kind fit in the rest.
-    const std::size_t nShown = std::min(svSourceLine.size(), kWindowBefore + kWindowAfter);
     return 8 * (diagnostic.strFile.size() + diagnostic.strText.size()) + 16 * nShown + 160;
 }
 
-char* WriteDiagnostic(char* pOut, const stDiagnostic& diagnostic, std::string_view svSourceLine) {
+char* WriteDiagnostic(char* pOut, const stDiagnostic& diagnostic, const stShownLine& shown) {
     long nIgnored = 0;
     pOut = WriteVisible(pOut, diagnostic.strFile, nIgnored, false);
     std::array<char, 24> lineDigits{};
@@ -220,17 +228,16 @@ char* WriteDiagnostic(char* pOut, const stDiagnostic& diagnostic, std::string_vi
         WriteText(pOut + (nGutter - nLineDigits), std::string_view(lineDigits.data(), nLineDigits));
     pOut = WriteText(pOut, " | ");
 
+    const std::string_view svShown = shown.svBytes;
     const std::size_t nColumn =
-        std::min(static_cast<std::size_t>(diagnostic.nColumn > 0 ? diagnostic.nColumn - 1 : 0),
-                 svSourceLine.size());
-    const std::string_view svShown = ShownWindow(svSourceLine, nColumn);
-    const std::size_t nStart = static_cast<std::size_t>(svShown.data() - svSourceLine.data());
+        diagnostic.nColumn > 0 ? static_cast<std::size_t>(diagnostic.nColumn - 1) : 0;
     long nColumns = 0;
-    if (nStart > 0) {
+    if (shown.nStart > 0) {
         pOut = WriteText(pOut, "...");
         nColumns += 3;
     }
-    const std::size_t nCaretAt = std::min(nColumn - std::min(nColumn, nStart), svShown.size());
+    const std::size_t nCaretAt =
+        std::min(nColumn - std::min(nColumn, shown.nStart), svShown.size());
     long nCaretColumn = 0;
     if (PrintableRun(svShown) == svShown.size()) {
         // The usual line: every byte one column.
@@ -241,7 +248,7 @@ char* WriteDiagnostic(char* pOut, const stDiagnostic& diagnostic, std::string_vi
         nCaretColumn = nColumns;
         pOut = WriteVisible(pOut, svShown.substr(nCaretAt), nColumns, true);
     }
-    if (nStart + svShown.size() < svSourceLine.size()) pOut = WriteText(pOut, "...");
+    if (shown.bCutAfter) pOut = WriteText(pOut, "...");
     *pOut++ = '\n';
 
     std::memset(pOut, ' ', nGutter);
@@ -253,8 +260,9 @@ char* WriteDiagnostic(char* pOut, const stDiagnostic& diagnostic, std::string_vi
 }
 
 std::string FormatDiagnostic(const stDiagnostic& diagnostic) {
-    std::string strOut(DiagnosticSizeBound(diagnostic, diagnostic.strSourceLine), '\0');
-    char* const pEnd = WriteDiagnostic(&strOut[0], diagnostic, diagnostic.strSourceLine);
+    const stShownLine shown = ShownPart(diagnostic, diagnostic.strSourceLine);
+    std::string strOut(DiagnosticSizeBound(diagnostic, shown.svBytes.size()), '\0');
+    char* const pEnd = WriteDiagnostic(&strOut[0], diagnostic, shown);
     strOut.resize(static_cast<std::size_t>(pEnd - strOut.data()));
     return strOut;
 }

@@ -13,13 +13,23 @@
 /// line, the source line and the caret line, each ending in "\n".
 std::string FormatDiagnostic(const stDiagnostic& diagnostic);
 
-/// At least the bytes that `WriteDiagnostic` writes for these arguments.
-std::size_t DiagnosticSizeBound(const stDiagnostic& diagnostic, std::string_view svSourceLine);
+/// The part of a source line that a diagnostic shows: all of a short line, a
+/// window around the column of a long one.
+struct stShownLine {
+    std::string_view svBytes;
+    std::size_t nStart;  // where the part starts in the line
+    bool bCutAfter;      // the line goes on after the part
+};
+stShownLine ShownPart(const stDiagnostic& diagnostic, std::string_view svSourceLine);
+
+/// At least the bytes that `WriteDiagnostic` writes for a diagnostic showing
+/// `nShown` bytes of its line.
+std::size_t DiagnosticSizeBound(const stDiagnostic& diagnostic, std::size_t nShown);
 
 /// Writes the block of `diagnostic` at `pOut`, which has room for
-/// `DiagnosticSizeBound` bytes, taking the source line from `svSourceLine`
-/// instead of the record; returns the end of what it wrote.
-char* WriteDiagnostic(char* pOut, const stDiagnostic& diagnostic, std::string_view svSourceLine);
+/// `DiagnosticSizeBound` bytes, showing `shown` as its source line instead
+/// of the record's; returns the end of what it wrote.
+char* WriteDiagnostic(char* pOut, const stDiagnostic& diagnostic, const stShownLine& shown);
 
 /// The summary line, "quillbeat: 3 warnings (tie 2, volume 1)", with its "\n".
 std::string FormatDiagnosticSummary(const std::vector<stDiagnostic>& diagnostics);

@@ -84,7 +84,10 @@ int RunProgram(const ArgV& args, std::ostream& console, const MemoryFiles* pMemo
     TUI::ShowHeader(console);
 
     if (!pUI->GetWarnings()) return Convert(*pUI, console, pMemory, nullptr);
-    DiagnosticReport report(pErrors, pMemory != nullptr ? pMemory->pDiagnostics : nullptr);
+    // Rendered on a thread of its own, unless the diagnostics share their
+    // stream with the messages of the conversion.
+    DiagnosticReport report(pErrors, pMemory != nullptr ? pMemory->pDiagnostics : nullptr,
+                            pErrors != &console);
     const int nStatus = Convert(*pUI, console, pMemory, &report);
     report.Finish();
     return nStatus;

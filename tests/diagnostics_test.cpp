@@ -216,8 +216,8 @@ const char* const kScores[] = {
     "",
     "[A]\nt120 l4. c3&c3 <<d e~5f v20 @1234 @c\n// see [B]\ncde // x\n/* open\nv127\n",
     "x\n[A]\n",
-    "[1]\n[2]\n[3]\n[4]\n[5]\n[6]\n[7]\n[8]\n[9]\n[10]\n[11]\n[12]\n[13]\n[14]\n[15]\n[16]\n[17]\n"
-    "[18]\nv20\n[Settings]\nt1\n",
+    ("[1]\n[2]\n[3]\n[4]\n[5]\n[6]\n[7]\n[8]\n[9]\n[10]\n[11]\n[12]\n[13]\n[14]\n[15]\n[16]\n[17]\n"
+     "[18]\nv20\n[Settings]\nt1\n"),
     "[A]\r\nc4&c4&c4\r\n\r\nK = L16..\r\nV015 /* x */ V99\n",
 };
 
