@@ -196,30 +196,40 @@ stShownLine ShownPart(const stDiagnostic& diagnostic, std::string_view svSourceL
     return stShownLine{svShown, nStart, nStart + svShown.size() < svSourceLine.size()};
 }
 
-std::size_t DiagnosticSizeBound(const stDiagnostic& diagnostic, std::size_t nShown) {
-    // Every shown byte takes at most eight bytes in the source line and as
-    // many in the caret line; numbers, marks and the kind fit in the rest.
-    return 8 * (diagnostic.strFile.size() + diagnostic.strText.size()) + 16 * nShown + 160;
+stDiagnosticView ViewOf(const stDiagnostic& diagnostic, std::string_view svSourceLine) {
+    return stDiagnosticView{diagnostic.strFile,
+                            diagnostic.nLine,
+                            diagnostic.nColumn,
+                            diagnostic.kind,
+                            diagnostic.bError,
+                            diagnostic.strText,
+                            ShownPart(diagnostic, svSourceLine)};
 }
 
-char* WriteDiagnostic(char* pOut, const stDiagnostic& diagnostic, const stShownLine& shown) {
+std::size_t DiagnosticSizeBound(const stDiagnosticView& view) {
+    // Every shown byte takes at most eight bytes in the source line and as
+    // many in the caret line; numbers, marks and the kind fit in the rest.
+    return 8 * (view.svFile.size() + view.svText.size()) + 16 * view.shown.svBytes.size() + 160;
+}
+
+char* WriteDiagnostic(char* pOut, const stDiagnosticView& view) {
     long nIgnored = 0;
-    pOut = WriteVisible(pOut, diagnostic.strFile, nIgnored, false);
+    pOut = WriteVisible(pOut, view.svFile, nIgnored, false);
     std::array<char, 24> lineDigits{};
-    const std::size_t nLineDigits = static_cast<std::size_t>(
-        WriteNumber(lineDigits.data(), diagnostic.nLine) - lineDigits.data());
-    if (diagnostic.nLine > 0) {
+    const std::size_t nLineDigits =
+        static_cast<std::size_t>(WriteNumber(lineDigits.data(), view.nLine) - lineDigits.data());
+    if (view.nLine > 0) {
         *pOut++ = ':';
         pOut = WriteText(pOut, std::string_view(lineDigits.data(), nLineDigits));
         *pOut++ = ':';
-        pOut = WriteNumber(pOut, diagnostic.nColumn);
+        pOut = WriteNumber(pOut, view.nColumn);
     }
-    pOut = WriteText(pOut, diagnostic.bError ? ": error: " : ": warning: ");
-    pOut = WriteVisible(pOut, diagnostic.strText, nIgnored, false);
+    pOut = WriteText(pOut, view.bError ? ": error: " : ": warning: ");
+    pOut = WriteVisible(pOut, view.svText, nIgnored, false);
     pOut = WriteText(pOut, " [");
-    pOut = WriteText(pOut, DiagnosticKindName(diagnostic.kind));
+    pOut = WriteText(pOut, DiagnosticKindName(view.kind));
     pOut = WriteText(pOut, "]\n");
-    if (diagnostic.nLine <= 0) return pOut;
+    if (view.nLine <= 0) return pOut;
 
     // "   12 | " in front of the line, "      | " in front of the caret.
     const std::size_t nGutter = std::max(nLineDigits, static_cast<std::size_t>(kLineNumberWidth));
@@ -228,9 +238,9 @@ char* WriteDiagnostic(char* pOut, const stDiagnostic& diagnostic, const stShownL
         WriteText(pOut + (nGutter - nLineDigits), std::string_view(lineDigits.data(), nLineDigits));
     pOut = WriteText(pOut, " | ");
 
+    const stShownLine& shown = view.shown;
     const std::string_view svShown = shown.svBytes;
-    const std::size_t nColumn =
-        diagnostic.nColumn > 0 ? static_cast<std::size_t>(diagnostic.nColumn - 1) : 0;
+    const std::size_t nColumn = view.nColumn > 0 ? static_cast<std::size_t>(view.nColumn - 1) : 0;
     long nColumns = 0;
     if (shown.nStart > 0) {
         pOut = WriteText(pOut, "...");
@@ -260,9 +270,9 @@ char* WriteDiagnostic(char* pOut, const stDiagnostic& diagnostic, const stShownL
 }
 
 std::string FormatDiagnostic(const stDiagnostic& diagnostic) {
-    const stShownLine shown = ShownPart(diagnostic, diagnostic.strSourceLine);
-    std::string strOut(DiagnosticSizeBound(diagnostic, shown.svBytes.size()), '\0');
-    char* const pEnd = WriteDiagnostic(&strOut[0], diagnostic, shown);
+    const stDiagnosticView view = ViewOf(diagnostic, diagnostic.strSourceLine);
+    std::string strOut(DiagnosticSizeBound(view), '\0');
+    char* const pEnd = WriteDiagnostic(&strOut[0], view);
     strOut.resize(static_cast<std::size_t>(pEnd - strOut.data()));
     return strOut;
 }

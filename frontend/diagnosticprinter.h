@@ -22,14 +22,24 @@ struct stShownLine {
 };
 stShownLine ShownPart(const stDiagnostic& diagnostic, std::string_view svSourceLine);
 
-/// At least the bytes that `WriteDiagnostic` writes for a diagnostic showing
-/// `nShown` bytes of its line.
-std::size_t DiagnosticSizeBound(const stDiagnostic& diagnostic, std::size_t nShown);
+/// What the rendering of a diagnostic needs, without owning it.
+struct stDiagnosticView {
+    std::string_view svFile;
+    long nLine;
+    long nColumn;
+    DiagnosticKind kind;
+    bool bError;
+    std::string_view svText;
+    stShownLine shown;
+};
+stDiagnosticView ViewOf(const stDiagnostic& diagnostic, std::string_view svSourceLine);
 
-/// Writes the block of `diagnostic` at `pOut`, which has room for
-/// `DiagnosticSizeBound` bytes, showing `shown` as its source line instead
-/// of the record's; returns the end of what it wrote.
-char* WriteDiagnostic(char* pOut, const stDiagnostic& diagnostic, const stShownLine& shown);
+/// At least the bytes that `WriteDiagnostic` writes for `view`.
+std::size_t DiagnosticSizeBound(const stDiagnosticView& view);
+
+/// Writes the block of `view` at `pOut`, which has room for
+/// `DiagnosticSizeBound` bytes; returns the end of what it wrote.
+char* WriteDiagnostic(char* pOut, const stDiagnosticView& view);
 
 /// The summary line, "quillbeat: 3 warnings (tie 2, volume 1)", with its "\n".
 std::string FormatDiagnosticSummary(const std::vector<stDiagnostic>& diagnostics);

@@ -1,6 +1,7 @@
 // Rendering, keeping and counting the diagnostics of one run.
 #include "frontend/diagnosticreport.h"
 
+#include <cstring>
 #include <system_error>
 
 DiagnosticReport::DiagnosticReport(std::ostream* pErrors, std::vector<stDiagnostic>* pRecords,
@@ -28,9 +29,9 @@ void DiagnosticReport::Report(const stDiagnostic& diagnostic, std::string_view s
         pRecords->back().strSourceLine.assign(svSourceLine.data(), svSourceLine.size());
     }
     if (pErrors == nullptr) return;
-    const stShownLine shown = ShownPart(diagnostic, svSourceLine);
+    const stDiagnosticView view = ViewOf(diagnostic, svSourceLine);
     if (!worker.joinable()) {
-        Render(diagnostic, shown);
+        Render(view);
         return;
     }
     if (pFilling == nullptr) {
@@ -43,19 +44,17 @@ void DiagnosticReport::Report(const stDiagnostic& diagnostic, std::string_view s
             pFilling = std::move(spare.front());
             spare.pop_front();
         }
+        pFilling->strBytes.reserve(kBatchBytes + kBatchBytes / 4);
     }
-    // Copied field by field: the strings keep their memory from batch to batch.
-    stItem& item = pFilling->items[pFilling->nUsed++];
-    item.diagnostic.strFile = diagnostic.strFile;
-    item.diagnostic.nLine = diagnostic.nLine;
-    item.diagnostic.nColumn = diagnostic.nColumn;
-    item.diagnostic.kind = diagnostic.kind;
-    item.diagnostic.bError = diagnostic.bError;
-    item.diagnostic.strText = diagnostic.strText;
-    item.strShown.assign(shown.svBytes.data(), shown.svBytes.size());
-    item.nStart = shown.nStart;
-    item.bCutAfter = shown.bCutAfter;
-    if (pFilling->nUsed == kBatchSize) HandOver();
+    const stPacked packed{view.nLine,         view.nColumn,         view.kind,
+                          view.bError,        view.shown.bCutAfter, view.shown.nStart,
+                          view.svFile.size(), view.svText.size(),   view.shown.svBytes.size()};
+    std::string& strBytes = pFilling->strBytes;
+    strBytes.append(reinterpret_cast<const char*>(&packed), sizeof packed);
+    strBytes.append(view.svFile.data(), view.svFile.size());
+    strBytes.append(view.svText.data(), view.svText.size());
+    strBytes.append(view.shown.svBytes.data(), view.shown.svBytes.size());
+    if (strBytes.size() >= kBatchBytes) HandOver();
 }
 
 void DiagnosticReport::HandOver() {
@@ -76,11 +75,24 @@ void DiagnosticReport::Work() {
             pBatch = std::move(ready.front());
             ready.pop_front();
         }
-        for (std::size_t nItem = 0; nItem < pBatch->nUsed; ++nItem) {
-            const stItem& item = pBatch->items[nItem];
-            Render(item.diagnostic, stShownLine{item.strShown, item.nStart, item.bCutAfter});
+        const std::string& strBytes = pBatch->strBytes;
+        for (std::size_t nPos = 0; nPos < strBytes.size();) {
+            stPacked packed;
+            std::memcpy(&packed, strBytes.data() + nPos, sizeof packed);
+            const char* const pFile = strBytes.data() + nPos + sizeof packed;
+            const char* const pText = pFile + packed.nFile;
+            const char* const pShown = pText + packed.nText;
+            Render(stDiagnosticView{
+                {pFile, packed.nFile},
+                packed.nLine,
+                packed.nColumn,
+                packed.kind,
+                packed.bError,
+                {pText, packed.nText},
+                stShownLine{{pShown, packed.nShown}, packed.nStart, packed.bCutAfter}});
+            nPos += sizeof packed + packed.nFile + packed.nText + packed.nShown;
         }
-        pBatch->nUsed = 0;
+        pBatch->strBytes.clear();
         {
             const std::lock_guard<std::mutex> lock(mutex);
             spare.push_back(std::move(pBatch));
@@ -92,7 +104,7 @@ void DiagnosticReport::Work() {
 
 void DiagnosticReport::Stop() {
     if (!worker.joinable()) return;
-    if (pFilling != nullptr && pFilling->nUsed > 0) HandOver();
+    if (pFilling != nullptr && !pFilling->strBytes.empty()) HandOver();
     {
         const std::lock_guard<std::mutex> lock(mutex);
         bStopping = true;
@@ -112,14 +124,14 @@ void DiagnosticReport::Finish() {
     pErrors->flush();
 }
 
-void DiagnosticReport::Render(const stDiagnostic& diagnostic, const stShownLine& shown) {
-    const std::size_t nBound = DiagnosticSizeBound(diagnostic, shown.svBytes.size());
+void DiagnosticReport::Render(const stDiagnosticView& view) {
+    const std::size_t nBound = DiagnosticSizeBound(view);
     if (buffer.size() - nUsed < nBound) {
         Flush();
         if (buffer.size() < nBound) buffer.resize(nBound);
     }
     char* const pStart = buffer.data() + nUsed;
-    nUsed += static_cast<std::size_t>(WriteDiagnostic(pStart, diagnostic, shown) - pStart);
+    nUsed += static_cast<std::size_t>(WriteDiagnostic(pStart, view) - pStart);
 }
 
 void DiagnosticReport::Flush() {

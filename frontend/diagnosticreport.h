@@ -34,24 +34,29 @@ class DiagnosticReport : public DiagnosticSink {
 
   private:
     static constexpr std::size_t kFlushSize = 1 << 16;
-    static constexpr std::size_t kBatchSize = 4096;
+    static constexpr std::size_t kBatchBytes = 1 << 18;
     static constexpr std::size_t kBatches = 3;
 
-    // A diagnostic with the part of its line it shows, kept for rendering.
-    struct stItem {
-        stDiagnostic diagnostic;
-        std::string strShown;
-        std::size_t nStart = 0;
-        bool bCutAfter = false;
+    // What a batch holds of one diagnostic, followed by the bytes of its
+    // file name, its text and the shown part of its line.
+    struct stPacked {
+        long nLine;
+        long nColumn;
+        DiagnosticKind kind;
+        bool bError;
+        bool bCutAfter;
+        std::size_t nStart;
+        std::size_t nFile;
+        std::size_t nText;
+        std::size_t nShown;
     };
-    // Diagnostics handed to the rendering thread together; batches go back
-    // and forth, so their strings keep their memory.
+    // Diagnostics handed to the rendering thread together, packed one after
+    // the other; batches go back and forth and keep their memory.
     struct stBatch {
-        std::vector<stItem> items = std::vector<stItem>(kBatchSize);
-        std::size_t nUsed = 0;
+        std::string strBytes;
     };
 
-    void Render(const stDiagnostic& diagnostic, const stShownLine& shown);
+    void Render(const stDiagnosticView& view);
     void Flush();
     /// The rendering thread: renders full batches in order until told to stop.
     void Work();
