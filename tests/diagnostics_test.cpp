@@ -241,6 +241,23 @@ TEST(Diagnostics, OnlyStandardErrorChanges) {
     }
 }
 
+TEST(Diagnostics, SharedWithTheMessagesOnOneStream) {
+    // Rendered as they come, not on a thread of their own: the stream also
+    // takes the messages of the conversion.
+    std::string strScore = "[A]\n";
+    for (int n = 0; n < 3000; ++n) strScore += "v20 c3&c3 l4. <<d\n";
+    const Conversion separate = Convert({"-w", "-rc"}, strScore);
+    ASSERT_EQ(separate.diagnostics.size(), 12000u);
+    std::string strMsd;
+    MemoryFiles files;
+    files.svScore = strScore;
+    files.pMsd = &strMsd;
+    std::ostringstream both;
+    EXPECT_EQ(RunProgram({"-w", "-rc", "song.3mle"}, both, &files, &both), EXIT_STATUS_OK);
+    EXPECT_EQ(both.str(), separate.strConsole + separate.strErrors);
+    EXPECT_EQ(strMsd, separate.strMsd);
+}
+
 TEST(Diagnostics, HelpAndArgumentErrorsReportNothing) {
     for (const ArgV& args : {ArgV{"-w", "-h"}, ArgV{"-w", "-of"}}) {
         std::ostringstream console;
