@@ -166,7 +166,7 @@ bool ThreeML::CompileReporting() {
 void ThreeML::FileTracedSection(std::unique_ptr<stToken> pTokenSection,
                                 std::unique_ptr<TokenVector> pTokenVector) {
     if (pTokenVector == nullptr || pTokenSection == nullptr) return;
-    strFiltered.assign(traced.Text().data(), traced.Text().size());
+    traced.MoveTextInto(strFiltered);
     PreFilters(strFiltered);
     changes.clear();
     RunReportingChain(strFiltered, GetRemoveInstruments(), changes);

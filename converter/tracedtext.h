@@ -29,6 +29,9 @@ class TracedText {
     void AddPiece(std::size_t nIndex, std::size_t nOffset, std::size_t nSize);
 
     std::string_view Text() const { return text.View(); }
+    /// Hands the text over to `strText` without copying it; the origins stay
+    /// valid for the text as it was.
+    void MoveTextInto(std::string& strText) { text.MoveInto(strText); }
 
     /// A walk through the text from its start, for finding the origins of
     /// many bytes in the order of the text in one pass.
