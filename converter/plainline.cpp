@@ -175,3 +175,28 @@ char* CopyLeadingPlainLines(const char* pIn, std::size_t nSize, char* pOut, std:
     nTaken = nSize;
     return copy.pOut;
 }
+
+bool HoldsLineMarker(const char* pIn, std::size_t nSize) {
+#ifdef __SSE2__
+    auto blockHolds = [](const char* pBlock) {
+        const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBlock));
+        const __m128i vMarker =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(vBlock, _mm_set1_epi8('[')),
+                                      _mm_cmpeq_epi8(vBlock, _mm_set1_epi8(']'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(vBlock, _mm_set1_epi8('/')),
+                                      _mm_cmpeq_epi8(vBlock, _mm_set1_epi8('='))));
+        return _mm_movemask_epi8(vMarker) != 0;
+    };
+    if (nSize >= 16) {
+        for (std::size_t nPos = 0; nPos + 16 <= nSize; nPos += 16) {
+            if (blockHolds(pIn + nPos)) return true;
+        }
+        // The last block overlaps the one before it.
+        return blockHolds(pIn + nSize - 16);
+    }
+#endif
+    for (std::size_t nPos = 0; nPos < nSize; ++nPos) {
+        if (IsLineMarker(pIn[nPos])) return true;
+    }
+    return false;
+}

@@ -17,3 +17,7 @@ char* CopyUpperWithoutSpaces(const char* pIn, std::size_t nSize, char* pOut);
 /// Sets `nTaken` to the bytes of the lines copied (all of them when no line
 /// holds a marker) and returns the end of the copy. Same room needed.
 char* CopyLeadingPlainLines(const char* pIn, std::size_t nSize, char* pOut, std::size_t& nTaken);
+
+/// True when the `nSize` bytes at `pIn` hold "[", "]", "/" or "=": a line
+/// without them is data or blank, and its whole text is its value.
+bool HoldsLineMarker(const char* pIn, std::size_t nSize);

@@ -22,6 +22,13 @@ class SectionText {
     std::string_view View() const { return std::string_view(strBuffer.data(), nSize); }
     /// Empties the text; the buffer keeps its memory for the next section.
     void Clear() { nSize = 0; }
+    /// Hands the text over to `strText` without copying it, taking the
+    /// memory of what `strText` held for the next section; the text is empty.
+    void MoveInto(std::string& strText) {
+        strBuffer.resize(nSize);
+        strBuffer.swap(strText);
+        nSize = 0;
+    }
 
   private:
     std::string strBuffer;

@@ -9,10 +9,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "converter/absbase.h"
 #include "converter/basictypes.h"
+#include "converter/diagnosticsink.h"
+#include "converter/reportingchain.h"
 #include "converter/sectiontext.h"
+#include "converter/tracedtext.h"
 #include "util/bytesink.h"
 #include "util/bytesource.h"
 #include "util/linereader.h"
@@ -38,6 +42,11 @@ class ThreeML : public AbstractBase {
     /// Makes Open take the score from `pInput` and send the MSD file to
     /// `pOutput` instead of the named files; the names still appear in messages.
     void UseStreams(std::unique_ptr<ByteSource> pInput, std::unique_ptr<ByteSink> pOutput);
+
+    /// Makes the conversion tell `pSink` (borrowed) every change it makes to
+    /// the music as written, and the syntax error; the score then goes through
+    /// the careful line-by-line path, which writes the same MSD file.
+    void ReportTo(DiagnosticSink* pSink) { pDiagnosticSink = pSink; }
 
     bool Open() override;
     /// Closes both files. A complete MSD file replaces the output only here;
@@ -80,6 +89,21 @@ class ThreeML : public AbstractBase {
     /// once when the beginning of the MSD file is already written.
     void FileSection(std::unique_ptr<stToken> pTokenSection,
                      std::unique_ptr<TokenVector> pTokenVector, std::string_view svMML);
+    /// Files a channel section whose MML, through the filter chain and
+    /// without spaces, is in `strFiltered`.
+    void FileFilteredSection(std::unique_ptr<stToken> pTokenSection,
+                             std::unique_ptr<TokenVector> pTokenVector);
+    /// The compile stage when changes are reported: every line is read
+    /// through the full line grammar, and every byte of a channel section's
+    /// MML keeps where it was written.
+    bool CompileReporting();
+    /// Files the channel section held in `traced` through the reporting
+    /// chain, and reports its changes with the line notes of the section.
+    void FileTracedSection(std::unique_ptr<stToken> pTokenSection,
+                           std::unique_ptr<TokenVector> pTokenVector);
+    /// Reports a diagnostic of the score.
+    void ReportAt(long nLine, std::size_t nColumn, DiagnosticKind kind, std::string_view svLine,
+                  bool bError = false);
     /// True once nothing that the beginning of the MSD file depends on can
     /// change, and what is written can still be dropped on a failure.
     bool HeaderKnown();
@@ -125,6 +149,26 @@ class ThreeML : public AbstractBase {
     bool bHeaderWritten = false;
     /// The section being filed, through the filter chain; reused.
     std::string strFiltered;
+
+    /// Where diagnostics go; null for the plain conversion.
+    DiagnosticSink* pDiagnosticSink = nullptr;
+    /// A diagnostic of the section being filed, to be sorted into the order
+    /// of the file: a note on a whole line, or a change of the chain.
+    struct stPending {
+        long nLine;
+        std::size_t nColumn;
+        DiagnosticKind kind;
+        std::size_t nLineIndex;  // the kept line of `traced` it points into
+        std::size_t nChange;     // in `changes`, or npos for a line note
+    };
+    /// The channel section being read, with the origins of its bytes, and
+    /// what is to be reported of it; all reused from section to section.
+    TracedText traced;
+    std::vector<stPending> pending;
+    ChangeList changes;
+    /// The changes by position: the position and the change.
+    std::vector<std::pair<std::size_t, std::size_t>> order;
+    stDiagnostic diagnostic;
 
     std::ostream& console;
     std::unique_ptr<ByteSource> pInputStream;

@@ -10,6 +10,7 @@
 #include "util/stringutil.h"
 
 bool ThreeML::Compile() {
+    if (pDiagnosticSink != nullptr) return CompileReporting();
     std::string strToken;
     // Reused for every data line, so that reading a line allocates nothing.
     stToken dataToken;
@@ -99,6 +100,11 @@ void ThreeML::FileSection(std::unique_ptr<stToken> pTokenSection,
     PreFilters(strFiltered);
     RunFilters(strFiltered);
     remove(strFiltered, ' ');
+    FileFilteredSection(std::move(pTokenSection), std::move(pTokenVector));
+}
+
+void ThreeML::FileFilteredSection(std::unique_ptr<stToken> pTokenSection,
+                                  std::unique_ptr<TokenVector> pTokenVector) {
     AddToken(std::move(pTokenSection), std::move(pTokenVector));
     const auto& filed = compiledMML.back();
     if (bHeaderWritten) {

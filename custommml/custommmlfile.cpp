@@ -45,17 +45,46 @@ int CustomMMLFile::ChannelOfKey(const std::string& strKey) {
     return 0;
 }
 
-void CustomMMLFile::Run() {
+void CustomMMLFile::ReportTo(DiagnosticSink* pNewSink, const std::string& strNewFileName) {
+    pSink = pNewSink;
+    strFileName = strNewFileName;
+}
+
+bool CustomMMLFile::Run() {
     std::string strLine;
+    long nLine = 0;
     while (in.Good()) {
-        in.ReadLine(strLine);
+        const std::string_view svLine = in.ReadLineView();
+        ++nLine;
+        strLine.assign(svLine.data(), svLine.size());
         charcase(strLine, UPPERCASE);
         const std::string::size_type nPos = strLine.find('=');
         if (nPos == std::string::npos) continue;
         std::string strKey = strLine.substr(0, nPos);
         trim(strKey);
         const int nChannel = ChannelOfKey(strKey);
-        if (nChannel == 0) continue;
+        if (nChannel == 0) {
+            if (pSink != nullptr) ReportIgnoredKey(nLine, strKey, svLine);
+            continue;
+        }
         pCnv->AddCustomMML(strLine.substr(nPos + 1), nChannel);
     }
+    return !in.Failed();
+}
+
+void CustomMMLFile::ReportIgnoredKey(long nLine, const std::string& strKey,
+                                     std::string_view svLine) {
+    stDiagnostic diagnostic;
+    diagnostic.strFile = strFileName;
+    diagnostic.nLine = nLine;
+    diagnostic.nColumn = 1;
+    diagnostic.kind = DIAGNOSTIC_KIND_CUSTOM;
+    if (strKey == "FMR") {
+        diagnostic.strText = "FMR takes no custom MML; the line is ignored";
+    } else if (strKey.empty()) {
+        diagnostic.strText = "a line without a key names no channel; it is ignored";
+    } else {
+        diagnostic.strText = strKey + " names no channel; the line is ignored";
+    }
+    pSink->Report(diagnostic, svLine);
 }

@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "converter/base.h"
+#include "converter/diagnosticsink.h"
 #include "util/bytesource.h"
 #include "util/linereader.h"
 
@@ -21,8 +23,12 @@ class CustomMMLFile {
     bool Open(const std::string& strCustomMMLFileName);
     /// Reads the custom MML from `pSource` instead of a file.
     bool Open(std::unique_ptr<ByteSource> pSource);
-    /// Reads the whole file into the converter.
-    void Run();
+    /// Makes Run tell every ignored line with a key to `pSink` (borrowed),
+    /// naming the file `strFileName`.
+    void ReportTo(DiagnosticSink* pSink, const std::string& strFileName);
+    /// Reads the whole file into the converter; false when a read error ended
+    /// it early (the lines before it are taken).
+    bool Run();
     void Close() { in.Close(); }
 
     /// The custom MML channel number of a file key, or 0 for a key that names
@@ -30,6 +36,10 @@ class CustomMMLFile {
     static int ChannelOfKey(const std::string& strKey);
 
   private:
+    void ReportIgnoredKey(long nLine, const std::string& strKey, std::string_view svLine);
+
     IBase* pCnv;
     LineReader in;
+    DiagnosticSink* pSink = nullptr;
+    std::string strFileName;
 };

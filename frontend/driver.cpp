@@ -5,13 +5,15 @@
 
 #include "converter/threeml.h"
 #include "custommml/custommmlfile.h"
+#include "frontend/diagnosticreport.h"
 
 namespace {
 
-// The custom MML file step: a file that cannot be opened is reported and the
-// conversion goes on without it. Returns whether the file was read.
-bool AddCustomMMLFile(const TUI& ui, IBase& conv, std::ostream& console,
-                      const MemoryFiles* pMemory) {
+// The custom MML file step: a file that cannot be opened or read to its end
+// is reported and the conversion goes on with what was read of it. Returns
+// whether the whole file was read.
+bool AddCustomMMLFile(const TUI& ui, IBase& conv, std::ostream& console, const MemoryFiles* pMemory,
+                      DiagnosticSink* pSink) {
     if (!ui.HasCustomMMLFileName()) return true;
     CustomMMLFile customMMLFile(&conv);
     bool bOpened = false;
@@ -25,14 +27,50 @@ bool AddCustomMMLFile(const TUI& ui, IBase& conv, std::ostream& console,
                 << "]";
         return false;
     }
-    customMMLFile.Run();
+    customMMLFile.ReportTo(pSink, ui.GetCustomMMLFileName());
+    const bool bRead = customMMLFile.Run();
     customMMLFile.Close();
-    return true;
+    if (!bRead) {
+        console << "main() - Error to read custom MML input file [" << ui.GetCustomMMLFileName()
+                << "]";
+    }
+    return bRead;
+}
+
+// The conversion itself, reporting to `pSink` when it is given.
+int Convert(const TUI& ui, std::ostream& console, const MemoryFiles* pMemory,
+            DiagnosticSink* pSink) {
+    std::unique_ptr<IBase> pConv = [&]() {
+        auto pThreeML =
+            std::make_unique<ThreeML>(ui.GetInputFileName(), ui.GetOutputFileName(), console);
+        if (pMemory != nullptr) {
+            pThreeML->UseStreams(
+                std::make_unique<MemorySource>(pMemory->svScore),
+                std::make_unique<MemorySink>(*pMemory->pMsd, !pMemory->bDirectOutput));
+        }
+        pThreeML->ReportTo(pSink);
+        return std::unique_ptr<IBase>(std::move(pThreeML));
+    }();
+
+    bool bSucceeded = true;
+    if (ui.HasCustomMML()) pConv->AddCustomMML(ui.GetCustomMML(), -1);
+    if (!AddCustomMMLFile(ui, *pConv, console, pMemory, pSink)) bSucceeded = false;
+
+    pConv->SetFindTempo(ui.GetFindTempo());
+    pConv->SetVerbose(ui.GetVerbose());
+    pConv->SetRemarks(ui.GetRemarks());
+    pConv->SetRemoveInstruments(ui.GetRemoveInstruments());
+
+    if (!pConv->Open()) return EXIT_STATUS_FAILED;
+    if (!pConv->Run()) bSucceeded = false;
+    if (!pConv->Close()) bSucceeded = false;
+    return bSucceeded ? EXIT_STATUS_OK : EXIT_STATUS_FAILED;
 }
 
 }  // namespace
 
-int RunProgram(const ArgV& args, std::ostream& console, const MemoryFiles* pMemory) {
+int RunProgram(const ArgV& args, std::ostream& console, const MemoryFiles* pMemory,
+               std::ostream* pErrors) {
     if (args.empty()) {
         TUI::ShowHelp(console);
         return EXIT_STATUS_OK;
@@ -45,28 +83,12 @@ int RunProgram(const ArgV& args, std::ostream& console, const MemoryFiles* pMemo
     }
     TUI::ShowHeader(console);
 
-    std::unique_ptr<IBase> pConv = [&]() {
-        auto pThreeML =
-            std::make_unique<ThreeML>(pUI->GetInputFileName(), pUI->GetOutputFileName(), console);
-        if (pMemory != nullptr) {
-            pThreeML->UseStreams(
-                std::make_unique<MemorySource>(pMemory->svScore),
-                std::make_unique<MemorySink>(*pMemory->pMsd, !pMemory->bDirectOutput));
-        }
-        return std::unique_ptr<IBase>(std::move(pThreeML));
-    }();
-
-    bool bSucceeded = true;
-    if (pUI->HasCustomMML()) pConv->AddCustomMML(pUI->GetCustomMML(), -1);
-    if (!AddCustomMMLFile(*pUI, *pConv, console, pMemory)) bSucceeded = false;
-
-    pConv->SetFindTempo(pUI->GetFindTempo());
-    pConv->SetVerbose(pUI->GetVerbose());
-    pConv->SetRemarks(pUI->GetRemarks());
-    pConv->SetRemoveInstruments(pUI->GetRemoveInstruments());
-
-    if (!pConv->Open()) return EXIT_STATUS_FAILED;
-    if (!pConv->Run()) bSucceeded = false;
-    if (!pConv->Close()) bSucceeded = false;
-    return bSucceeded ? EXIT_STATUS_OK : EXIT_STATUS_FAILED;
+    if (!pUI->GetWarnings()) return Convert(*pUI, console, pMemory, nullptr);
+    // Rendered on a thread of its own, unless the diagnostics share their
+    // stream with the messages of the conversion.
+    DiagnosticReport report(pErrors, pMemory != nullptr ? pMemory->pDiagnostics : nullptr,
+                            pErrors != &console);
+    const int nStatus = Convert(*pUI, console, pMemory, &report);
+    report.Finish();
+    return nStatus;
 }

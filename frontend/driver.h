@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "converter/diagnostic.h"
 #include "frontend/tui.h"
 
 /// Exit statuses of the program.
@@ -26,10 +28,15 @@ struct MemoryFiles {
     std::optional<std::string_view> svCustomMML;
     /// Makes the MSD file one that cannot drop what it was given, like a pipe.
     bool bDirectOutput = false;
+    /// With "-w", receives every diagnostic in the order it is printed, its
+    /// source line included.
+    std::vector<stDiagnostic>* pDiagnostics = nullptr;
 };
 
 /// Runs the program on `args` (the arguments after the program name), writing
 /// everything it prints to `console`. With `pMemory` the score, the MSD file
 /// and the custom MML file are the ones in memory; the names in `args` then
-/// appear only in messages. Returns the exit status.
-int RunProgram(const ArgV& args, std::ostream& console, const MemoryFiles* pMemory = nullptr);
+/// appear only in messages. With "-w" the diagnostics and their summary go to
+/// `*pErrors` (nowhere when it is null). Returns the exit status.
+int RunProgram(const ArgV& args, std::ostream& console, const MemoryFiles* pMemory = nullptr,
+               std::ostream* pErrors = nullptr);

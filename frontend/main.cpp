@@ -7,7 +7,7 @@
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const ProgramSession session(argc, argv);
-    const int nStatus = RunProgram(session.Arguments(), std::cout);
+    const int nStatus = RunProgram(session.Arguments(), std::cout, nullptr, &std::cerr);
     std::cout.flush();
     return nStatus;
 }

@@ -28,6 +28,8 @@ void TUI::ParseArgs(const ArgV& argv) {
             bRemoveInstruments = true;
         } else if (strArg == "-h") {
             bHelp = true;
+        } else if (strArg == "-w") {
+            bWarnings = true;
         } else if (strArg == "-rc") {
             bRemarks = false;
         } else if (strArg == "-ac") {

@@ -26,6 +26,8 @@ class TUI {
     bool GetRemarks() const { return bRemarks; }
     bool GetRemoveInstruments() const { return bRemoveInstruments; }
     bool GetHelp() const { return bHelp; }
+    /// "-w": report every change the conversion makes to the music as written.
+    bool GetWarnings() const { return bWarnings; }
     bool HasInvalidArguments() const { return bInvalidArguments; }
     bool HasCustomMML() const { return !strCustomMML.empty(); }
     bool HasCustomMMLFileName() const { return !strCustomMMLFileName.empty(); }
@@ -48,6 +50,7 @@ class TUI {
     bool bRemoveInstruments = false;
     bool bInvalidArguments = false;
     bool bHelp = false;
+    bool bWarnings = false;
     bool bRemarks = true;
     std::string strCustomMML;
     std::string strCustomMMLFileName;

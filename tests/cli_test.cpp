@@ -158,6 +158,36 @@ TEST(Cli, CustomMMLFileThatCannotBeOpened) {
     }
 }
 
+TEST(Cli, CustomMMLFileThatCannotBeRead) {
+    if (!PlatformFacts().bLinuxDevices) GTEST_SKIP() << "no /proc/self/mem to fail a read with";
+    ScratchDir dir;
+    WriteBytes(dir / "song.3mle", kScore);
+    // Reading this file fails at once with an I/O error.
+    const CliResult run = RunQuillbeat(dir, {"-rc", "-acf", "/proc/self/mem", "song.3mle"});
+    EXPECT_EQ(run.strOut,
+              kHeader + "main() - Error to read custom MML input file [/proc/self/mem]");
+    EXPECT_EQ(run.nStatus, 1);
+    const CliResult plain = RunQuillbeat(dir, {"-rc", "-of", "plain.msd", "song.3mle"});
+    EXPECT_EQ(ReadBytes(dir / "song.3mle.msd"), ReadBytes(dir / "plain.msd"))
+        << "written exactly as without the option";
+}
+
+TEST(Cli, WarningsGoToStandardError) {
+    ScratchDir dir;
+    WriteBytes(dir / "song.3mle", "[Lead]\nC4 D4 V20 E4\n");
+    const CliResult plain = RunQuillbeat(dir, {"-of", "plain.msd", "song.3mle"});
+    const CliResult warned = RunQuillbeat(dir, {"-w", "-of", "warned.msd", "song.3mle"});
+    EXPECT_EQ(plain.strErr, "");
+    EXPECT_EQ(warned.strErr,
+              "song.3mle:2:7: warning: V20 is above 15 and is written as V15 [volume]\n"
+              "    2 | C4 D4 V20 E4\n"
+              "      |       ^\n"
+              "quillbeat: 1 warning (volume 1)\n");
+    EXPECT_EQ(warned.strOut, plain.strOut);
+    EXPECT_EQ(warned.nStatus, plain.nStatus);
+    EXPECT_EQ(ReadBytes(dir / "warned.msd"), ReadBytes(dir / "plain.msd"));
+}
+
 INSTANTIATE_TEST_SUITE_P(TempFiles, CliOutput, ::testing::Bool(), CliOutput::ParamName);
 
 TEST_P(CliOutput, OpenErrors) {

@@ -2,6 +2,8 @@
 // MML definitions and content lines, CR LF line breaks and the final byte 26.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "custommml/custommmlfile.h"
 #include "frontend/driver.h"
 #include "tests/msd_lines.h"
@@ -184,6 +186,37 @@ TEST(CustomMMLFile, AcceptedLinesAndTheirValues) {
             EXPECT_EQ(*store[0].second, ChannelSet{c.nChannel}) << c.strLine;
         }
     }
+}
+
+// Gives its text, then fails as a disk that cannot be read.
+class FailingSource : public ByteSource {
+  public:
+    explicit FailingSource(std::string strText) : strText(std::move(strText)) {}
+    long Read(char* pBuffer, std::size_t nSize) override {
+        if (bGiven) return -1;
+        bGiven = true;
+        const std::size_t nCount = std::min(nSize, strText.size());
+        std::copy_n(strText.data(), nCount, pBuffer);
+        return static_cast<long>(nCount);
+    }
+
+  private:
+    std::string strText;
+    bool bGiven = false;
+};
+
+TEST(CustomMMLFile, ReadErrorKeepsTheLinesBeforeIt) {
+    ThreeML conv("in", "out");
+    CustomMMLFile reader(&conv);
+    ASSERT_TRUE(reader.Open(std::make_unique<FailingSource>("FM1=V9\nPSG1=L8\n")));
+    EXPECT_FALSE(reader.Run());
+    const CustomMMLMap& store = A::CustomMML(conv);
+    ASSERT_EQ(store.size(), 2u);
+    EXPECT_EQ(store[1].first->strValue, "L8");
+
+    CustomMMLFile whole(&conv);
+    ASSERT_TRUE(whole.Open(std::make_unique<MemorySource>("FM1=V9\n")));
+    EXPECT_TRUE(whole.Run());
 }
 
 TEST(CustomMMLFile, CommandLineTextComesFirstAndMissingFileIsReported) {

@@ -9,7 +9,7 @@ struct ParseCase {
     ArgV args;
     std::string strInput, strOutput, strCustomMML, strCustomFile, strError;
     // The flags that end up set: F find tempo, V verbose, C comments removed,
-    // I instruments removed, H help.
+    // I instruments removed, H help, W warnings.
     std::string strFlags;
 };
 
@@ -26,6 +26,8 @@ TEST(Tui, ParsesOptionsAndFindsTheirErrors) {
         {{"-ft", "-v", "-rc", "-ri", "-ft", "-acf", "c.txt", "-ac", "V1", "-ac", "V2", "s"},
          "s", "s.msd", "V2", "c.txt", "", "FVCI"},
         {{"song.3mle", "-h"}, "song.3mle", "song.3mle.msd", "", "", "", "H"},
+        {{"-w", "song.3mle"}, "song.3mle", "song.3mle.msd", "", "", "", "W"},
+        {{"-W", "-of", "-w", "s"}, "s", "-w", "", "", "", ""},
         {{"-h"}, "", ".msd", "", "", "Invalid input file name parameter.", "H"},
         {{"-v"}, "", ".msd", "", "", "Invalid input file name parameter.", "V"},
         {{"song.3mle", "-of"}, "song.3mle", "song.3mle.msd", "", "",
@@ -54,6 +56,7 @@ TEST(Tui, ParsesOptionsAndFindsTheirErrors) {
         EXPECT_EQ(ui.GetRemarks(), !has('C'));
         EXPECT_EQ(ui.GetRemoveInstruments(), has('I'));
         EXPECT_EQ(ui.GetHelp(), has('H'));
+        EXPECT_EQ(ui.GetWarnings(), has('W'));
     }
 }
 

@@ -42,13 +42,6 @@ ArgV SplitArguments(const std::string& strJoined) {
     return args;
 }
 
-// The diagnostics of the run, one record each, then the summary line.
-// FILLED IN ONCE THE -w DIAGNOSTICS ARE THERE: until then the list is empty.
-void AddDiagnostics(ResultWriter& result) {
-    result.AddNumber(0);
-    result.AddBytes("");
-}
-
 }  // namespace
 
 extern "C" {
@@ -64,9 +57,7 @@ EMSCRIPTEN_KEEPALIVE char* QbInputBuffer(int nSlot, std::size_t nSize) {
 /// Runs the program on the arguments with the score and, if `bHasCustomMML`,
 /// the custom MML file of the input slots. The result block holds: the exit
 /// status, whether an MSD file was written, the MSD file, the console text,
-/// the output name, the number of diagnostics, for each its file, line,
-/// column, kind, whether it is an error, text and rendered block, and last
-/// the summary line. Returns the exit status.
+/// the output name and the diagnostics text. Returns the exit status.
 EMSCRIPTEN_KEEPALIVE int QbConvert(int bHasCustomMML) {
     stWebSession& session = Session();
     const ArgV args = SplitArguments(session.astrInputs[INPUT_SLOT_ARGUMENTS]);
@@ -77,8 +68,13 @@ EMSCRIPTEN_KEEPALIVE int QbConvert(int bHasCustomMML) {
     files.pMsd = &strMsd;
     if (bHasCustomMML != 0) files.svCustomMML = session.astrInputs[INPUT_SLOT_CUSTOM_MML];
 
+    // With -w the diagnostics come as the command line writes them to standard
+    // error; the page reads their places and kinds from their first lines.
+    // (Records would copy the source line into each one: a long line with
+    // many changes would take more memory than a page has.)
     std::ostringstream console;
-    const int nStatus = RunProgram(args, console, &files);
+    std::ostringstream errors;
+    const int nStatus = RunProgram(args, console, &files, &errors);
 
     // A written MSD file is never empty: it ends with the byte 26.
     ResultWriter result;
@@ -88,7 +84,7 @@ EMSCRIPTEN_KEEPALIVE int QbConvert(int bHasCustomMML) {
     strMsd = std::string();
     result.AddBytes(console.str());
     result.AddBytes(TUI(args).GetOutputFileName());
-    AddDiagnostics(result);
+    result.AddBytes(errors.str());
     session.strResult = result.TakeBytes();
     return nStatus;
 }

@@ -1,10 +1,15 @@
 // libFuzzer target: one whole conversion on in-memory files. The fuzz input
 // chooses the options, the "-ac" text, the custom MML file and the score.
+// The same conversion with "-w" toggled must write the same MSD file and
+// standard output and end with the same status, and its diagnostics must
+// point at the bytes they are about, in the order of the files.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "frontend/driver.h"
 
@@ -22,6 +27,76 @@ void CheckMsd(const std::string& strMsd) {
     }
 }
 
+// The byte a diagnostic of each kind points at, or 0 for any byte.
+char PointedByte(DiagnosticKind kind) {
+    switch (kind) {
+        case DIAGNOSTIC_KIND_SECTION:
+        case DIAGNOSTIC_KIND_UNPLAYED:
+            return '[';
+        case DIAGNOSTIC_KIND_BLOCK_REMARK:
+            return '/';
+        case DIAGNOSTIC_KIND_TIE:
+        case DIAGNOSTIC_KIND_JOIN:
+            return '&';
+        case DIAGNOSTIC_KIND_LENGTH_DOT:
+            return '.';
+        case DIAGNOSTIC_KIND_OCTAVE:
+            return '<';
+        case DIAGNOSTIC_KIND_TILDE:
+            return '~';
+        case DIAGNOSTIC_KIND_VOLUME:
+            return 'V';
+        case DIAGNOSTIC_KIND_INSTRUMENT:
+            return '@';
+        default:
+            return 0;
+    }
+}
+
+void CheckDiagnostics(const std::vector<stDiagnostic>& diagnostics, const std::string& strErrors) {
+    // Custom MML file first, by line; then the score by place and kind; the
+    // file-level tempo warning last.
+    int nStage = 0;
+    std::tuple<long, long, int> last{0, 0, -1};
+    for (const stDiagnostic& diagnostic : diagnostics) {
+        const int nDiagnosticStage = diagnostic.strFile == "custom.txt"         ? 0
+                                     : diagnostic.kind == DIAGNOSTIC_KIND_TEMPO ? 2
+                                                                                : 1;
+        if (nDiagnosticStage < nStage) __builtin_trap();
+        if (nDiagnosticStage > nStage) last = {0, 0, -1};
+        nStage = nDiagnosticStage;
+        if (nStage == 2) {
+            if (diagnostic.nLine != 0) __builtin_trap();
+            continue;
+        }
+        const std::tuple<long, long, int> place{diagnostic.nLine, diagnostic.nColumn,
+                                                static_cast<int>(diagnostic.kind)};
+        if (place < last) __builtin_trap();
+        last = place;
+        const std::string& strLine = diagnostic.strSourceLine;
+        if (diagnostic.nLine < 1 || diagnostic.nColumn < 1 ||
+            static_cast<std::size_t>(diagnostic.nColumn) > strLine.size()) {
+            __builtin_trap();
+        }
+        char chAt = strLine[static_cast<std::size_t>(diagnostic.nColumn - 1)];
+        if (chAt == 'v') chAt = 'V';
+        const char chPointed = PointedByte(diagnostic.kind);
+        if (chPointed != 0 && chAt != chPointed) __builtin_trap();
+        if (diagnostic.kind == DIAGNOSTIC_KIND_SYNTAX && (!diagnostic.bError || chAt == ' ')) {
+            __builtin_trap();
+        }
+    }
+    // One first line per diagnostic and the summary; the lines under them
+    // begin with a space.
+    std::size_t nFirstLines = 0;
+    for (std::string::size_type nPos = 0; nPos < strErrors.size();
+         nPos = strErrors.find('\n', nPos) + 1) {
+        if (strErrors[nPos] != ' ') ++nFirstLines;
+    }
+    if (nFirstLines != diagnostics.size() + 1) __builtin_trap();
+    if (strErrors.rfind("quillbeat: ") == std::string::npos) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
@@ -32,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     if (nFlags & 0x02) args.push_back("-v");
     if (nFlags & 0x04) args.push_back("-rc");
     if (nFlags & 0x08) args.push_back("-ri");
+    const bool bWarnings = (nFlags & 0x80) != 0;
     std::string strCustomMML;
     if (nFlags & 0x10) {
         strCustomMML = provider.ConsumeRandomLengthString(64);
@@ -48,18 +124,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         if (nFlags & 0x40) files.svCustomMML = strCustomFile;
     }
     args.push_back("score.3mle");
+    ArgV warnArgs = args;
+    warnArgs.insert(warnArgs.begin(), "-w");
+    // The run checked below, and the same run with -w toggled.
+    const ArgV& mainArgs = bWarnings ? warnArgs : args;
+    const ArgV& toggledArgs = bWarnings ? args : warnArgs;
     const std::string strScore = provider.ConsumeRemainingBytesAsString();
 
     std::string strMsd;
     files.svScore = strScore;
     files.pMsd = &strMsd;
     std::ostringstream console;
-    const int nStatus = RunProgram(args, console, &files);
+    std::ostringstream errors;
+    std::vector<stDiagnostic> diagnostics;
+    files.pDiagnostics = &diagnostics;
+    const int nStatus = RunProgram(mainArgs, console, &files, &errors);
+    files.pDiagnostics = nullptr;
+    if (bWarnings) {
+        CheckDiagnostics(diagnostics, errors.str());
+    } else if (!errors.str().empty() || !diagnostics.empty()) {
+        __builtin_trap();
+    }
+
+    // -w toggled: the careful path when the run above took the plain one, and
+    // the other way round.
+    {
+        std::string strToggledMsd;
+        files.pMsd = &strToggledMsd;
+        std::ostringstream toggledConsole;
+        std::ostringstream toggledErrors;
+        if (RunProgram(toggledArgs, toggledConsole, &files, &toggledErrors) != nStatus) {
+            __builtin_trap();
+        }
+        if (strToggledMsd != strMsd) __builtin_trap();
+        if (toggledConsole.str() != console.str()) __builtin_trap();
+    }
 
     // Verbose mode reads every line through the full line grammar, without
     // the shortcut for plain lines: the MSD file must not change.
     if ((nFlags & 0x02) == 0) {
-        ArgV verboseArgs = args;
+        ArgV verboseArgs = mainArgs;
         verboseArgs.insert(verboseArgs.begin(), "-v");
         std::string strVerboseMsd;
         files.pMsd = &strVerboseMsd;
@@ -74,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         std::string strDirectMsd;
         files.pMsd = &strDirectMsd;
         std::ostringstream directConsole;
-        if (RunProgram(args, directConsole, &files) != nStatus) __builtin_trap();
+        if (RunProgram(mainArgs, directConsole, &files) != nStatus) __builtin_trap();
         if (strDirectMsd != strMsd) __builtin_trap();
     }
     if (nStatus != EXIT_STATUS_OK && nStatus != EXIT_STATUS_FAILED) __builtin_trap();

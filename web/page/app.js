@@ -11,7 +11,9 @@ const TYPING_DELAY_MS = 200;
 // bytes. The conversion and the download always have every byte.
 const EDITABLE_LIMIT = 256 * 1024;
 const PREVIEW_LIMIT = 64 * 1024;
-const SHOWN_LIMIT = 256 * 1024;
+const SHOWN_LIMIT = 64 * 1024;
+// Diagnostics are listed this many at a time.
+const LISTED_BATCH = 100;
 // The encoding is guessed from this many bytes at the start.
 const GUESS_LIMIT = 1 << 20;
 
@@ -129,7 +131,7 @@ function currentJob() {
         ft: ui.ft.checked, ri: ui.ri.checked, rc: ui.rc.checked, v: ui.v.checked,
         w: true,
         ac: ui.ac.value,
-        encoding: score.encoding,
+        batch: LISTED_BATCH,
     };
 }
 
@@ -159,6 +161,10 @@ function startConversion() {
 // it now: a result overtaken by a later change does not count.
 worker.onmessage = (event) => {
     const result = event.data;
+    if (result.type === 'more') {
+        if (state.lastResult && result.id === state.lastResult.id) appendDiagnostics(result.diagnostics);
+        return;
+    }
     const started = running.started;
     running = null;
     if (waiting) {
@@ -234,7 +240,7 @@ function showResult(result) {
 }
 
 function showDiagnostics(result) {
-    ui.summary.textContent = result.summary || 'No changes.';
+    ui.summary.textContent = result.summary.trimEnd() || 'No changes.';
     const counts = document.createDocumentFragment();
     for (const [kind, count] of result.kindCounts) {
         const item = document.createElement('li');
@@ -243,9 +249,13 @@ function showDiagnostics(result) {
         counts.append(item);
     }
     ui.counts.replaceChildren(counts);
+    ui.diagnostics.replaceChildren();
+    appendDiagnostics(result.diagnostics);
+}
 
+function appendDiagnostics(diagnostics) {
     const list = document.createDocumentFragment();
-    for (const diagnostic of result.diagnostics) {
+    for (const diagnostic of diagnostics) {
         const item = document.createElement('li');
         item.dataset.file = diagnostic.file;
         item.dataset.line = String(diagnostic.line);
@@ -260,11 +270,23 @@ function showDiagnostics(result) {
         item.append(button);
         list.append(item);
     }
-    ui.diagnostics.replaceChildren(list);
-    const hiddenCount = result.diagnosticCount - result.diagnostics.length;
-    ui.diagnosticsMore.hidden = hiddenCount === 0;
-    ui.diagnosticsMore.textContent = `${hiddenCount} more not listed.`;
+    ui.diagnostics.append(list);
+    const unlisted = state.lastResult.diagnosticCount - ui.diagnostics.childElementCount;
+    ui.diagnosticsMore.hidden = unlisted <= 0;
+    ui.diagnosticsMore.disabled = false;
+    ui.diagnosticsMore.textContent = `List ${Math.min(LISTED_BATCH, unlisted)} more of ${unlisted}`;
 }
+
+// The worker lists the diagnostics a batch at a time: thousands of items at
+// once would hold up the page.
+function listMoreDiagnostics() {
+    ui.diagnosticsMore.disabled = true;
+    worker.postMessage({
+        type: 'more', id: state.lastResult.id, from: ui.diagnostics.childElementCount, batch: LISTED_BATCH,
+    });
+}
+
+ui.diagnosticsMore.addEventListener('click', listMoreDiagnostics);
 
 // ---- a diagnostic's place in its editor ----
 

@@ -22,6 +22,65 @@ function buildArguments(job) {
     return args;
 }
 
+const FIRST_LINE = /^(?::(\d+):(\d+))?: (warning|error): (.*) \[([a-z-]+)\]$/;
+
+/** The counts per kind that the summary line gives, in its order, and their total. */
+function countsOfSummary(summary) {
+    const kindCounts = [];
+    const list = /\((.*)\)\s*$/.exec(summary);
+    for (const entry of list ? list[1].split(', ') : []) {
+        const [kind, count] = entry.split(' ');
+        kindCounts.push([kind, Number(count)]);
+    }
+    return { kindCounts, diagnosticCount: kindCounts.reduce((total, entry) => total + entry[1], 0) };
+}
+
+/**
+ * The diagnostics in the bytes -w writes (UTF-8: it shows other bytes as
+ * <XX>): a block for each, its first line "NAME:LINE:COL: warning: TEXT
+ * [KIND]" (or "NAME: warning: ..." about a whole file) and the lines quoting
+ * the source, then the summary line. `names` are the files' names, which
+ * start the first lines. Only the first `limit` blocks are read; the summary
+ * line counts them all.
+ */
+function parseDiagnostics(bytes, names, limit = Infinity) {
+    const decoder = new TextDecoder('utf-8');
+    let end = bytes.length;
+    if (end > 0 && bytes[end - 1] === 0x0a) --end;
+    const summaryStart = end > 0 ? bytes.lastIndexOf(0x0a, end - 1) + 1 : 0;
+    const summary = end > 0 ? `${decoder.decode(bytes.subarray(summaryStart, end))}\n` : '';
+    const diagnostics = [];
+    for (let start = 0; start < summaryStart;) {
+        const lineEnd = bytes.indexOf(0x0a, start);
+        const line = decoder.decode(bytes.subarray(start, lineEnd));
+        start = lineEnd + 1;
+        let match = null;
+        let name;
+        for (const candidate of names) {
+            match = line.startsWith(`${candidate}:`) && FIRST_LINE.exec(line.slice(candidate.length));
+            if (match) {
+                name = candidate;
+                break;
+            }
+        }
+        if (match) {
+            if (diagnostics.length === limit) break;
+            diagnostics.push({
+                file: name,
+                line: match[1] ? Number(match[1]) : 0,
+                col: match[2] ? Number(match[2]) : 0,
+                kind: match[5],
+                error: match[3] === 'error',
+                text: match[4],
+                rendered: `${line}\n`,
+            });
+        } else if (diagnostics.length) {
+            diagnostics[diagnostics.length - 1].rendered += `${line}\n`;
+        }
+    }
+    return { diagnostics, summary, ...countsOfSummary(summary) };
+}
+
 /** Reads the fields of a result block in order. */
 class ResultReader {
     constructor(bytes) {
@@ -41,8 +100,15 @@ class ResultReader {
         this.offset += size;
         return field;
     }
-    text(encoding = 'utf-8') {
-        return new TextDecoder(encoding).decode(this.bytesField());
+    /** The next byte string, in place: valid until the next conversion. */
+    bytesView() {
+        const size = this.number();
+        const field = this.bytes.subarray(this.offset, this.offset + size);
+        this.offset += size;
+        return field;
+    }
+    text() {
+        return new TextDecoder('utf-8').decode(this.bytesView());
     }
 }
 
@@ -58,10 +124,11 @@ class QuillbeatEngine {
 
     /**
      * job: { score: Uint8Array, scoreName, custom: Uint8Array or null,
-     * customName, ft, ri, rc, v, w, ac, encoding }, `encoding` being the one
-     * the score's text is shown in (the diagnostics quote it). Returns the exit status, the MSD
-     * file (null when none was written), the console bytes, the name the
-     * command line writes the MSD file to and the diagnostics.
+     * customName, ft, ri, rc, v, w, ac, listLimit }. Returns the exit status,
+     * the MSD file (null when none was written), the console bytes, the name
+     * the command line writes the MSD file to, the first `listLimit`
+     * diagnostics (all without it), the summary line, the counts per kind, and
+     * `errors`, the bytes -w writes, valid until the next conversion.
      */
     convert(job) {
         const args = buildArguments(job);
@@ -90,24 +157,14 @@ class QuillbeatEngine {
         result.msd = msdWritten ? msd : null;
         result.console = reader.bytesField();
         result.outputName = reader.text();
-        const count = reader.number();
-        result.diagnostics = [];
-        for (let index = 0; index < count; ++index) {
-            result.diagnostics.push({
-                file: reader.text(),
-                line: reader.number(),
-                col: reader.number(),
-                kind: reader.text(),
-                error: reader.number() !== 0,
-                text: reader.text(job.encoding),
-                rendered: reader.text(job.encoding),
-            });
-        }
-        result.summary = reader.text();
+        const names = [job.scoreName];
+        if (job.custom) names.push(job.customName);
+        result.errors = reader.bytesView();
+        Object.assign(result, parseDiagnostics(result.errors, names, job.listLimit));
         return result;
     }
 }
 
 if (typeof module === 'object' && module.exports) {
-    module.exports = { QuillbeatEngine, buildArguments };
+    module.exports = { QuillbeatEngine, buildArguments, parseDiagnostics };
 }

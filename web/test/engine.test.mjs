@@ -1,10 +1,13 @@
 // The WebAssembly converter against the command line: the same files and
-// options must give the same MSD bytes, console bytes and exit status, on the
-// examples, on real songs and on the inputs where a 32-bit build could differ.
+// options must give the same MSD bytes, console bytes, exit status and
+// diagnostics (as -w writes them), on the examples, on real songs and on the
+// inputs where a 32-bit build could differ.
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 
-import { examples, loadCorpusSongs, loadEngine, makeScore, readExample, runNative } from './support.mjs';
+import {
+    examples, loadCorpusSongs, loadEngine, makeScore, readExample, readExampleDiagnostics, runNative,
+} from './support.mjs';
 
 let engine;
 before(async () => {
@@ -17,6 +20,14 @@ function assertSameAsNative(job, label) {
     assert.equal(result.status, native.status, `${label}: exit status`);
     assert.deepEqual(Buffer.from(result.console), native.stdout, `${label}: console`);
     assert.deepEqual(result.msd && Buffer.from(result.msd), native.msd, `${label}: MSD file`);
+    // The records, rendered one after the other, are what -w writes to standard error.
+    const rendered = result.diagnostics.map((diagnostic) => diagnostic.rendered).join('') + result.summary;
+    assert.equal(rendered, native.stderr.toString('latin1'), `${label}: diagnostics`);
+    // The page's counts, taken from the summary line, are those of the list.
+    const counted = new Map(result.kindCounts);
+    for (const diagnostic of result.diagnostics) counted.set(diagnostic.kind, counted.get(diagnostic.kind) - 1);
+    assert.ok([...counted.values()].every((count) => count === 0), `${label}: counts`);
+    assert.equal(result.diagnosticCount, result.diagnostics.length, `${label}: count`);
     return result;
 }
 
@@ -25,6 +36,7 @@ describe('examples', () => {
         test(`${example.name} converts to its committed MSD file`, () => {
             const job = {
                 ...example,
+                w: true,
                 score: readExample(`${example.name}.3mle`),
                 scoreName: `${example.name}.3mle`,
                 custom: example.custom ? readExample(example.custom) : null,
@@ -36,14 +48,38 @@ describe('examples', () => {
             assert.deepEqual(Buffer.from(result.msd), readExample(`${example.name}.msd`));
         });
     }
+
+    test('warnings and unsectioned give their committed diagnostics, with places and kinds', () => {
+        const warnings = engine.convert({
+            w: true, ft: true, ri: true, score: readExample('warnings.3mle'), scoreName: 'warnings.3mle',
+            custom: readExample('warnings.custom'), customName: 'warnings.custom',
+        });
+        const unsectioned = engine.convert({ w: true, score: readExample('unsectioned.3mle'), scoreName: 'unsectioned.3mle' });
+        assert.equal(unsectioned.status, 1);
+        assert.equal(unsectioned.msd, null);
+        for (const [result, name] of [[warnings, 'warnings'], [unsectioned, 'unsectioned']]) {
+            const firstLines = result.diagnostics.map((diagnostic) => diagnostic.rendered.split('\n')[0]);
+            const expected = readExampleDiagnostics(name);
+            assert.deepEqual([...firstLines, result.summary.replace(/\n$/, '')], expected, name);
+            // Each record's fields are the ones its first line names.
+            for (const diagnostic of result.diagnostics) {
+                const place = diagnostic.line ? `${diagnostic.file}:${diagnostic.line}:${diagnostic.col}` : diagnostic.file;
+                const severity = diagnostic.error ? 'error' : 'warning';
+                assert.equal(diagnostic.rendered.split('\n')[0],
+                    `${place}: ${severity}: ${diagnostic.text} [${diagnostic.kind}]`);
+            }
+        }
+        assert.deepEqual(unsectioned.diagnostics.map((diagnostic) => [diagnostic.kind, diagnostic.line, diagnostic.col, diagnostic.error]),
+            [['syntax', 2, 3, true]]);
+    });
 });
 
 describe('the same as the command line', () => {
     const optionSets = [
         {},
-        { ft: true, rc: true },
-        { ri: true, v: true, ac: 'V12 L8' },
-        { ft: true, ri: true, custom: Buffer.from('FM1 = v15\r\nfm3=q6\nPSG1=L16\nPSG2=L16\nFMR=T1\n'),
+        { w: true, ft: true, rc: true },
+        { w: true, ri: true, v: true, ac: 'V12 L8' },
+        { w: true, ft: true, ri: true, custom: Buffer.from('FM1 = v15\r\nfm3=q6\nPSG1=L16\nPSG2=L16\nFMR=T1\n'),
             customName: 'songs.custom' },
     ];
 

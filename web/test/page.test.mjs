@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
     afterConversion, examples, launchBrowser, loadCorpusSongs, makeScore, openPage, pageDir, readExample,
-    runNative, servePage,
+    readExampleDiagnostics, runNative, servePage,
 } from './support.mjs';
 
 const screenshotDir = path.join(pageDir, '..', 'screenshots');
@@ -153,6 +153,77 @@ describe('conversion', () => {
         assert.equal(await page.textContent('#command'), 'quillbeat -ft -ri -rc -ac V9 burst.3mle');
         const native = runNative({ score, scoreName: 'burst.3mle' }, ['-ft', '-ri', '-rc', '-ac', 'V9', 'burst.3mle']);
         assert.deepEqual((await download(page)).bytes, native.msd);
+        await page.close();
+    });
+});
+
+describe('diagnostics', () => {
+    // CR LF line ends and a two-byte character before a column: the list
+    // counts bytes of the file, the editor characters of LF lines.
+    const score = Buffer.from('[M\u00e9lodie]\r\nT120 C4 L4. D\r\n// \u00e9\r\n\u00e9 C<<D V20\r\n', 'utf-8');
+    const shown = score.toString('utf-8').replace(/\r\n/g, '\n');
+
+    test('a click or the keyboard on a diagnostic selects its place in the score', async () => {
+        const page = await openPage(context, server.url);
+        await afterConversion(page, () => page.setInputFiles('#score-file', fileInput('marks.3mle', score)));
+        const places = await page.$$eval('#diagnostics li', (items) =>
+            items.map((item) => [item.dataset.file, item.dataset.kind, item.dataset.line, item.dataset.col]));
+        assert.deepEqual(places, [
+            ['marks.3mle', 'length-dot', '2', '11'],
+            ['marks.3mle', 'octave', '4', '5'],
+            ['marks.3mle', 'volume', '4', '9'],
+        ]);
+        assert.deepEqual(await page.$$eval('#diagnostic-counts li', (items) => items.map((item) => item.textContent)),
+            ['length-dot: 1', 'octave: 1', 'volume: 1']);
+
+        const selection = () => page.$eval('#score', (editor) => [editor.selectionStart, editor.selectionEnd]);
+        await page.click('#diagnostics li[data-kind="octave"]');
+        const octave = shown.indexOf('<<');
+        assert.deepEqual(await selection(), [octave, octave + 1]);
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'score');
+
+        await page.focus('#diagnostics li[data-kind="volume"] button');
+        await page.keyboard.press('Enter');
+        const volume = shown.indexOf('V20');
+        assert.deepEqual(await selection(), [volume, volume + 1]);
+        await page.close();
+    });
+
+    test('a long list comes a batch at a time, in order, to the last diagnostic', async () => {
+        const page = await openPage(context, server.url);
+        const lines = Array.from({ length: 250 }, (_, index) => `C${index % 8} V20`);
+        await afterConversion(page, () => page.fill('#score', `[A]\n${lines.join('\n')}\n`));
+        const listed = () => page.$$eval('#diagnostics li', (items) => items.map((item) => Number(item.dataset.line)));
+        assert.deepEqual(await listed(), Array.from({ length: 100 }, (_, index) => index + 2));
+        assert.equal(await page.textContent('#diagnostics-more'), 'List 100 more of 150');
+        await page.click('#diagnostics-more');
+        await page.waitForFunction(() => document.querySelectorAll('#diagnostics li').length === 200);
+        await page.click('#diagnostics-more');
+        await page.waitForFunction(() => document.querySelectorAll('#diagnostics li').length === 250);
+        assert.deepEqual(await listed(), Array.from({ length: 250 }, (_, index) => index + 2));
+        assert.equal(await page.isHidden('#diagnostics-more'), true);
+        assert.equal(await page.textContent('#diagnostic-summary'), 'quillbeat: 250 warnings (volume 250)');
+        await page.close();
+    });
+
+    test('the example that changes in every way lists its committed diagnostics, the custom file first', async () => {
+        const page = await openPage(context, server.url);
+        await setOptions(page, { ft: true, ri: true });
+        await afterConversion(page, () =>
+            page.setInputFiles('#custom-file', fileInput('warnings.custom', readExample('warnings.custom'))));
+        await afterConversion(page, () =>
+            page.setInputFiles('#score-file', fileInput('warnings.3mle', readExample('warnings.3mle'))));
+        const firstLines = await page.$$eval('#diagnostics li', (items) =>
+            items.map((item) => item.querySelector('pre').textContent.split('\n')[0]));
+        const expected = readExampleDiagnostics('warnings');
+        assert.deepEqual([...firstLines, await page.textContent('#diagnostic-summary')], expected);
+
+        // A diagnostic of the custom MML file selects its line there.
+        await page.click('#diagnostics li[data-file="warnings.custom"][data-line="4"]');
+        const custom = readExample('warnings.custom').toString('latin1').replace(/\r\n/g, '\n');
+        const lineStart = custom.split('\n').slice(0, 3).join('\n').length + 1;
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'custom-text');
+        assert.equal(await page.$eval('#custom-text', (editor) => editor.selectionStart), lineStart);
         await page.close();
     });
 });

@@ -16,12 +16,18 @@ export const pageDir = path.resolve(process.env.QUILLBEAT_PAGE_DIR || path.join(
 export const nativeExe = path.resolve(process.env.QUILLBEAT_EXE || path.join(sourceDir, 'build/quillbeat'));
 export const corpusDir = path.resolve(process.env.QUILLBEAT_CORPUS || path.join(sourceDir, '../shared/corpus/mml'));
 
-// The bundled examples and the options the README gives for each.
+// The bundled examples that convert, and the options the README gives for each.
 export const examples = [
     { name: 'nocturne', ft: true, custom: 'nocturne.custom' },
     { name: 'march', ft: true, rc: true },
     { name: 'etude', ri: true, ac: 'V12' },
+    { name: 'warnings', ft: true, ri: true, custom: 'warnings.custom' },
 ];
+
+/** The committed diagnostics of an example: the first line of each, then the summary. */
+export function readExampleDiagnostics(name) {
+    return readExample(`${name}.diagnostics`).toString('latin1').split('\n').filter((line) => line);
+}
 
 export function readExample(file) {
     return fs.readFileSync(path.join(sourceDir, 'examples', file));

@@ -1,0 +1,34 @@
+// The filter chain walked byte by byte from left to right, as the filters are
+// defined, telling every change it makes to the music as written. It gives
+// the same text as the chain of the plain conversion, and is used only when
+// the changes are to be reported.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "converter/diagnostic.h"
+
+/// One change of the chain, at a byte of the text it was given.
+struct stChange {
+    std::size_t nPos;
+    DiagnosticKind kind;
+    /// Of an octave-down run, how many "<" it held; of a volume, whether it
+    /// was above 15.
+    std::size_t nCount;
+    /// What was written and what it became, without the spaces earlier
+    /// filters wrote.
+    char szWritten[8];
+    char szBecame[8];
+};
+
+using ChangeList = std::vector<stChange>;
+
+/// Runs the chain without its two space removals on `strText`, which holds no
+/// spaces yet, and appends its changes to `changes` in the order the filters
+/// make them (each filter's in the order of the text).
+void RunReportingChain(std::string& strText, bool bRemoveInstruments, ChangeList& changes);
+
+/// The text of a change's diagnostic.
+void DescribeChange(const stChange& change, std::string& strText);

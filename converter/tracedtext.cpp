@@ -1,0 +1,94 @@
+// The traced text of a section: the bytes of its values with their origins.
+#include "converter/tracedtext.h"
+
+#include <algorithm>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "converter/plainline.h"
+
+namespace {
+
+constexpr std::size_t kPieceSize = 256;
+
+// The set bits of a 16-bit mask, without the processor's own count, which
+// not every machine has.
+inline std::size_t CountBits(unsigned nMask) {
+    nMask = nMask - ((nMask >> 1) & 0x5555u);
+    nMask = (nMask & 0x3333u) + ((nMask >> 2) & 0x3333u);
+    nMask = (nMask + (nMask >> 4)) & 0x0f0fu;
+    return (nMask + (nMask >> 8)) & 0x1fu;
+}
+
+}  // namespace
+
+void TracedText::Clear() {
+    text.Clear();
+    pieces.clear();
+    strLines.clear();
+    lines.clear();
+}
+
+std::size_t TracedText::KeepLine(long nLine, std::string_view svLine) {
+    lines.push_back(stLine{nLine, strLines.size(), svLine.size()});
+    strLines.append(svLine.data(), svLine.size());
+    return lines.size() - 1;
+}
+
+void TracedText::AddPiece(std::size_t nIndex, std::size_t nOffset, std::size_t nSize) {
+    const char* const pLine = strLines.data() + lines[nIndex].nStart;
+    while (nSize > 0) {
+        const std::size_t nChunk = std::min(nSize, kPieceSize);
+        const std::size_t nTextStart = text.View().size();
+        text.Commit(CopyUpperWithoutSpaces(pLine + nOffset, nChunk, text.Reserve(nChunk)));
+        // A run of spaces only adds nothing and needs no record.
+        if (text.View().size() > nTextStart) {
+            pieces.push_back(stPiece{nTextStart, nIndex, nOffset, nChunk});
+        }
+        nOffset += nChunk;
+        nSize -= nChunk;
+    }
+}
+
+TracedText::stOrigin TracedText::Origin(std::size_t nPos, stCursor& cursor) const {
+    while (cursor.nPiece + 1 < pieces.size() && pieces[cursor.nPiece + 1].nTextStart <= nPos) {
+        ++cursor.nPiece;
+        cursor.nByte = 0;
+        cursor.nTextPos = pieces[cursor.nPiece].nTextStart;
+    }
+    const stPiece& piece = pieces[cursor.nPiece];
+    const stLine& line = lines[piece.nIndex];
+    const char* const pPiece = strLines.data() + line.nStart + piece.nOffset;
+    // Spaces hold no byte of the text: the byte is the kept one reached by
+    // counting the kept ones from the cursor on.
+    std::size_t nByte = cursor.nByte;
+    std::size_t nTextPos = cursor.nTextPos;
+#ifdef __SSE2__
+    // Sixteen bytes at a time while the byte lies further on.
+    while (nByte + 16 <= piece.nSize) {
+        const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pPiece + nByte));
+        const unsigned nKept =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(vBlock, _mm_set1_epi8(' ')))) &
+            0xffff;
+        const std::size_t nCount = CountBits(nKept);
+        if (nTextPos + nCount > nPos) break;
+        nTextPos += nCount;
+        nByte += 16;
+    }
+#endif
+    for (;;) {
+        const bool bKept = pPiece[nByte] != ' ';
+        if (bKept && nTextPos == nPos) break;
+        nTextPos += bKept;
+        ++nByte;
+    }
+    cursor.nByte = nByte;
+    cursor.nTextPos = nTextPos;
+    return stOrigin{line.nLine, piece.nOffset + cursor.nByte + 1, piece.nIndex};
+}
+
+std::string_view TracedText::Line(std::size_t nIndex) const {
+    return std::string_view(strLines.data() + lines[nIndex].nStart, lines[nIndex].nSize);
+}

@@ -1,0 +1,68 @@
+// A channel section's MML as the filter chain receives it (its values joined,
+// upper-cased, without spaces) together with where in the score each of its
+// bytes was written: the line and the column.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "converter/sectiontext.h"
+
+class TracedText {
+  public:
+    /// Where one byte of the text was written.
+    struct stOrigin {
+        long nLine;           // from 1
+        std::size_t nColumn;  // from 1, in bytes
+        std::size_t nIndex;   // the kept line it stands in
+    };
+
+    /// Empties the text and the kept lines; the memory stays for the next section.
+    void Clear();
+
+    /// Keeps score line `nLine` (its bytes without the line end); returns its index.
+    std::size_t KeepLine(long nLine, std::string_view svLine);
+    /// Adds the `nSize` bytes from byte `nOffset` of kept line `nIndex`,
+    /// upper-cased and without spaces.
+    void AddPiece(std::size_t nIndex, std::size_t nOffset, std::size_t nSize);
+
+    std::string_view Text() const { return text.View(); }
+    /// Hands the text over to `strText` without copying it; the origins stay
+    /// valid for the text as it was.
+    void MoveTextInto(std::string& strText) { text.MoveInto(strText); }
+
+    /// A walk through the text from its start, for finding the origins of
+    /// many bytes in the order of the text in one pass.
+    struct stCursor {
+        std::size_t nPiece = 0;
+        std::size_t nByte = 0;     // in the piece
+        std::size_t nTextPos = 0;  // of the first kept byte at or after nByte
+    };
+    /// Where the byte at `nPos` of the text was written; `cursor` must not
+    /// have passed `nPos`, and is moved to it.
+    stOrigin Origin(std::size_t nPos, stCursor& cursor) const;
+    std::string_view Line(std::size_t nIndex) const;
+
+  private:
+    struct stLine {
+        long nLine;
+        std::size_t nStart;  // in strLines
+        std::size_t nSize;
+    };
+    // A run of at most kPieceSize bytes of one line and where its bytes start
+    // in the text. A byte's column is found by counting the kept bytes of its
+    // run, so the table stays small and a lookup short however long a line is.
+    struct stPiece {
+        std::size_t nTextStart;
+        std::size_t nIndex;
+        std::size_t nOffset;  // in the line
+        std::size_t nSize;
+    };
+
+    SectionText text;
+    std::vector<stPiece> pieces;
+    std::string strLines;
+    std::vector<stLine> lines;
+};

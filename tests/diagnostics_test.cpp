@@ -1,0 +1,270 @@
+// The -w diagnostics of a conversion: what triggers each kind and where it
+// points, their order, and that -w changes nothing but standard error.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+
+#include "frontend/diagnosticprinter.h"
+#include "frontend/driver.h"
+
+namespace {
+
+struct Conversion {
+    int nStatus = -1;
+    std::string strMsd;
+    std::string strConsole;
+    std::string strErrors;
+    std::vector<stDiagnostic> diagnostics;
+};
+
+// Runs `args` then "song.3mle" on the score (and custom MML file) in memory.
+Conversion Convert(ArgV args, const std::string& strScore,
+                   std::optional<std::string> strCustom = std::nullopt) {
+    Conversion run;
+    MemoryFiles files;
+    files.svScore = strScore;
+    files.pMsd = &run.strMsd;
+    if (strCustom) files.svCustomMML = *strCustom;
+    files.pDiagnostics = &run.diagnostics;
+    args.push_back("song.3mle");
+    std::ostringstream console;
+    std::ostringstream errors;
+    run.nStatus = RunProgram(args, console, &files, &errors);
+    run.strConsole = console.str();
+    run.strErrors = errors.str();
+    return run;
+}
+
+// "LINE:COLUMN kind" of each diagnostic, "-" for the line of a whole-file one,
+// and the file's name in front when it is not the score's.
+std::vector<std::string> Places(const std::vector<stDiagnostic>& diagnostics) {
+    std::vector<std::string> places;
+    for (const stDiagnostic& diagnostic : diagnostics) {
+        std::string strPlace = diagnostic.strFile == "song.3mle" ? "" : diagnostic.strFile + ":";
+        strPlace += diagnostic.nLine == 0 ? "-"
+                                          : std::to_string(diagnostic.nLine) + ":" +
+                                                std::to_string(diagnostic.nColumn);
+        places.push_back(strPlace + " " + DiagnosticKindName(diagnostic.kind));
+    }
+    return places;
+}
+
+struct KindCase {
+    const char* szWhat;
+    ArgV options;
+    std::string strScore;
+    std::vector<std::string> places;
+};
+
+void ExpectPlaces(const std::vector<KindCase>& cases) {
+    for (const KindCase& c : cases) {
+        ArgV args = c.options;
+        args.insert(args.begin(), "-w");
+        const Conversion run = Convert(args, c.strScore);
+        EXPECT_EQ(Places(run.diagnostics), c.places) << c.szWhat;
+    }
+}
+
+TEST(Diagnostics, LineKinds) {
+    std::string strEighteen;
+    for (int n = 1; n <= 17; ++n) strEighteen += "[S" + std::to_string(n) + "]\nC\n";
+    ExpectPlaces({
+        {"data before the first header", {}, "\n  t120 c\n[A]\n", {"2:3 syntax"}},
+        {"a tab before the first header", {}, "\t\n[A]\n", {"1:1 syntax"}},
+        {"a remark alone before the first header", {}, "// x\n /* x */\n[A]\n", {"2:2 syntax"}},
+        {"a remark before the bracket", {}, "// see [A]\nC\n", {"1:8 section"}},
+        {"an open remark before the bracket", {}, "x /* [A] */\n", {"1:6 section"}},
+        {"a remark after the header", {}, "[A] // x\n[B] /* y */\n", {}},
+        {"the 18th channel section",
+         {},
+         strEighteen + "[Settings]\n  [S18]\n[S19]x\n",
+         {"36:3 unplayed", "37:1 unplayed"}},
+        {"MML in front of a remark",
+         {},
+         "[A]\nCDE // x\n  // x\n\t// x\n",
+         {"2:1 remark", "4:1 remark"}},
+        {"remarks outside channel sections", {}, "C // x\n[Settings]\nC // x\n", {}},
+        {"an unclosed remark", {}, "[A]\nC /* x\nD\n*/ E\n", {"2:3 block-remark"}},
+        {"a closed remark", {}, "[A]\nC /* x */ D\n", {}},
+        {"a close that is part of the opening", {}, "[A]\nC/*/D\n", {"2:2 block-remark"}},
+        {"a close only before the opening", {}, "[A]\nA */ B /* C\n", {"2:8 block-remark"}},
+        {"an unclosed remark in a reserved section", {}, "[Settings]\nC /* x\n", {}},
+    });
+}
+
+TEST(Diagnostics, FilterKinds) {
+    ExpectPlaces({
+        {"ties that join nothing",
+         {},
+         "[A]\nC&D C4&D4 &C C+&C\n",
+         {"2:2 tie", "2:7 tie", "2:11 tie", "2:16 tie"}},
+        {"exact joins", {}, "[A]\nC2&C2 D4&D4 E6&E6 F8&F8\n", {}},
+        {"inexact joins",
+         {},
+         "[A]\nC0&C0 D1&D1 E3&E3 F5&F5 G7&G7 A9&A9\n",
+         {"2:3 join", "2:9 join", "2:15 join", "2:21 join", "2:27 join", "2:33 join"}},
+        {"a third tied note", {}, "[A]\nC4&C4&C4\n", {"2:6 tie"}},
+        {"length dots",
+         {},
+         "[A]\nL4. L16. C4. L128. L8..\n",
+         {"2:3 length-dot", "2:8 length-dot", "2:22 length-dot"}},
+        {"octave runs", {}, "[A]\n<<<C < D<<E\n", {"2:1 octave", "2:9 octave"}},
+        {"tildes", {}, "[A]\n~5C\n[B]\nC~5\n[C]\nCD~5E AB~~5\n", {"6:3 tilde", "6:9 tilde"}},
+        {"volumes",
+         {},
+         "[A]\nV15 V16 V5 V015 V127 V+20 V-20 V\n",
+         {"2:5 volume", "2:12 volume", "2:17 volume", "2:22 volume", "2:27 volume"}},
+        {"instruments kept", {}, "[A]\n@C @1234\n", {}},
+        {"instruments removed",
+         {"-ri"},
+         "[A]\n@12C @C @1234 @1C @&C @123 @\n",
+         {"2:6 instrument", "2:9 instrument", "2:20 tie"}},
+        {"a tempo found", {"-ft"}, "[A]\nc t90\n", {}},
+        {"no tempo in a channel section", {"-ft"}, "[Settings]\nT120\n[A]\nC\n", {"- tempo"}},
+        {"no tempo after a syntax error", {"-ft"}, "C\n", {"1:1 syntax"}},
+    });
+}
+
+TEST(Diagnostics, PositionsPointIntoTheFile) {
+    ExpectPlaces({
+        {"after the first =", {}, "[A]\nkey = C&D\nK=V=V20\n", {"2:8 tie", "3:5 volume"}},
+        {"both sides of a remark", {}, "[A]\nC&D /* x&y */ E&F\n", {"2:2 tie", "2:16 tie"}},
+        {"behind a close", {}, "[A]\nx */ G&A\n", {"2:7 tie"}},
+        {"after tabs", {}, "[A]\n\tC&D\t V20\n", {"2:3 tie", "2:7 volume"}},
+        {"across the lines of a section",
+         {},
+         "[A]\nC3&\n  C3 L4\n.\n<\n<\n",
+         {"2:3 join", "4:1 length-dot", "5:1 octave"}},
+        {"CR LF line ends", {}, "[A]\r\nC&D\r\n\r\nV20\r\n", {"2:2 tie", "4:1 volume"}},
+        {"a CR inside a line is a byte",
+         {},
+         "[A]\nC\rV20 // x\rV20\n[B]\nC\rV20\n",
+         {"2:1 remark", "4:3 volume"}},
+        {"nothing after a byte 26", {}, "[A]\nV20\x1aV20\n", {"2:1 volume"}},
+        {"a remark line that gives its text twice",
+         {},
+         "[A]\n*/ C&D /* x\n",
+         {"2:5 tie", "2:5 tie", "2:8 block-remark"}},
+        {"section and unplayed at one place, then the lines after",
+         {},
+         "[1]\n[2]\n[3]\n[4]\n[5]\n[6]\n[7]\n[8]\n[9]\n[10]\n[11]\n[12]\n[13]\n[14]\n[15]\n[16]\n["
+         "17]\nV20\n// [18]\nV20\n",
+         {"18:1 volume", "19:4 section", "19:4 unplayed", "20:1 volume"}},
+    });
+}
+
+TEST(Diagnostics, OnALongLine) {
+    // 16 MB of plain MML in one line, with a change at its start, in its
+    // middle and at its end.
+    std::string strLine = "V20 ";
+    const std::string strRun = "c8 d8 e8 f8 g8 a8 b8 ";
+    while (strLine.size() < (8u << 20)) strLine += strRun;
+    const std::size_t nMiddle = strLine.size() + 3;
+    strLine += "d8&e8 ";
+    while (strLine.size() < (16u << 20)) strLine += strRun;
+    const std::size_t nEnd = strLine.size() + 1;
+    strLine += "l4.";
+    const Conversion run = Convert({"-w", "-rc"}, "[A]\n" + strLine + "\r\n");
+    EXPECT_EQ(Places(run.diagnostics),
+              (std::vector<std::string>{"2:1 volume", "2:" + std::to_string(nMiddle) + " tie",
+                                        "2:" + std::to_string(nEnd + 2) + " length-dot"}));
+    ASSERT_EQ(run.diagnostics.size(), 3u);
+    EXPECT_EQ(run.diagnostics[1].strSourceLine, strLine);
+    // The shown line is cut to a window around the column.
+    const std::string strShown = FormatDiagnostic(run.diagnostics[1]);
+    EXPECT_LT(strShown.size(), 400u);
+    EXPECT_NE(strShown.find(" d8&e8 "), std::string::npos) << strShown;
+    EXPECT_EQ(run.strErrors.size(),
+              strShown.size() + FormatDiagnostic(run.diagnostics[0]).size() +
+                  FormatDiagnostic(run.diagnostics[2]).size() +
+                  std::string("quillbeat: 3 warnings (tie 1, length-dot 1, volume 1)\n").size());
+}
+
+TEST(Diagnostics, CustomFileFirstThenScoreThenTempo) {
+    const Conversion run = Convert({"-w", "-ft", "-acf", "my.custom"}, "[A]\nV20\n",
+                                   "fmr = v1\n\nxyz=v2\r\npsg1=l8\nno equals\n=v3\nFM7=V1\n");
+    EXPECT_EQ(Places(run.diagnostics),
+              (std::vector<std::string>{"my.custom:1:1 custom", "my.custom:3:1 custom",
+                                        "my.custom:6:1 custom", "2:1 volume", "- tempo"}));
+    ASSERT_EQ(run.diagnostics.size(), 5u);
+    EXPECT_EQ(run.diagnostics[1].strSourceLine, "xyz=v2");
+    EXPECT_EQ(run.diagnostics[3].strSourceLine, "V20");
+    // Printed in the same order, with the summary last.
+    std::string strExpected;
+    for (const stDiagnostic& diagnostic : run.diagnostics)
+        strExpected += FormatDiagnostic(diagnostic);
+    strExpected += "quillbeat: 5 warnings (volume 1, custom 3, tempo 1)\n";
+    EXPECT_EQ(run.strErrors, strExpected);
+}
+
+TEST(Diagnostics, RecordsOfTheSyntaxError) {
+    const Conversion run = Convert({"-w"}, "  t120 /* x */\n");
+    ASSERT_EQ(run.diagnostics.size(), 1u);
+    const stDiagnostic& syntax = run.diagnostics[0];
+    EXPECT_EQ(syntax.strFile, "song.3mle");
+    EXPECT_TRUE(syntax.bError);
+    EXPECT_FALSE(syntax.strText.empty());
+    EXPECT_EQ(run.strErrors.substr(0, 23), "song.3mle:1:3: error: M");
+    EXPECT_NE(run.strErrors.find("\nquillbeat: 0 warnings and 1 error (syntax 1)\n"),
+              std::string::npos);
+    EXPECT_EQ(run.nStatus, EXIT_STATUS_FAILED);
+}
+
+// Scores that give every kind of diagnostic, and some that give none.
+const char* const kScores[] = {
+    "",
+    "[A]\nt120 l4. c3&c3 <<d e~5f v20 @1234 @c\n// see [B]\ncde // x\n/* open\nv127\n",
+    "x\n[A]\n",
+    ("[1]\n[2]\n[3]\n[4]\n[5]\n[6]\n[7]\n[8]\n[9]\n[10]\n[11]\n[12]\n[13]\n[14]\n[15]\n[16]\n[17]\n"
+     "[18]\nv20\n[Settings]\nt1\n"),
+    "[A]\r\nc4&c4&c4\r\n\r\nK = L16..\r\nV015 /* x */ V99\n",
+};
+
+TEST(Diagnostics, OnlyStandardErrorChanges) {
+    const std::vector<ArgV> optionSets = {
+        {}, {"-ft"}, {"-ri", "-rc"}, {"-v", "-ft", "-ri"}, {"-acf", "c.txt", "-ac", "V9"}};
+    for (const char* szScore : kScores) {
+        for (const ArgV& options : optionSets) {
+            SCOPED_TRACE(::testing::Message() << "score [" << szScore << "]");
+            const Conversion plain = Convert(options, szScore, "FMR=V1\nPSG1=L8\n");
+            ArgV warnOptions = options;
+            warnOptions.push_back("-w");
+            const Conversion warned = Convert(warnOptions, szScore, "FMR=V1\nPSG1=L8\n");
+            EXPECT_EQ(warned.strMsd, plain.strMsd);
+            EXPECT_EQ(warned.strConsole, plain.strConsole);
+            EXPECT_EQ(warned.nStatus, plain.nStatus);
+            EXPECT_EQ(plain.strErrors, "");
+            EXPECT_TRUE(plain.diagnostics.empty());
+            EXPECT_NE(warned.strErrors.find("quillbeat: "), std::string::npos);
+        }
+    }
+}
+
+TEST(Diagnostics, SharedWithTheMessagesOnOneStream) {
+    // Rendered as they come, not on a thread of their own: the stream also
+    // takes the messages of the conversion.
+    std::string strScore = "[A]\n";
+    for (int n = 0; n < 3000; ++n) strScore += "v20 c3&c3 l4. <<d\n";
+    const Conversion separate = Convert({"-w", "-rc"}, strScore);
+    ASSERT_EQ(separate.diagnostics.size(), 12000u);
+    std::string strMsd;
+    MemoryFiles files;
+    files.svScore = strScore;
+    files.pMsd = &strMsd;
+    std::ostringstream both;
+    EXPECT_EQ(RunProgram({"-w", "-rc", "song.3mle"}, both, &files, &both), EXIT_STATUS_OK);
+    EXPECT_EQ(both.str(), separate.strConsole + separate.strErrors);
+    EXPECT_EQ(strMsd, separate.strMsd);
+}
+
+TEST(Diagnostics, HelpAndArgumentErrorsReportNothing) {
+    for (const ArgV& args : {ArgV{"-w", "-h"}, ArgV{"-w", "-of"}}) {
+        std::ostringstream console;
+        std::ostringstream errors;
+        RunProgram(args, console, nullptr, &errors);
+        EXPECT_EQ(errors.str(), "");
+    }
+}
+
+}  // namespace
