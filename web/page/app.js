@@ -262,11 +262,19 @@ function appendDiagnostics(diagnostics) {
         item.dataset.col = String(diagnostic.col);
         item.dataset.kind = diagnostic.kind;
         if (diagnostic.error) item.classList.add('error');
+        // The first line wraps; the quoted source keeps its caret's column.
         const button = document.createElement('button');
         button.type = 'button';
-        const block = document.createElement('pre');
-        block.textContent = diagnostic.rendered;
-        button.append(block);
+        const lineEnd = diagnostic.rendered.indexOf('\n') + 1;
+        const first = document.createElement('span');
+        first.className = 'first-line';
+        first.textContent = diagnostic.rendered.slice(0, lineEnd);
+        button.append(first);
+        if (lineEnd < diagnostic.rendered.length) {
+            const quote = document.createElement('pre');
+            quote.textContent = diagnostic.rendered.slice(lineEnd);
+            button.append(quote);
+        }
         item.append(button);
         list.append(item);
     }

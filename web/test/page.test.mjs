@@ -214,7 +214,7 @@ describe('diagnostics', () => {
         await afterConversion(page, () =>
             page.setInputFiles('#score-file', fileInput('warnings.3mle', readExample('warnings.3mle'))));
         const firstLines = await page.$$eval('#diagnostics li', (items) =>
-            items.map((item) => item.querySelector('pre').textContent.split('\n')[0]));
+            items.map((item) => item.textContent.split('\n')[0]));
         const expected = readExampleDiagnostics('warnings');
         assert.deepEqual([...firstLines, await page.textContent('#diagnostic-summary')], expected);
 
