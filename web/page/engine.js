@@ -22,6 +22,8 @@ function buildArguments(job) {
     return args;
 }
 
+// A diagnostic's first line after its file's name: ":LINE:COL" unless it is
+// about the whole file, the severity, the text and the kind.
 const FIRST_LINE = /^(?::(\d+):(\d+))?: (warning|error): (.*) \[([a-z-]+)\]$/;
 
 /** The counts per kind that the summary line gives, in its order, and their total. */
