@@ -144,16 +144,6 @@ void Tilde(std::string& strText, ChangeList& changes) {
     });
 }
 
-// Reads a volume the way the C library's atoi reads it.
-int ReadVolume(const char* szDigit) {
-    while (*szDigit == ' ' || (*szDigit >= '\t' && *szDigit <= '\r')) ++szDigit;
-    const bool bNegative = *szDigit == '-';
-    if (*szDigit == '-' || *szDigit == '+') ++szDigit;
-    int nValue = 0;
-    for (; IsAsciiDigit(*szDigit); ++szDigit) nValue = nValue * 10 + (*szDigit - '0');
-    return bNegative ? -nValue : nValue;
-}
-
 // A volume above 15 is limited to 15; a three-digit volume loses its third digit.
 void InvalidVolume(std::string& strText, ChangeList& changes) {
     ForEachMarker(strText, 'V', [&](Pos nPos) {
@@ -170,7 +160,7 @@ void InvalidVolume(std::string& strText, ChangeList& changes) {
             szDigit[0] = chFirstDigit;
             szDigit[1] = chSecondDigit;
         }
-        const bool bAbove = ReadVolume(szDigit) > 15;
+        const bool bAbove = ParseLeadingInt(szDigit) > 15;
         if (!bThreeDigits && !bAbove) return;
         stChange change = MakeChange(nPos, DIAGNOSTIC_KIND_VOLUME);
         change.nCount = bAbove ? 1 : 0;

@@ -20,17 +20,6 @@ void Blank(std::string& strText, Pos nPos, Pos nSpan) {
     for (Pos n = nPos; n < nEnd; ++n) strText[n] = ' ';
 }
 
-// Reads a volume the way the C library's atoi reads it: white space skipped,
-// an optional sign, then decimal digits up to the first other character.
-int ParseVolume(const char* szDigit) {
-    while (*szDigit == ' ' || (*szDigit >= '\t' && *szDigit <= '\r')) ++szDigit;
-    const bool bNegative = *szDigit == '-';
-    if (*szDigit == '-' || *szDigit == '+') ++szDigit;
-    int nValue = 0;
-    for (; IsAsciiDigit(*szDigit); ++szDigit) nValue = nValue * 10 + (*szDigit - '0');
-    return bNegative ? -nValue : nValue;
-}
-
 }  // namespace
 
 void ThreeML::FilterValue(std::string& strToken) {
@@ -118,7 +107,7 @@ void ThreeML::InvalidVolumeFilter(std::string& strToken) {
             // A sign, a blank or another byte first: read as the C library would.
             const char szDigit[4] = {nFirstDigit, nSecondDigit, bThreeDigits ? nThirdDigit : '\0',
                                      '\0'};
-            nValue = ParseVolume(szDigit);
+            nValue = ParseLeadingInt(szDigit);
         }
         if (nValue > 15) {
             strToken[nCharPos + 1] = '1';

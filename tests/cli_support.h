@@ -99,6 +99,15 @@ class ScratchDir {
     std::filesystem::path path;
 };
 
+/// Takes what a finished process wrote to the two capture files of `dir`
+/// into `result`, and removes the files.
+inline void CollectCapturedOutput(const ScratchDir& dir, CliResult& result) {
+    result.strOut = ReadBytes(dir.path / ".stdout");
+    result.strErr = ReadBytes(dir.path / ".stderr");
+    std::filesystem::remove(dir.path / ".stdout");
+    std::filesystem::remove(dir.path / ".stderr");
+}
+
 /// Starts quillbeat with `args` (UTF-8) in `dir`, its output and errors going
 /// to two files there. `launcher`, when given, is a command that runs
 /// quillbeat, such as one that drops privileges (POSIX only). `strProgram` is

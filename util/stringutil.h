@@ -28,3 +28,14 @@ inline bool IsAsciiDigit(char ch) {
 inline bool IsAsciiAlpha(char ch) {
     return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
 }
+
+/// Reads a number the way the C library's atoi does: white space skipped, an
+/// optional sign, then decimal digits up to the first other character.
+inline int ParseLeadingInt(const char* szDigit) {
+    while (*szDigit == ' ' || (*szDigit >= '\t' && *szDigit <= '\r')) ++szDigit;
+    const bool bNegative = *szDigit == '-';
+    if (*szDigit == '-' || *szDigit == '+') ++szDigit;
+    int nValue = 0;
+    for (; IsAsciiDigit(*szDigit); ++szDigit) nValue = nValue * 10 + (*szDigit - '0');
+    return bNegative ? -nValue : nValue;
+}

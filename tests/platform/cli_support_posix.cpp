@@ -39,10 +39,7 @@ CliResult FinishQuillbeat(const ScratchDir& dir, pid_t pid) {
     int nWait = 0;
     ::waitpid(pid, &nWait, 0);
     result.nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : -1;
-    result.strOut = ReadBytes(dir.path / ".stdout");
-    result.strErr = ReadBytes(dir.path / ".stderr");
-    std::filesystem::remove(dir.path / ".stdout");
-    std::filesystem::remove(dir.path / ".stderr");
+    CollectCapturedOutput(dir, result);
     return result;
 }
 

@@ -79,10 +79,7 @@ CliResult FinishQuillbeat(const ScratchDir& dir, QuillbeatProcess process) {
         ::CloseHandle(process);
         result.nStatus = nCode >= 0xC0000000u ? -1 : static_cast<int>(nCode);
     }
-    result.strOut = ReadBytes(dir.path / ".stdout");
-    result.strErr = ReadBytes(dir.path / ".stderr");
-    std::filesystem::remove(dir.path / ".stdout");
-    std::filesystem::remove(dir.path / ".stderr");
+    CollectCapturedOutput(dir, result);
     return result;
 }
 

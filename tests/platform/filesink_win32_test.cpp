@@ -45,14 +45,16 @@ TEST(Win32FileSink, WriteErrorIsReportedAtClose) {
     WriteBytes(dir / "song.3mle", "[A]\nC\n");
     const std::wstring strPipe =
         L"\\\\.\\pipe\\quillbeat-broken-" + std::to_wstring(::GetCurrentProcessId());
-    // Two instances: the program looks at the output before it opens it.
+    // Two instances: the program looks at the output before it opens it. No
+    // buffer: a write waits for a read that never comes, and fails when the
+    // instance closes, however soon or late the program writes.
     HANDLE hInstances[2];
     HANDLE hConnected[2];
     OVERLAPPED connects[2]{};
     for (int n = 0; n < 2; ++n) {
         hInstances[n] =
             ::CreateNamedPipeW(strPipe.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED,
-                               PIPE_TYPE_BYTE | PIPE_WAIT, 2, 1 << 16, 1 << 16, 0, nullptr);
+                               PIPE_TYPE_BYTE | PIPE_WAIT, 2, 0, 0, 0, nullptr);
         ASSERT_NE(hInstances[n], INVALID_HANDLE_VALUE);
         hConnected[n] = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
         connects[n].hEvent = hConnected[n];

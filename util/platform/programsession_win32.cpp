@@ -38,10 +38,15 @@ ProgramSession::ProgramSession(int /*argc*/, char** /*argv*/) {
             args.push_back(Utf8FromWide(pArg, std::wcslen(pArg)));
         }
     }
+    // Messages and diagnostics are bytes, with the line ends the program writes.
     ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
     DWORD nMode = 0;
     const HANDLE hOut = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    if (hOut != INVALID_HANDLE_VALUE && ::GetConsoleMode(hOut, &nMode)) {
+    const HANDLE hErr = ::GetStdHandle(STD_ERROR_HANDLE);
+    const bool bConsole = (hOut != INVALID_HANDLE_VALUE && ::GetConsoleMode(hOut, &nMode)) ||
+                          (hErr != INVALID_HANDLE_VALUE && ::GetConsoleMode(hErr, &nMode));
+    if (bConsole) {
         const UINT nCodePage = ::GetConsoleOutputCP();
         if (nCodePage != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8)) {
             nPreviousOutputCodePage = nCodePage;
