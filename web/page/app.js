@@ -1,0 +1,439 @@
+// The page: keeps the score and the custom MML file as bytes, sends a job to
+// the conversion worker on every change and shows what comes back.
+
+const DEFAULT_SCORE_NAME = 'score.3mle';
+const DEFAULT_CUSTOM_NAME = 'custom.txt';
+// Typing waits this long for the next key before converting.
+const TYPING_DELAY_MS = 200;
+// Laying out text costs the browser's page thread about 0.3 s a megabyte, and
+// input waits meanwhile. So a larger score is shown, not edited: its first
+// bytes only, read-only; and the MSD file and the console show their first
+// bytes. The conversion and the download always have every byte.
+const EDITABLE_LIMIT = 256 * 1024;
+const PREVIEW_LIMIT = 64 * 1024;
+const SHOWN_LIMIT = 64 * 1024;
+// Diagnostics are listed this many at a time.
+const LISTED_BATCH = 100;
+// The encoding is guessed from this many bytes at the start.
+const GUESS_LIMIT = 1 << 20;
+
+const $ = (id) => document.getElementById(id);
+const ui = {
+    scoreFile: $('score-file'), score: $('score'), scoreSource: $('score-source'),
+    scoreNote: $('score-note'), scoreClear: $('score-clear'),
+    customFile: $('custom-file'), customText: $('custom-text'), customSource: $('custom-source'),
+    customClear: $('custom-clear'), customPanel: $('custom-panel'),
+    ft: $('opt-ft'), ri: $('opt-ri'), rc: $('opt-rc'), v: $('opt-v'), ac: $('opt-ac'),
+    status: $('status'), statusMeaning: $('status-meaning'), command: $('command'),
+    download: $('download'), announce: $('announce'),
+    summary: $('diagnostic-summary'), counts: $('diagnostic-counts'),
+    diagnostics: $('diagnostics'), diagnosticsMore: $('diagnostics-more'),
+    msd: $('msd'), msdMore: $('msd-more'), console: $('console'), consoleMore: $('console-more'),
+};
+
+/**
+ * A file as the converter reads it: its bytes, its name, and the text
+ * encoding the page shows it in. `typed` is true once the text in the editor
+ * is the source, then the bytes are that text in UTF-8.
+ */
+function makeDocument(bytes, name, typed) {
+    return { bytes, name, typed, encoding: typed ? 'utf-8' : guessEncoding(bytes) };
+}
+
+const state = {
+    score: makeDocument(new Uint8Array(0), DEFAULT_SCORE_NAME, true),
+    custom: null,
+    lastResult: null,
+};
+
+// Scores are often written in UTF-8, older ones in Shift_JIS; anything else
+// is shown byte for character.
+function guessEncoding(bytes) {
+    const start = bytes.subarray(0, GUESS_LIMIT);
+    for (const encoding of ['utf-8', 'shift_jis']) {
+        try {
+            // Streaming: a character cut at the end of the start is no fault.
+            new TextDecoder(encoding, { fatal: true }).decode(start, { stream: true });
+            return encoding;
+        } catch (error) {
+            // not this one
+        }
+    }
+    return 'windows-1252';
+}
+
+function decode(bytes, encoding) {
+    return new TextDecoder(encoding).decode(bytes);
+}
+
+/** The text of the first `limit` bytes, less a character cut at the end. */
+function decodeStart(bytes, limit, encoding) {
+    return new TextDecoder(encoding).decode(bytes.subarray(0, limit), { stream: bytes.length > limit });
+}
+
+function sizeText(size) {
+    if (size < 1024) return `${size} bytes`;
+    if (size < 1024 * 1024) return `${(size / 1024).toFixed(1)} KB`;
+    return `${(size / 1048576).toFixed(1)} MB`;
+}
+
+// A text area keeps its line breaks as LF only.
+function asEditorText(text) {
+    return text.replace(/\r\n?/g, '\n');
+}
+
+function encodingNote(documentState) {
+    if (documentState.typed) return 'typed, converted as UTF-8';
+    const names = { 'utf-8': 'UTF-8', shift_jis: 'Shift_JIS', 'windows-1252': 'Windows-1252' };
+    return `${documentState.name}, ${sizeText(documentState.bytes.length)}, shown as ` +
+        names[documentState.encoding];
+}
+
+function showScoreSource() {
+    const score = state.score;
+    ui.scoreSource.textContent = `(${encodingNote(score)})`;
+    if (ui.score.readOnly) {
+        ui.scoreNote.textContent = `This score is too large to edit here: the editor shows its first ` +
+            `${sizeText(PREVIEW_LIMIT)}, and the whole file is converted.`;
+    } else if (!score.typed && score.encoding !== 'utf-8') {
+        ui.scoreNote.textContent =
+            'The file is converted as it is on disk; once you edit it here, it is converted as UTF-8.';
+    } else {
+        ui.scoreNote.textContent = '';
+    }
+}
+
+function showCustomSource() {
+    const custom = state.custom;
+    ui.customSource.textContent = custom ? `(${encodingNote(custom)})` : '(none)';
+    ui.customClear.disabled = !custom;
+}
+
+// ---- conversion, one job at a time in the worker ----
+
+const worker = new Worker('worker.js');
+let timer = 0;
+let scheduled = false;
+let nextId = 1;
+let running = null;
+let waiting = false;
+let doneCount = 0;
+
+function currentJob() {
+    const score = state.score;
+    const custom = state.custom;
+    return {
+        id: nextId++,
+        score: score.bytes.slice(),
+        scoreName: score.name,
+        custom: custom ? custom.bytes.slice() : null,
+        customName: custom ? custom.name : '',
+        ft: ui.ft.checked, ri: ui.ri.checked, rc: ui.rc.checked, v: ui.v.checked,
+        w: true,
+        ac: ui.ac.value,
+        batch: LISTED_BATCH,
+    };
+}
+
+function scheduleConversion(delay) {
+    ui.status.dataset.busy = 'true';
+    scheduled = true;
+    clearTimeout(timer);
+    timer = setTimeout(() => {
+        scheduled = false;
+        startConversion();
+    }, delay);
+}
+
+function startConversion() {
+    if (running) {
+        waiting = true;
+        return;
+    }
+    const job = currentJob();
+    running = { id: job.id, started: performance.now() };
+    const transfer = [job.score.buffer];
+    if (job.custom) transfer.push(job.custom.buffer);
+    worker.postMessage(job, transfer);
+}
+
+// data-done counts the conversions whose result the page shows for what is in
+// it now: a result overtaken by a later change does not count.
+worker.onmessage = (event) => {
+    const result = event.data;
+    if (result.type === 'more') {
+        if (state.lastResult && result.id === state.lastResult.id) appendDiagnostics(result.diagnostics);
+        return;
+    }
+    const started = running.started;
+    running = null;
+    if (waiting) {
+        // The page changed while this ran: only the newest result is shown.
+        waiting = false;
+        startConversion();
+        return;
+    }
+    if (result.failure) {
+        showFailure(result.failure);
+    } else {
+        showResult(result);
+    }
+    ui.status.dataset.ms = (performance.now() - started).toFixed(2);
+    ui.status.dataset.convertMs = (result.convertMs || 0).toFixed(2);
+    // A change made while this ran may still wait for its typing delay.
+    if (!scheduled) {
+        doneCount += 1;
+        ui.status.dataset.done = String(doneCount);
+    }
+    ui.status.dataset.busy = String(scheduled);
+};
+
+worker.onerror = (event) => {
+    event.preventDefault();
+    showFailure(event.message || 'the converter could not be loaded');
+    running = null;
+    ui.status.dataset.busy = String(scheduled);
+};
+
+function showFailure(message) {
+    ui.status.textContent = '-';
+    ui.statusMeaning.textContent = `The converter failed: ${message}`;
+    ui.download.disabled = true;
+    state.lastResult = null;
+}
+
+// ---- showing a result ----
+
+const STATUS_MEANINGS = {
+    0: 'converted',
+    1: 'a conversion step failed; see the console',
+    2: 'the arguments were wrong',
+};
+
+function quoteArgument(arg) {
+    return /^[\w.,@%+=:/-]+$/.test(arg) ? arg : `'${arg.replace(/'/g, `'\\''`)}'`;
+}
+
+// Shown as printed, CR bytes and the MSD file's last byte 26 included.
+function showBytes(element, moreElement, bytes, encoding) {
+    element.textContent = decodeStart(bytes, SHOWN_LIMIT, encoding);
+    moreElement.hidden = bytes.length <= SHOWN_LIMIT;
+    moreElement.textContent = `Showing the first ${sizeText(SHOWN_LIMIT)} of ${sizeText(bytes.length)}.`;
+}
+
+function showResult(result) {
+    state.lastResult = result;
+    ui.status.textContent = String(result.status);
+    ui.statusMeaning.textContent = STATUS_MEANINGS[result.status] || '';
+    ui.command.textContent = ['quillbeat', ...result.args.filter((arg) => arg !== '-w')]
+        .map(quoteArgument).join(' ');
+
+    ui.download.disabled = !result.msd;
+    ui.download.textContent = result.msd ? `Download ${result.outputName}` : 'No MSD file written';
+
+    const encoding = state.score.encoding;
+    showBytes(ui.msd, ui.msdMore, result.msd || new Uint8Array(0), encoding);
+    showBytes(ui.console, ui.consoleMore, result.console, encoding);
+    showDiagnostics(result);
+    ui.announce.textContent = `Exit status ${result.status}, ` +
+        `${result.diagnosticCount} change${result.diagnosticCount === 1 ? '' : 's'} listed.`;
+}
+
+function showDiagnostics(result) {
+    ui.summary.textContent = result.summary.trimEnd() || 'No changes.';
+    const counts = document.createDocumentFragment();
+    for (const [kind, count] of result.kindCounts) {
+        const item = document.createElement('li');
+        item.dataset.kind = kind;
+        item.textContent = `${kind}: ${count}`;
+        counts.append(item);
+    }
+    ui.counts.replaceChildren(counts);
+    ui.diagnostics.replaceChildren();
+    appendDiagnostics(result.diagnostics);
+}
+
+function appendDiagnostics(diagnostics) {
+    const list = document.createDocumentFragment();
+    for (const diagnostic of diagnostics) {
+        const item = document.createElement('li');
+        item.dataset.file = diagnostic.file;
+        item.dataset.line = String(diagnostic.line);
+        item.dataset.col = String(diagnostic.col);
+        item.dataset.kind = diagnostic.kind;
+        if (diagnostic.error) item.classList.add('error');
+        // The first line wraps; the quoted source keeps its caret's column.
+        const button = document.createElement('button');
+        button.type = 'button';
+        const lineEnd = diagnostic.rendered.indexOf('\n') + 1;
+        const first = document.createElement('span');
+        first.className = 'first-line';
+        first.textContent = diagnostic.rendered.slice(0, lineEnd);
+        button.append(first);
+        if (lineEnd < diagnostic.rendered.length) {
+            const quote = document.createElement('pre');
+            quote.textContent = diagnostic.rendered.slice(lineEnd);
+            button.append(quote);
+        }
+        item.append(button);
+        list.append(item);
+    }
+    ui.diagnostics.append(list);
+    const unlisted = state.lastResult.diagnosticCount - ui.diagnostics.childElementCount;
+    ui.diagnosticsMore.hidden = unlisted <= 0;
+    ui.diagnosticsMore.disabled = false;
+    ui.diagnosticsMore.textContent = `List ${Math.min(LISTED_BATCH, unlisted)} more of ${unlisted}`;
+}
+
+// The worker lists the diagnostics a batch at a time: thousands of items at
+// once would hold up the page.
+function listMoreDiagnostics() {
+    ui.diagnosticsMore.disabled = true;
+    worker.postMessage({
+        type: 'more', id: state.lastResult.id, from: ui.diagnostics.childElementCount, batch: LISTED_BATCH,
+    });
+}
+
+ui.diagnosticsMore.addEventListener('click', listMoreDiagnostics);
+
+// ---- a diagnostic's place in its editor ----
+
+/** The editor offset of byte column `col` of line `line` (both from 1). */
+function editorOffset(documentState, line, col) {
+    const bytes = documentState.bytes;
+    let lineStart = 0;
+    for (let count = 1; count < line; ++count) {
+        const lineFeed = bytes.indexOf(0x0a, lineStart);
+        if (lineFeed < 0) break;
+        lineStart = lineFeed + 1;
+    }
+    const byteOffset = Math.min(bytes.length, lineStart + Math.max(0, col - 1));
+    return asEditorText(decode(bytes.subarray(0, byteOffset), documentState.encoding)).length;
+}
+
+function selectDiagnostic(item) {
+    const onCustom = state.custom && item.dataset.file === state.custom.name &&
+        item.dataset.file !== state.score.name;
+    const editor = onCustom ? ui.customText : ui.score;
+    const documentState = onCustom ? state.custom : state.score;
+    const line = Number(item.dataset.line);
+    if (line === 0) {
+        editor.focus();
+        return;
+    }
+    const start = editorOffset(documentState, line, Number(item.dataset.col));
+    if (start >= editor.value.length && editor.readOnly) {
+        ui.announce.textContent = 'That place is past the part of the score shown here.';
+        editor.focus();
+        return;
+    }
+    // Blurring first makes the editor scroll the selection into view.
+    editor.blur();
+    editor.focus();
+    editor.setSelectionRange(start, Math.min(start + 1, editor.value.length));
+}
+
+ui.diagnostics.addEventListener('click', (event) => {
+    const item = event.target.closest('li');
+    if (item) selectDiagnostic(item);
+});
+
+// ---- input ----
+
+async function openScore(file) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    state.score = makeDocument(bytes, file.name, false);
+    ui.score.readOnly = bytes.length > EDITABLE_LIMIT;
+    ui.score.value = asEditorText(decodeStart(bytes, ui.score.readOnly ? PREVIEW_LIMIT : bytes.length,
+        state.score.encoding));
+    showScoreSource();
+    scheduleConversion(0);
+}
+
+async function openCustom(file) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    state.custom = makeDocument(bytes, file.name, false);
+    ui.customText.value = asEditorText(decode(bytes, state.custom.encoding));
+    showCustomSource();
+    scheduleConversion(0);
+}
+
+ui.scoreFile.addEventListener('change', () => {
+    if (ui.scoreFile.files.length) openScore(ui.scoreFile.files[0]);
+});
+ui.customFile.addEventListener('change', () => {
+    if (ui.customFile.files.length) openCustom(ui.customFile.files[0]);
+});
+
+ui.score.addEventListener('input', () => {
+    const name = state.score.name;
+    state.score = makeDocument(new TextEncoder().encode(ui.score.value), name, true);
+    showScoreSource();
+    scheduleConversion(TYPING_DELAY_MS);
+});
+ui.scoreClear.addEventListener('click', () => {
+    state.score = makeDocument(new Uint8Array(0), DEFAULT_SCORE_NAME, true);
+    ui.score.readOnly = false;
+    ui.score.value = '';
+    ui.scoreFile.value = '';
+    showScoreSource();
+    ui.score.focus();
+    scheduleConversion(0);
+});
+ui.customText.addEventListener('input', () => {
+    // Emptied, the text area means no custom MML file at all.
+    const name = state.custom ? state.custom.name : DEFAULT_CUSTOM_NAME;
+    state.custom = ui.customText.value === ''
+        ? null
+        : makeDocument(new TextEncoder().encode(ui.customText.value), name, true);
+    showCustomSource();
+    scheduleConversion(TYPING_DELAY_MS);
+});
+ui.customClear.addEventListener('click', () => {
+    state.custom = null;
+    ui.customText.value = '';
+    ui.customFile.value = '';
+    showCustomSource();
+    scheduleConversion(0);
+});
+
+for (const checkbox of [ui.ft, ui.ri, ui.rc, ui.v]) {
+    checkbox.addEventListener('change', () => scheduleConversion(0));
+}
+ui.ac.addEventListener('input', () => scheduleConversion(TYPING_DELAY_MS));
+
+// A file dropped on the custom MML panel is the custom MML file; anywhere else,
+// the score.
+document.addEventListener('dragover', (event) => {
+    if (event.dataTransfer.types.includes('Files')) {
+        event.preventDefault();
+        event.dataTransfer.dropEffect = 'copy';
+    }
+});
+document.addEventListener('drop', (event) => {
+    const file = event.dataTransfer.files[0];
+    if (!file) return;
+    event.preventDefault();
+    if (ui.customPanel.contains(event.target)) {
+        openCustom(file);
+    } else {
+        openScore(file);
+    }
+});
+
+ui.download.addEventListener('click', () => {
+    const result = state.lastResult;
+    if (!result || !result.msd) return;
+    const url = URL.createObjectURL(new Blob([result.msd], { type: 'application/octet-stream' }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = result.outputName;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+});
+
+showScoreSource();
+showCustomSource();
+scheduleConversion(0);

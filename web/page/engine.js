@@ -1,0 +1,172 @@
+// Runs one conversion in the WebAssembly module: builds the command line from
+// the page's options, hands over the files as bytes and reads back the result
+// block. Loaded by the worker, and by Node.js in the tests.
+'use strict';
+
+// Input slots and field order as the module's entry defines them.
+const INPUT_SLOT_SCORE = 0;
+const INPUT_SLOT_CUSTOM_MML = 1;
+const INPUT_SLOT_ARGUMENTS = 2;
+
+/** The arguments the command line would be given for these options. */
+function buildArguments(job) {
+    const args = [];
+    if (job.ft) args.push('-ft');
+    if (job.v) args.push('-v');
+    if (job.ri) args.push('-ri');
+    if (job.rc) args.push('-rc');
+    if (job.w) args.push('-w');
+    if (job.ac) args.push('-ac', job.ac);
+    if (job.custom) args.push('-acf', job.customName);
+    args.push(job.scoreName);
+    return args;
+}
+
+// A diagnostic's first line after its file's name: ":LINE:COL" unless it is
+// about the whole file, the severity, the text and the kind.
+const FIRST_LINE = /^(?::(\d+):(\d+))?: (warning|error): (.*) \[([a-z-]+)\]$/;
+
+/** The counts per kind that the summary line gives, in its order, and their total. */
+function countsOfSummary(summary) {
+    const kindCounts = [];
+    const list = /\((.*)\)\s*$/.exec(summary);
+    for (const entry of list ? list[1].split(', ') : []) {
+        const [kind, count] = entry.split(' ');
+        kindCounts.push([kind, Number(count)]);
+    }
+    return { kindCounts, diagnosticCount: kindCounts.reduce((total, entry) => total + entry[1], 0) };
+}
+
+/**
+ * The diagnostics in the bytes -w writes (UTF-8: it shows other bytes as
+ * <XX>): a block for each, its first line "NAME:LINE:COL: warning: TEXT
+ * [KIND]" (or "NAME: warning: ..." about a whole file) and the lines quoting
+ * the source, then the summary line. `names` are the files' names, which
+ * start the first lines. Only the first `limit` blocks are read; the summary
+ * line counts them all.
+ */
+function parseDiagnostics(bytes, names, limit = Infinity) {
+    const decoder = new TextDecoder('utf-8');
+    let end = bytes.length;
+    if (end > 0 && bytes[end - 1] === 0x0a) --end;
+    const summaryStart = end > 0 ? bytes.lastIndexOf(0x0a, end - 1) + 1 : 0;
+    const summary = end > 0 ? `${decoder.decode(bytes.subarray(summaryStart, end))}\n` : '';
+    const diagnostics = [];
+    for (let start = 0; start < summaryStart;) {
+        const lineEnd = bytes.indexOf(0x0a, start);
+        const line = decoder.decode(bytes.subarray(start, lineEnd));
+        start = lineEnd + 1;
+        let match = null;
+        let name;
+        for (const candidate of names) {
+            match = line.startsWith(`${candidate}:`) && FIRST_LINE.exec(line.slice(candidate.length));
+            if (match) {
+                name = candidate;
+                break;
+            }
+        }
+        if (match) {
+            if (diagnostics.length === limit) break;
+            diagnostics.push({
+                file: name,
+                line: match[1] ? Number(match[1]) : 0,
+                col: match[2] ? Number(match[2]) : 0,
+                kind: match[5],
+                error: match[3] === 'error',
+                text: match[4],
+                rendered: `${line}\n`,
+            });
+        } else if (diagnostics.length) {
+            diagnostics[diagnostics.length - 1].rendered += `${line}\n`;
+        }
+    }
+    return { diagnostics, summary, ...countsOfSummary(summary) };
+}
+
+/** Reads the fields of a result block in order. */
+class ResultReader {
+    constructor(bytes) {
+        this.bytes = bytes;
+        this.view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+        this.offset = 0;
+    }
+    number() {
+        const value = this.view.getUint32(this.offset, true);
+        this.offset += 4;
+        return value;
+    }
+    /** A copy of the next byte string, as a Uint8Array of its own. */
+    bytesField() {
+        const size = this.number();
+        const field = this.bytes.slice(this.offset, this.offset + size);
+        this.offset += size;
+        return field;
+    }
+    /** The next byte string, in place: valid until the next conversion. */
+    bytesView() {
+        const size = this.number();
+        const field = this.bytes.subarray(this.offset, this.offset + size);
+        this.offset += size;
+        return field;
+    }
+    text() {
+        return new TextDecoder('utf-8').decode(this.bytesView());
+    }
+}
+
+class QuillbeatEngine {
+    constructor(module) {
+        this.module = module;
+    }
+
+    writeInput(slot, bytes) {
+        const pointer = this.module._QbInputBuffer(slot, bytes.length);
+        this.module.HEAPU8.set(bytes, pointer);
+    }
+
+    /**
+     * job: { score: Uint8Array, scoreName, custom: Uint8Array or null,
+     * customName, ft, ri, rc, v, w, ac, listLimit }. Returns the exit status,
+     * the MSD file (null when none was written), the console bytes, the name
+     * the command line writes the MSD file to, the first `listLimit`
+     * diagnostics (all without it), the summary line, the counts per kind, and
+     * `errors`, the bytes -w writes, valid until the next conversion.
+     */
+    convert(job) {
+        const args = buildArguments(job);
+        const encoder = new TextEncoder();
+        const encoded = args.map((arg) => encoder.encode(arg));
+        const joined = new Uint8Array(encoded.reduce((size, arg) => size + arg.length + 1, 0));
+        let offset = 0;
+        for (const arg of encoded) {
+            joined.set(arg, offset);
+            offset += arg.length + 1;
+        }
+        this.writeInput(INPUT_SLOT_SCORE, job.score);
+        this.writeInput(INPUT_SLOT_CUSTOM_MML, job.custom || new Uint8Array(0));
+        this.writeInput(INPUT_SLOT_ARGUMENTS, joined);
+
+        this.module._QbConvert(job.custom ? 1 : 0);
+        // HEAPU8 may be a new view after the memory grew during the run.
+        const block = this.module.HEAPU8.subarray(
+            this.module._QbResultData(),
+            this.module._QbResultData() + this.module._QbResultSize());
+        const reader = new ResultReader(block);
+        const result = { args };
+        result.status = reader.number();
+        const msdWritten = reader.number() !== 0;
+        const msd = reader.bytesField();
+        result.msd = msdWritten ? msd : null;
+        result.console = reader.bytesField();
+        result.outputName = reader.text();
+        const names = [job.scoreName];
+        if (job.custom) names.push(job.customName);
+        result.errors = reader.bytesView();
+        Object.assign(result, parseDiagnostics(result.errors, names, job.listLimit));
+        return result;
+    }
+}
+
+if (typeof module === 'object' && module.exports) {
+    module.exports = { QuillbeatEngine, buildArguments, parseDiagnostics };
+}

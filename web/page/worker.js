@@ -1,0 +1,46 @@
+// The conversion worker: loads the WebAssembly module once, then converts
+// each job it is sent and posts the result back, the byte buffers
+// transferred. It keeps what -w wrote of the last conversion, and hands its
+// diagnostics out a batch at a time when asked for more.
+'use strict';
+importScripts('quillbeat.js', 'engine.js');
+
+const enginePromise = createQuillbeat().then((module) => new QuillbeatEngine(module));
+let last = null;
+
+function convert(job) {
+    return enginePromise.then((engine) => {
+        const started = performance.now();
+        const result = engine.convert({ ...job, listLimit: job.batch });
+        last = { id: job.id, errors: result.errors.slice(), names: [job.scoreName] };
+        if (job.custom) last.names.push(job.customName);
+        delete result.errors;
+        result.type = 'converted';
+        result.id = job.id;
+        result.convertMs = performance.now() - started;
+        const transfer = [result.console.buffer];
+        if (result.msd) transfer.push(result.msd.buffer);
+        self.postMessage(result, transfer);
+    });
+}
+
+// Diagnostics `from` to `from + batch` of conversion `id`, if it was the last.
+function listMore(request) {
+    if (!last || last.id !== request.id) return;
+    const { diagnostics } = parseDiagnostics(last.errors, last.names, request.from + request.batch);
+    self.postMessage({ type: 'more', id: request.id, diagnostics: diagnostics.slice(request.from) });
+}
+
+self.onmessage = async (event) => {
+    const message = event.data;
+    try {
+        if (message.type === 'more') {
+            listMore(message);
+        } else {
+            await convert(message);
+        }
+    } catch (error) {
+        self.postMessage({ type: message.type === 'more' ? 'more' : 'converted', id: message.id,
+            failure: String((error && error.message) || error), diagnostics: [] });
+    }
+};

@@ -1,0 +1,123 @@
+// The WebAssembly converter against the command line: the same files and
+// options must give the same MSD bytes, console bytes, exit status and
+// diagnostics (as -w writes them), on the examples, on real songs and on the
+// inputs where a 32-bit build could differ.
+import assert from 'node:assert/strict';
+import { before, describe, test } from 'node:test';
+
+import {
+    examples, loadCorpusSongs, loadEngine, makeScore, readExample, readExampleDiagnostics, runNative,
+} from './support.mjs';
+
+let engine;
+before(async () => {
+    engine = await loadEngine();
+});
+
+function assertSameAsNative(job, label) {
+    const result = engine.convert(job);
+    const native = runNative(job, result.args);
+    assert.equal(result.status, native.status, `${label}: exit status`);
+    assert.deepEqual(Buffer.from(result.console), native.stdout, `${label}: console`);
+    assert.deepEqual(result.msd && Buffer.from(result.msd), native.msd, `${label}: MSD file`);
+    // The records, rendered one after the other, are what -w writes to standard error.
+    const rendered = result.diagnostics.map((diagnostic) => diagnostic.rendered).join('') + result.summary;
+    assert.equal(rendered, native.stderr.toString('latin1'), `${label}: diagnostics`);
+    // The page's counts, taken from the summary line, are those of the list.
+    const counted = new Map(result.kindCounts);
+    for (const diagnostic of result.diagnostics) counted.set(diagnostic.kind, counted.get(diagnostic.kind) - 1);
+    assert.ok([...counted.values()].every((count) => count === 0), `${label}: counts`);
+    assert.equal(result.diagnosticCount, result.diagnostics.length, `${label}: count`);
+    return result;
+}
+
+describe('examples', () => {
+    for (const example of examples) {
+        test(`${example.name} converts to its committed MSD file`, () => {
+            const job = {
+                ...example,
+                w: true,
+                score: readExample(`${example.name}.3mle`),
+                scoreName: `${example.name}.3mle`,
+                custom: example.custom ? readExample(example.custom) : null,
+                customName: example.custom || '',
+            };
+            const result = engine.convert(job);
+            assert.equal(result.status, 0);
+            assert.equal(result.outputName, `${example.name}.3mle.msd`);
+            assert.deepEqual(Buffer.from(result.msd), readExample(`${example.name}.msd`));
+        });
+    }
+
+    test('warnings and unsectioned give their committed diagnostics, with places and kinds', () => {
+        const warnings = engine.convert({
+            w: true, ft: true, ri: true, score: readExample('warnings.3mle'), scoreName: 'warnings.3mle',
+            custom: readExample('warnings.custom'), customName: 'warnings.custom',
+        });
+        const unsectioned = engine.convert({ w: true, score: readExample('unsectioned.3mle'), scoreName: 'unsectioned.3mle' });
+        assert.equal(unsectioned.status, 1);
+        assert.equal(unsectioned.msd, null);
+        for (const [result, name] of [[warnings, 'warnings'], [unsectioned, 'unsectioned']]) {
+            const firstLines = result.diagnostics.map((diagnostic) => diagnostic.rendered.split('\n')[0]);
+            const expected = readExampleDiagnostics(name);
+            assert.deepEqual([...firstLines, result.summary.replace(/\n$/, '')], expected, name);
+            // Each record's fields are the ones its first line names.
+            for (const diagnostic of result.diagnostics) {
+                const place = diagnostic.line ? `${diagnostic.file}:${diagnostic.line}:${diagnostic.col}` : diagnostic.file;
+                const severity = diagnostic.error ? 'error' : 'warning';
+                assert.equal(diagnostic.rendered.split('\n')[0],
+                    `${place}: ${severity}: ${diagnostic.text} [${diagnostic.kind}]`);
+            }
+        }
+        assert.deepEqual(unsectioned.diagnostics.map((diagnostic) => [diagnostic.kind, diagnostic.line, diagnostic.col, diagnostic.error]),
+            [['syntax', 2, 3, true]]);
+    });
+});
+
+describe('the same as the command line', () => {
+    const optionSets = [
+        {},
+        { w: true, ft: true, rc: true },
+        { w: true, ri: true, v: true, ac: 'V12 L8' },
+        { w: true, ft: true, ri: true, custom: Buffer.from('FM1 = v15\r\nfm3=q6\nPSG1=L16\nPSG2=L16\nFMR=T1\n'),
+            customName: 'songs.custom' },
+    ];
+
+    test('on every corpus song with each option set', () => {
+        const songs = loadCorpusSongs();
+        assert.ok(songs.length > 100, `only ${songs.length} songs found`);
+        for (const song of songs) {
+            const score = makeScore([song], 0, Math.max(3, song.parts.length));
+            optionSets.forEach((options, index) => {
+                assertSameAsNative({ ...options, score, scoreName: `${song.name}.3mle` },
+                    `${song.name}, option set ${index}`);
+            });
+        }
+    });
+
+    // Shapes where the module's 32-bit sizes, its memory growth or its
+    // reading of the bytes could part from the command line.
+    const hostile = [
+        ['a syntax error', Buffer.from('C4 D4\r\n[A]\r\nC4\r\n')],
+        ['an empty score', Buffer.alloc(0)],
+        ['bytes after a byte 26', Buffer.from('[A]\nC4&C4\n\x1a[B]\nD8\n')],
+        ['bytes above 127 and a lone CR', Buffer.from([0x5b, 0x41, 0x5d, 0x0a, 0x83, 0x65, 0x0d, 0x43, 0xe9, 0x0a])],
+        ['twenty channel sections', Buffer.from(
+            Array.from({ length: 20 }, (_, n) => `[S${n}]\nT${100 + n} V${n}0 L4. C<<D~EF&F\n`).join(''))],
+        ['a 3 MB line with no line feed', Buffer.from(`[A]\n${'C4&C4L8.V99<<~AB@123 '.repeat(150000)}`)],
+        ['remarks of every shape', Buffer.from('// top\n[A]\nC /* x */ D\n/* open\nE F\n*/ G\nA // B\n')],
+    ];
+    for (const [label, score] of hostile) {
+        test(label, () => {
+            for (const options of optionSets) {
+                assertSameAsNative({ ...options, score, scoreName: 'hostile.3mle' }, label);
+            }
+        });
+    }
+
+    test('a 12 MB score, as the memory grows', () => {
+        const score = makeScore(loadCorpusSongs(), 12 << 20, 17);
+        const result = assertSameAsNative({ ft: true, score, scoreName: 'big.3mle' }, 'big score');
+        assert.ok(result.msd.length > 10 << 20);
+    });
+});

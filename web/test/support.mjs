@@ -1,0 +1,191 @@
+// What the page's tests and its speed measurement share: where the built page
+// and the command line are, the WebAssembly engine in Node.js, a static file
+// server on the loopback address, Chromium, and scores made of real songs.
+import { createRequire } from 'node:module';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const require = createRequire(import.meta.url);
+
+export const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const pageDir = path.resolve(process.env.QUILLBEAT_PAGE_DIR || path.join(sourceDir, 'build-web/page'));
+export const nativeExe = path.resolve(process.env.QUILLBEAT_EXE || path.join(sourceDir, 'build/quillbeat'));
+export const corpusDir = path.resolve(process.env.QUILLBEAT_CORPUS || path.join(sourceDir, '../shared/corpus/mml'));
+
+// The bundled examples that convert, and the options the README gives for each.
+export const examples = [
+    { name: 'nocturne', ft: true, custom: 'nocturne.custom' },
+    { name: 'march', ft: true, rc: true },
+    { name: 'etude', ri: true, ac: 'V12' },
+    { name: 'warnings', ft: true, ri: true, custom: 'warnings.custom' },
+];
+
+/** The committed diagnostics of an example: the first line of each, then the summary. */
+export function readExampleDiagnostics(name) {
+    return readExample(`${name}.diagnostics`).toString('latin1').split('\n').filter((line) => line);
+}
+
+export function readExample(file) {
+    return fs.readFileSync(path.join(sourceDir, 'examples', file));
+}
+
+/** The engine of the page, on the module the build wrote. */
+export async function loadEngine() {
+    const createQuillbeat = require(path.join(pageDir, 'quillbeat.js'));
+    const { QuillbeatEngine } = require(path.join(pageDir, 'engine.js'));
+    // Handed the bytes, the module does not try to fetch a file path.
+    const wasmBinary = fs.readFileSync(path.join(pageDir, 'quillbeat.wasm'));
+    return new QuillbeatEngine(await createQuillbeat({ wasmBinary }));
+}
+
+/**
+ * Runs the command line on the same job in a scratch folder: the files get
+ * the job's names, and the MSD file the name the command line chooses.
+ */
+export function runNative(job, args) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillbeat-web-'));
+    try {
+        fs.writeFileSync(path.join(dir, job.scoreName), job.score);
+        if (job.custom) fs.writeFileSync(path.join(dir, job.customName), job.custom);
+        const run = spawnSync(nativeExe, args, { cwd: dir, maxBuffer: 1 << 30 });
+        if (run.error) throw new Error(`cannot run ${nativeExe}: ${run.error.message}`);
+        const msdPath = path.join(dir, `${job.scoreName}.msd`);
+        return {
+            status: run.status,
+            stdout: run.stdout,
+            stderr: run.stderr,
+            msd: fs.existsSync(msdPath) ? fs.readFileSync(msdPath) : null,
+        };
+    } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+    }
+}
+
+const MIME_TYPES = {
+    '.html': 'text/html; charset=utf-8',
+    '.css': 'text/css; charset=utf-8',
+    '.js': 'text/javascript; charset=utf-8',
+    '.wasm': 'application/wasm',
+};
+
+/** Serves the built page on a free loopback port; resolves to { url, close }. */
+export function servePage() {
+    const server = http.createServer((request, response) => {
+        const urlPath = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+        const file = path.join(pageDir, urlPath === '/' ? 'index.html' : urlPath);
+        if (!file.startsWith(pageDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+            response.writeHead(404).end();
+            return;
+        }
+        response.writeHead(200, {
+            'Content-Type': MIME_TYPES[path.extname(file)] || 'application/octet-stream',
+            'Cache-Control': 'no-store',
+        });
+        fs.createReadStream(file).pipe(response);
+    });
+    return new Promise((resolve) => {
+        server.listen(0, '127.0.0.1', () => {
+            resolve({
+                url: `http://127.0.0.1:${server.address().port}/`,
+                close: () => new Promise((done) => server.close(done)),
+            });
+        });
+    });
+}
+
+function findOnPath(names) {
+    for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+        for (const name of names) {
+            const candidate = path.join(dir, name);
+            if (fs.existsSync(candidate)) return candidate;
+        }
+    }
+    return null;
+}
+
+/** Chromium from the PATH (or QUILLBEAT_CHROMIUM), headless, without the network. */
+export async function launchBrowser() {
+    const { chromium } = await import('playwright-core');
+    const executablePath = process.env.QUILLBEAT_CHROMIUM || findOnPath(['chromium', 'chromium-browser']);
+    if (!executablePath) throw new Error('no chromium on the PATH (or set QUILLBEAT_CHROMIUM)');
+    const args = ['--disable-background-networking', '--disable-component-update',
+        '--disable-sync', '--no-first-run'];
+    // Chromium refuses to start as root with its sandbox on.
+    if (process.getuid?.() === 0) args.push('--no-sandbox');
+    return chromium.launch({ executablePath, args, headless: true });
+}
+
+/** Waits until the page has finished at least one conversion after `action`. */
+export async function afterConversion(page, action) {
+    const before = Number(await page.getAttribute('#status', 'data-done'));
+    await action();
+    await page.waitForFunction((count) => {
+        const status = document.getElementById('status');
+        return Number(status.dataset.done) > count && status.dataset.busy === 'false';
+    }, before);
+}
+
+/** Opens the page and waits for its first conversion (the converter is loaded). */
+export async function openPage(context, url) {
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => Number(document.getElementById('status').dataset.done) > 0);
+    return page;
+}
+
+/** The MML strings of the corpus songs: each song a list of channel parts. */
+export function loadCorpusSongs() {
+    const files = [];
+    for (const dir of [corpusDir, path.join(corpusDir, 'assembled')]) {
+        if (!fs.existsSync(dir)) continue;
+        for (const name of fs.readdirSync(dir).sort()) {
+            if (name.endsWith('.mml')) files.push(path.join(dir, name));
+        }
+    }
+    const songs = [];
+    for (const file of files) {
+        const text = fs.readFileSync(file, 'latin1');
+        const parts = [];
+        for (const match of text.matchAll(/mml@([^;]*);/gi)) {
+            for (const part of match[1].split(',')) {
+                const mml = part.replace(/[\r\n]/g, '');
+                if (mml) parts.push(mml);
+            }
+        }
+        if (parts.length) songs.push({ name: path.basename(file, '.mml'), parts });
+    }
+    return songs;
+}
+
+/**
+ * A score of at least `size` bytes: the songs' parts dealt out round the
+ * channel sections in order, in data lines of at most 120 bytes, with a
+ * remark naming each song.
+ */
+export function makeScore(songs, size, channelCount = 9) {
+    if (!songs.length) throw new Error(`no songs found in ${corpusDir}`);
+    const channels = Array.from({ length: channelCount }, () => []);
+    let total = 0;
+    for (let round = 0; total < size; ++round) {
+        for (const song of songs) {
+            song.parts.forEach((part, index) => {
+                const lines = channels[index % channelCount];
+                lines.push(`// ${song.name} part ${index + 1} (${round + 1})`);
+                for (let start = 0; start < part.length; start += 120) {
+                    lines.push(part.slice(start, start + 120));
+                }
+                total += part.length + 40;
+            });
+            if (total >= size) break;
+        }
+    }
+    const sections = ['[Settings]', 'Title=Corpus songs', ''];
+    channels.forEach((lines, index) => {
+        sections.push(`[Channel${index + 1}]`, ...lines, '');
+    });
+    return Buffer.from(sections.join('\r\n'), 'latin1');
+}
