@@ -20,7 +20,7 @@ using Pos = std::string::size_type;
 
 // The first block starts here, so that every block can read three bytes back;
 // the last one ends a byte before the end, so that it can read one ahead.
-constexpr Pos kHead = 16;
+[[maybe_unused]] constexpr Pos kHead = 16;
 
 bool DropsTie(const std::string& strText, Pos nPos) {
     if (strText[nPos] != '&' || nPos == 0) return false;

@@ -15,7 +15,7 @@ constexpr std::size_t kPieceSize = 256;
 
 // The set bits of a 16-bit mask, without the processor's own count, which
 // not every machine has.
-inline std::size_t CountBits(unsigned nMask) {
+[[maybe_unused]] inline std::size_t CountBits(unsigned nMask) {
     nMask = nMask - ((nMask >> 1) & 0x5555u);
     nMask = (nMask & 0x3333u) + ((nMask >> 2) & 0x3333u);
     nMask = (nMask + (nMask >> 4)) & 0x0f0fu;

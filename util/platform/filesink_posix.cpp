@@ -192,8 +192,8 @@ class PosixFileSink : public FileSink {
     std::string strTargetPath;  // the file the temporary file replaces
     bool bKeepMode;             // the target exists: give its permission bits back
     mode_t nMode;
-    off_t nWritten = 0;  // bytes written so far
-    off_t nFlushed = 0;  // bytes already handed to the disk
+    off_t nWritten = 0;                   // bytes written so far
+    [[maybe_unused]] off_t nFlushed = 0;  // bytes handed to the disk (Linux)
 };
 
 }  // namespace

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { afterConversion, launchBrowser, loadCorpusSongs, makeScore, openPage, servePage } from '../test/support.mjs';
+import { afterConversion, launchBrowser, loadSongs, makeScore, openPage, servePage } from '../test/support.mjs';
 
 const SMALL_SIZE = 100 * 1024;
 const LARGE_SIZE = 10 * 1024 * 1024;
@@ -93,7 +93,7 @@ async function measureResponse(page, score) {
     };
 }
 
-const songs = loadCorpusSongs();
+const songs = loadSongs();
 const server = await servePage();
 const browser = await launchBrowser();
 let failed = false;

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 
 import {
-    examples, loadCorpusSongs, loadEngine, makeScore, readExample, readExampleDiagnostics, runNative,
+    corpusDir, examples, loadCorpusSongs, loadEngine, loadSongs, makeScore, readExample, readExampleDiagnostics, runNative,
 } from './support.mjs';
 
 let engine;
@@ -83,8 +83,12 @@ describe('the same as the command line', () => {
             customName: 'songs.custom' },
     ];
 
-    test('on every corpus song with each option set', () => {
+    test('on every corpus song with each option set', (t) => {
         const songs = loadCorpusSongs();
+        if (!songs.length) {
+            t.skip(`no corpus songs in ${corpusDir} (QUILLBEAT_CORPUS names another folder)`);
+            return;
+        }
         assert.ok(songs.length > 100, `only ${songs.length} songs found`);
         for (const song of songs) {
             const score = makeScore([song], 0, Math.max(3, song.parts.length));
@@ -116,8 +120,9 @@ describe('the same as the command line', () => {
     }
 
     test('a 12 MB score, as the memory grows', () => {
-        const score = makeScore(loadCorpusSongs(), 12 << 20, 17);
+        const score = makeScore(loadSongs(), 12 << 20, 17);
         const result = assertSameAsNative({ ft: true, score, scoreName: 'big.3mle' }, 'big score');
-        assert.ok(result.msd.length > 10 << 20);
+        // Most of the score is MML: the MSD file is megabytes too.
+        assert.ok(result.msd.length > score.length / 4, `${result.msd.length} bytes`);
     });
 });

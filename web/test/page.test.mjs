@@ -7,7 +7,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-    afterConversion, examples, launchBrowser, loadCorpusSongs, makeScore, openPage, pageDir, readExample,
+    afterConversion, examples, launchBrowser, loadSongs, makeScore, openPage, pageDir, readExample,
     readExampleDiagnostics, runNative, servePage,
 } from './support.mjs';
 
@@ -118,7 +118,7 @@ describe('conversion', () => {
     test('a score too large to edit is shown in part, read-only, and converted whole', async () => {
         const page = await openPage(context, server.url);
         await setOptions(page, { ft: true });
-        const score = makeScore(loadCorpusSongs(), 2 << 20, 17);
+        const score = makeScore(loadSongs(), 2 << 20, 17);
         await afterConversion(page, () => page.setInputFiles('#score-file', fileInput('long.3mle', score)));
         assert.equal(await page.getAttribute('#score', 'readonly'), '');
         assert.ok((await page.inputValue('#score')).length < score.length / 8);
@@ -134,7 +134,7 @@ describe('conversion', () => {
 
     test('after a burst of changes the page shows the result of the last one', async () => {
         const page = await openPage(context, server.url);
-        const score = makeScore(loadCorpusSongs(), 2 << 20, 17);
+        const score = makeScore(loadSongs(), 2 << 20, 17);
         await afterConversion(page, () => page.setInputFiles('#score-file', fileInput('burst.3mle', score)));
         const before = Number(await page.getAttribute('#status', 'data-done'));
         // The first change starts a conversion of the 2 MB score; the next ones

@@ -162,6 +162,42 @@ export function loadCorpusSongs() {
 }
 
 /**
+ * The channel sections of the bundled example scores, each score a song: the
+ * stand-in for real songs where the corpus is not beside the checkout.
+ */
+export function loadExampleSongs() {
+    const songs = [];
+    for (const name of fs.readdirSync(path.join(sourceDir, 'examples')).sort()) {
+        if (!name.endsWith('.3mle')) continue;
+        const text = fs.readFileSync(path.join(sourceDir, 'examples', name), 'latin1');
+        const parts = [];
+        let part = null;
+        for (const line of text.split(/\r?\n/)) {
+            const header = /^\s*\[([^\]]*)\]/.exec(line);
+            if (header) {
+                const reserved = ['SETTINGS', '3MLE EXTENSION'].includes(header[1].toUpperCase());
+                part = reserved ? null : [];
+                if (part) parts.push(part);
+            } else if (part && line.trim() && !line.includes('//') && !line.includes('/*') &&
+                !line.includes('*/')) {
+                part.push(line.trim());
+            }
+        }
+        const mml = parts.map((lines) => lines.join(' ')).filter((text) => text);
+        if (mml.length) songs.push({ name: path.basename(name, '.3mle'), parts: mml });
+    }
+    return songs;
+}
+
+/** Real songs to make scores of: the corpus when it is there, else the examples. */
+export function loadSongs() {
+    const songs = loadCorpusSongs();
+    if (songs.length) return songs;
+    console.log(`no corpus songs in ${corpusDir}; scores are made of the examples instead`);
+    return loadExampleSongs();
+}
+
+/**
  * A score of at least `size` bytes: the songs' parts dealt out round the
  * channel sections in order, in data lines of at most 120 bytes, with a
  * remark naming each song.
@@ -174,11 +210,14 @@ export function makeScore(songs, size, channelCount = 9) {
         for (const song of songs) {
             song.parts.forEach((part, index) => {
                 const lines = channels[index % channelCount];
-                lines.push(`// ${song.name} part ${index + 1} (${round + 1})`);
+                const remark = `// ${song.name} part ${index + 1} (${round + 1})`;
+                lines.push(remark);
+                total += remark.length + 2;
                 for (let start = 0; start < part.length; start += 120) {
-                    lines.push(part.slice(start, start + 120));
+                    const line = part.slice(start, start + 120);
+                    lines.push(line);
+                    total += line.length + 2;
                 }
-                total += part.length + 40;
             });
             if (total >= size) break;
         }
