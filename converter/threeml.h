@@ -93,6 +93,11 @@ class ThreeML : public AbstractBase {
     /// without spaces, is in `strFiltered`.
     void FileFilteredSection(std::unique_ptr<stToken> pTokenSection,
                              std::unique_ptr<TokenVector> pTokenVector);
+    /// Prints the closing message of a syntax error.
+    void ReportSyntaxErrorEnd();
+    /// Prints the read error message if reading the score failed; returns
+    /// whether it did.
+    bool ReportReadError();
     /// The compile stage when changes are reported: every line is read
     /// through the full line grammar, and every byte of a channel section's
     /// MML keeps where it was written.

@@ -65,16 +65,12 @@ bool ThreeML::Compile() {
                 break;
         }
         if (bSyntaxError) {
-            console << "The input MML file has errors. Unable to generate output MML file\n";
+            ReportSyntaxErrorEnd();
             break;
         }
     }
 
-    // A read error leaves the score incomplete: it must not become an MSD file.
-    const bool bReadError = in.Failed();
-    if (bReadError) {
-        console << "MML.Compile() - Error to read MML input file [" << strInputFileName << "]";
-    }
+    const bool bReadError = ReportReadError();
     if (bSyntaxError || bReadError) {
         Clear();
     } else {
@@ -159,4 +155,15 @@ std::size_t ThreeML::AppendPlainLines(SectionText& sectionMML, std::string_view 
                                              sectionMML.Reserve(svLines.size()), nTaken);
     sectionMML.Commit(pEnd);
     return nTaken;
+}
+
+void ThreeML::ReportSyntaxErrorEnd() {
+    console << "The input MML file has errors. Unable to generate output MML file\n";
+}
+
+bool ThreeML::ReportReadError() {
+    // A read error leaves the score incomplete: it must not become an MSD file.
+    if (!in.Failed()) return false;
+    console << "MML.Compile() - Error to read MML input file [" << strInputFileName << "]";
+    return true;
 }

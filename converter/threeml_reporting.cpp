@@ -141,15 +141,12 @@ bool ThreeML::CompileReporting() {
                 break;
         }
         if (bSyntaxError) {
-            console << "The input MML file has errors. Unable to generate output MML file\n";
+            ReportSyntaxErrorEnd();
             break;
         }
     }
 
-    const bool bReadError = in.Failed();
-    if (bReadError) {
-        console << "MML.Compile() - Error to read MML input file [" << strInputFileName << "]";
-    }
+    const bool bReadError = ReportReadError();
     if (bSyntaxError || bReadError) {
         pending.clear();
         traced.Clear();
