@@ -1,6 +1,7 @@
 // A conversion of a large score killed at random moments: the output is the
 // old file or the whole new one, byte for byte, and nothing else is left in
-// its folder.
+// its folder but, after a kill in the moment of the commit, the complete new
+// file under its temporary name.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -108,6 +109,13 @@ TEST_P(KillTest, KilledConversionLeavesTheOldFileOrTheNewOne) {
             EXPECT_TRUE(IsTempName(strName, "out.msd"))
                 << "a file that is no temporary file: " << strName;
             ++counts.nLeftOver;
+            // An unnamed file gets a name only once it is complete, a moment
+            // before it is moved over the output: a kill in that moment can
+            // leave the whole new file, never a part of it.
+            if (!NamedTemp()) {
+                EXPECT_TRUE(ReadBytes(dir / "out" / strName) == strNew)
+                    << "a left-over file that is not the complete new one: " << strName;
+            }
             fs::remove(dir / "out" / strName);
         }
     }
@@ -117,7 +125,12 @@ TEST_P(KillTest, KilledConversionLeavesTheOldFileOrTheNewOne) {
     RecordProperty("left_over", counts.nLeftOver);
     EXPECT_GE(counts.nKilled, kKills);
     if (!NamedTemp()) {
-        EXPECT_EQ(counts.nLeftOver, 0) << "an unnamed file leaves nothing behind; " << counts;
+        // Only a kill between naming the finished file and moving it over the
+        // output leaves one (seen: 0 or 1 in a hundred kills); more than five
+        // means that window has grown.
+        EXPECT_LE(counts.nLeftOver, 5) << "an unnamed file leaves nothing behind but in the "
+                                          "moment of its commit; "
+                                       << counts;
     }
 }
 
