@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "tests/cli_output.h"
 #include "tests/cli_support.h"
 
 namespace {
@@ -35,16 +36,9 @@ std::ostream& operator<<(std::ostream& out, const stKillCounts& counts) {
 // Run with quillbeat as built (unnamed temporary files), and with its test
 // copy that uses named ones, where a kill can leave the named file behind:
 // that one is counted, not failed.
-class KillTest : public ::testing::TestWithParam<bool> {
-  protected:
-    bool NamedTemp() const { return GetParam(); }
-    std::string Program() const { return NamedTemp() ? QUILLBEAT_NAMED_TEMP_EXE : QUILLBEAT_EXE; }
-};
+class KillTest : public CliOutput {};
 
-INSTANTIATE_TEST_SUITE_P(TempFiles, KillTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Named" : "Unnamed";
-                         });
+INSTANTIATE_TEST_SUITE_P(TempFiles, KillTest, ::testing::Bool(), CliOutput::ParamName);
 
 TEST_P(KillTest, KilledConversionLeavesTheOldFileOrTheNewOne) {
     constexpr int kKills = 100;
