@@ -1,4 +1,4 @@
-// The words that name the diagnostic kinds.
+// The words that name the diagnostic kinds, and the texts of the notes on lines.
 #include "converter/diagnostic.h"
 
 const char* DiagnosticKindName(DiagnosticKind kind) {
@@ -33,4 +33,22 @@ const char* DiagnosticKindName(DiagnosticKind kind) {
             return "tempo";
     }
     return "unknown";
+}
+
+const char* DiagnosticNoteText(DiagnosticKind kind) {
+    switch (kind) {
+        case DIAGNOSTIC_KIND_SYNTAX:
+            return "MML before the first section header; nothing is written";
+        case DIAGNOSTIC_KIND_SECTION:
+            return "a remark in front of [ does not hide a section header; a new section starts "
+                   "here";
+        case DIAGNOSTIC_KIND_REMARK:
+            return "the MML in front of // is dropped with the remark";
+        case DIAGNOSTIC_KIND_BLOCK_REMARK:
+            return "/* is not closed on its line; the lines after it are read as MML";
+        case DIAGNOSTIC_KIND_TEMPO:
+            return "-ft finds no T in any channel section; no tempo is added";
+        default:
+            return "";
+    }
 }

@@ -26,6 +26,10 @@ enum DiagnosticKind {
 /// The word that names a kind in a diagnostic's first line ("length-dot").
 const char* DiagnosticKindName(DiagnosticKind kind);
 
+/// The text of a diagnostic about a whole line or the whole file (syntax,
+/// section, remark, block-remark, tempo); empty for the other kinds.
+const char* DiagnosticNoteText(DiagnosticKind kind);
+
 struct stDiagnostic {
     /// The file's name as given on the command line.
     std::string strFile;

@@ -2,6 +2,7 @@
 // front end decides how they are shown and whether they are kept.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "converter/diagnostic.h"
@@ -14,4 +15,12 @@ class DiagnosticSink {
     /// the record's `strSourceLine`, which is left empty: a long line with
     /// many diagnostics is then never copied once per diagnostic.
     virtual void Report(const stDiagnostic& diagnostic, std::string_view svSourceLine) = 0;
+    /// A part of this sink that may be told diagnostics on another thread,
+    /// to be passed on to this sink later, in order, by `Join`; null (the
+    /// default) where diagnostics are to be told to this sink as they come.
+    virtual std::unique_ptr<DiagnosticSink> Fork() { return nullptr; }
+    /// Takes, on the thread that reports to this sink, what `part` (forked
+    /// from it) was told since it was forked or last joined, as if it were
+    /// told now; the part is then empty and may be told more.
+    virtual void Join(DiagnosticSink& part) { static_cast<void>(part); }
 };

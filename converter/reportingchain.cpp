@@ -216,9 +216,7 @@ void RunReportingChain(std::string& strText, bool bRemoveInstruments, ChangeList
 
 void DescribeChange(const stChange& change, std::string& strText) {
     using namespace std::string_view_literals;
-    // Built in place: the text's memory is reused from one change to the next.
     const char* const szWritten = change.szWritten;
-    strText.clear();
     switch (change.kind) {
         case DIAGNOSTIC_KIND_TIE:
             strText += "tie & is dropped; the notes around it are played apart"sv;

@@ -30,5 +30,5 @@ using ChangeList = std::vector<stChange>;
 /// make them (each filter's in the order of the text).
 void RunReportingChain(std::string& strText, bool bRemoveInstruments, ChangeList& changes);
 
-/// The text of a change's diagnostic.
+/// Appends the text of a change's diagnostic to `strText`.
 void DescribeChange(const stChange& change, std::string& strText);

@@ -14,9 +14,7 @@
 #include "converter/absbase.h"
 #include "converter/basictypes.h"
 #include "converter/diagnosticsink.h"
-#include "converter/reportingchain.h"
 #include "converter/sectiontext.h"
-#include "converter/tracedtext.h"
 #include "util/bytesink.h"
 #include "util/bytesource.h"
 #include "util/linereader.h"
@@ -29,6 +27,10 @@ enum ChannelType {
     CHANNEL_TYPE_PSG = 1,
     CHANNEL_TYPE_SCC = 2,
 };
+
+class SectionBatch;
+template <class Job>
+class OrderedPool;
 
 class ThreeML : public AbstractBase {
   public:
@@ -84,7 +86,7 @@ class ThreeML : public AbstractBase {
     /// The tempo finder's walk over the channel sections, one section at a
     /// time: called with each channel section's MML, in input order, as the
     /// section is filed.
-    void PreFilters(const std::string& strMML);
+    void PreFilters(std::string_view svMML);
     /// Files a section with its MML (see `compiledMML`), writing it out at
     /// once when the beginning of the MSD file is already written.
     void FileSection(std::unique_ptr<stToken> pTokenSection,
@@ -102,10 +104,10 @@ class ThreeML : public AbstractBase {
     /// through the full line grammar, and every byte of a channel section's
     /// MML keeps where it was written.
     bool CompileReporting();
-    /// Files the channel section held in `traced` through the reporting
-    /// chain, and reports its changes with the line notes of the section.
-    void FileTracedSection(std::unique_ptr<stToken> pTokenSection,
-                           std::unique_ptr<TokenVector> pTokenVector);
+    /// Reports the diagnostics of the batches of channel sections that are
+    /// filed, in order, and files their sections: all of them with `bAll`,
+    /// else those done and as many as the pool must give back.
+    void ReportFiledBatches(OrderedPool<SectionBatch>& pool, bool bAll);
     /// Reports a diagnostic of the score.
     void ReportAt(long nLine, std::size_t nColumn, DiagnosticKind kind, std::string_view svLine,
                   bool bError = false);
@@ -117,7 +119,7 @@ class ThreeML : public AbstractBase {
     void WriteSection(const std::string& strKey, const std::string& strContent);
     /// Fills `customMMLLists` from the custom MML variables.
     void CollectCustomMMLLists();
-    void FindTempo(std::string strToken);
+    void FindTempo(std::string_view svToken);
 
     /// True for the two section names that hold no channel.
     static bool IsReservedSection(const std::string& strKey);
@@ -157,22 +159,6 @@ class ThreeML : public AbstractBase {
 
     /// Where diagnostics go; null for the plain conversion.
     DiagnosticSink* pDiagnosticSink = nullptr;
-    /// A diagnostic of the section being filed, to be sorted into the order
-    /// of the file: a note on a whole line, or a change of the chain.
-    struct stPending {
-        long nLine;
-        std::size_t nColumn;
-        DiagnosticKind kind;
-        std::size_t nLineIndex;  // the kept line of `traced` it points into
-        std::size_t nChange;     // in `changes`, or npos for a line note
-    };
-    /// The channel section being read, with the origins of its bytes, and
-    /// what is to be reported of it; all reused from section to section.
-    TracedText traced;
-    std::vector<stPending> pending;
-    ChangeList changes;
-    /// The changes by position: the position and the change.
-    std::vector<std::pair<std::size_t, std::size_t>> order;
     stDiagnostic diagnostic;
 
     std::ostream& console;

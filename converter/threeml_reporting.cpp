@@ -1,60 +1,80 @@
 // The compile stage when the changes to the music are reported. It reads
 // every line through the full line grammar, keeps for every byte of a channel
-// section's MML the line and column it was written at, runs the reporting
-// filter chain and tells each change, the lines whose MML a remark hides,
-// the section headers a remark does not hide, the channel sections that play
-// on no channel and, with find-tempo, a score without a tempo. The MSD file it
-// writes is the plain compile stage's.
-#include <algorithm>
+// section's MML the line and column it was written at, and tells the lines
+// whose MML a remark hides, the section headers a remark does not hide, the
+// channel sections that play on no channel and, with find-tempo, a score
+// without a tempo. Channel sections are filed through the reporting filter
+// chain in batches on worker threads while the score is read on; their
+// diagnostics are reported and the sections filed in the order of the file.
+// The MSD file it writes is the plain compile stage's.
 #include <string_view>
 
 #include "converter/plainline.h"
+#include "converter/sectionbatch.h"
 #include "converter/threeml.h"
+#include "util/orderedpool.h"
 #include "util/stringutil.h"
 
 namespace {
 
 using Pos = std::string_view::size_type;
 
-// The channel sections that play: FM1 to FM9 and the first eight of PSG and SCC.
-constexpr int kPlayedChannels = 17;
-
-const char* LineNoteText(DiagnosticKind kind) {
-    switch (kind) {
-        case DIAGNOSTIC_KIND_SYNTAX:
-            return "MML before the first section header; nothing is written";
-        case DIAGNOSTIC_KIND_SECTION:
-            return "a remark in front of [ does not hide a section header; a new section starts "
-                   "here";
-        case DIAGNOSTIC_KIND_REMARK:
-            return "the MML in front of // is dropped with the remark";
-        case DIAGNOSTIC_KIND_BLOCK_REMARK:
-            return "/* is not closed on its line; the lines after it are read as MML";
-        case DIAGNOSTIC_KIND_TEMPO:
-            return "-ft finds no T in any channel section; no tempo is added";
-        default:
-            return "";
-    }
-}
+// A batch is handed over once its sections hold this many bytes of lines.
+constexpr std::size_t kBatchBytes = 64 * 1024;
+// The batches handed over and not yet reported are held to a few, and to
+// this many bytes of lines but for one: what waits in memory stays small.
+constexpr std::size_t kBatchesWaiting = 16;
+constexpr std::size_t kBytesWaiting = 16 * 1024 * 1024;
+constexpr std::size_t kMostWorkers = 4;
 
 }  // namespace
 
 bool ThreeML::CompileReporting() {
+    // A sink that takes diagnostics only as they come gets them in the order
+    // of the reading too: every section is filed when the next one starts,
+    // on this thread.
+    std::unique_ptr<DiagnosticSink> pFirstPart = pDiagnosticSink->Fork();
+    const bool bAhead = pFirstPart != nullptr;
+    const std::size_t nBatchBytesAtMost = bAhead ? kBatchBytes : 0;
+    OrderedPool<SectionBatch> pool(bAhead ? OrderedPool<SectionBatch>::WorkersFor(kMostWorkers) : 0,
+                                   kBatchesWaiting, kBytesWaiting,
+                                   [](SectionBatch& batch) { batch.File(); });
+    std::unique_ptr<SectionBatch> pBatch;
+    std::size_t nBatchBytes = 0;
+    // The channel section being read, the last of `pBatch`; null in a
+    // reserved section and before the first section.
+    TracedSection* pSection = nullptr;
+    int nSectionsRead = 0;
+    const bool bRemoveInstruments = GetRemoveInstruments();
+    auto handOver = [&]() {
+        if (pBatch == nullptr) return;
+        pool.Give(std::move(pBatch), nBatchBytes);
+        nBatchBytes = 0;
+        ReportFiledBatches(pool, false);
+    };
+
     std::string strToken;
     stToken dataToken;
     std::unique_ptr<stToken> pTokenSection;
     std::unique_ptr<TokenVector> pTokenVector;
     // The MML of a reserved section, kept as the plain compile stage keeps it.
     SectionText sectionMML;
-    bool bChannelSection = false;
+    bool bSectionSeen = false;
     auto fileSection = [&]() {
-        if (bChannelSection) {
-            FileTracedSection(std::move(pTokenSection), std::move(pTokenVector));
-        } else {
+        if (pSection != nullptr) {
+            // The tempo finder walks the sections as read, in input order.
+            PreFilters(pSection->Traced().Text());
+            nBatchBytes += pSection->Traced().KeptBytes();
+            pSection = nullptr;
+            if (nBatchBytes >= nBatchBytesAtMost) handOver();
+        } else if (pTokenSection != nullptr) {
+            // A reserved section is filed in its turn, after every channel
+            // section before it.
+            handOver();
+            ReportFiledBatches(pool, true);
             FileSection(std::move(pTokenSection), std::move(pTokenVector), sectionMML.View());
         }
         sectionMML.Clear();
-        traced.Clear();
     };
     bool bSyntaxError = false;
     nChannelId = 0;
@@ -66,8 +86,9 @@ bool ThreeML::CompileReporting() {
         ++nLine;
         // Most lines of a channel section are plain MML: data or blank, their
         // whole text their value, and no note to take of them.
-        if (bChannelSection && !bVerbose && !HoldsLineMarker(svLine.data(), svLine.size())) {
+        if (pSection != nullptr && !bVerbose && !HoldsLineMarker(svLine.data(), svLine.size())) {
             if (svLine.find_first_not_of(' ') != std::string_view::npos) {
+                TracedText& traced = pSection->Traced();
                 traced.AddPiece(traced.KeepLine(nLine, svLine), 0, svLine.size());
             }
             continue;
@@ -80,34 +101,56 @@ bool ThreeML::CompileReporting() {
         switch (tokenType) {
             case TOKEN_TYPE_SECTION: {
                 fileSection();
+                bSectionSeen = true;
                 pTokenVector = std::make_unique<TokenVector>();
                 pTokenSection = std::make_unique<stToken>();
                 ExtractTokenValue(tokenType, strToken, *pTokenSection);
-                bChannelSection = !IsReservedSection(pTokenSection->strKey);
                 const Pos nBracket = svLine.find('[');
-                if (svLine.find("//") < nBracket || svLine.find("/*") < nBracket) {
-                    ReportAt(nLine, nBracket + 1, DIAGNOSTIC_KIND_SECTION, svLine);
+                const bool bRemarkInFront =
+                    svLine.find("//") < nBracket || svLine.find("/*") < nBracket;
+                if (IsReservedSection(pTokenSection->strKey)) {
+                    if (bRemarkInFront) {
+                        handOver();
+                        ReportFiledBatches(pool, true);
+                        ReportAt(nLine, nBracket + 1, DIAGNOSTIC_KIND_SECTION, svLine);
+                    }
+                    break;
                 }
-                if (bChannelSection && nChannelId + 1 > kPlayedChannels) {
-                    diagnostic.strText = "channel section " + std::to_string(nChannelId + 1) +
-                                         " plays on no channel; only the first " +
-                                         std::to_string(kPlayedChannels) + " are played";
-                    ReportAt(nLine, nBracket + 1, DIAGNOSTIC_KIND_UNPLAYED, svLine);
+                if (pBatch == nullptr) {
+                    pBatch = pool.Fresh();
+                    if (bAhead && pBatch->Part() == nullptr) {
+                        pBatch->TellAheadTo(
+                            pFirstPart != nullptr ? std::move(pFirstPart) : pDiagnosticSink->Fork(),
+                            strInputFileName);
+                    }
+                }
+                pSection = &pBatch->Add();
+                ++nSectionsRead;
+                pSection->Start(std::move(pTokenSection), std::move(pTokenVector), nSectionsRead,
+                                bRemoveInstruments);
+                const bool bUnplayed = nSectionsRead > TracedSection::kPlayedChannels;
+                if (bRemarkInFront || bUnplayed) {
+                    const std::size_t nIndex = pSection->Traced().KeepLine(nLine, svLine);
+                    if (bRemarkInFront)
+                        pSection->Note(nLine, nBracket + 1, DIAGNOSTIC_KIND_SECTION, nIndex);
+                    if (bUnplayed)
+                        pSection->Note(nLine, nBracket + 1, DIAGNOSTIC_KIND_UNPLAYED, nIndex);
                 }
                 break;
             }
             case TOKEN_TYPE_DATA:
             case TOKEN_TYPE_OPEN_MULTI_LINES_REMARKS:
             case TOKEN_TYPE_CLOSE_MULTI_LINES_REMARKS:
-                if (pTokenVector == nullptr) {
+                if (!bSectionSeen) {
                     bSyntaxError = true;
                     console << "Syntax error. Undefined section\n";
                     ReportAt(nLine, svLine.find_first_not_of(' ') + 1, DIAGNOSTIC_KIND_SYNTAX,
                              svLine, true);
-                } else if (!bChannelSection) {
+                } else if (pSection == nullptr) {
                     ExtractTokenValue(tokenType, strToken, dataToken);
                     AppendMML(sectionMML, dataToken.strValue);
                 } else {
+                    TracedText& traced = pSection->Traced();
                     const std::size_t nIndex = traced.KeepLine(nLine, svLine);
                     const auto value = LineValue(tokenType, svLine);
                     for (const std::string_view svPiece : {value.first, value.second}) {
@@ -120,20 +163,17 @@ bool ThreeML::CompileReporting() {
                         // The close must follow the whole opening marker.
                         const Pos nOpen = svLine.find("/*");
                         if (svLine.find("*/", nOpen + 2) == std::string_view::npos) {
-                            pending.push_back(stPending{nLine, nOpen + 1,
-                                                        DIAGNOSTIC_KIND_BLOCK_REMARK, nIndex,
-                                                        std::string::npos});
+                            pSection->Note(nLine, nOpen + 1, DIAGNOSTIC_KIND_BLOCK_REMARK, nIndex);
                         }
                     }
                 }
                 break;
             case TOKEN_TYPE_ONE_LINE_REMARKS:
-                if (pTokenVector != nullptr && bChannelSection) {
+                if (pSection != nullptr) {
                     const Pos nFirst = svLine.find_first_not_of(' ');
                     if (nFirst < svLine.find("//")) {
-                        pending.push_back(stPending{nLine, nFirst + 1, DIAGNOSTIC_KIND_REMARK,
-                                                    traced.KeepLine(nLine, svLine),
-                                                    std::string::npos});
+                        pSection->Note(nLine, nFirst + 1, DIAGNOSTIC_KIND_REMARK,
+                                       pSection->Traced().KeepLine(nLine, svLine));
                     }
                 }
                 break;
@@ -147,66 +187,42 @@ bool ThreeML::CompileReporting() {
     }
 
     const bool bReadError = ReportReadError();
+    // The section a read error cut short is not filed; those before it are,
+    // and then what was told of its header.
+    std::unique_ptr<TracedSection> pCut;
+    if (bReadError && pSection != nullptr) pCut = pBatch->TakeLast();
+    if (!bSyntaxError && !bReadError) fileSection();
+    handOver();
+    ReportFiledBatches(pool, true);
+    if (pCut != nullptr) {
+        pCut->FileHeaderOnly();
+        diagnostic.strFile = strInputFileName;
+        pCut->Tell(*pDiagnosticSink, diagnostic, pCut->Reports().size());
+    }
     if (bSyntaxError || bReadError) {
-        pending.clear();
-        traced.Clear();
         Clear();
-    } else {
-        fileSection();
+    } else if (GetFindTempo() && !bTempoFound) {
         // Only a whole score tells that no channel section holds a tempo.
-        if (GetFindTempo() && !bTempoFound) ReportAt(0, 0, DIAGNOSTIC_KIND_TEMPO, {});
+        ReportAt(0, 0, DIAGNOSTIC_KIND_TEMPO, {});
     }
     in.Close();
     return !bSyntaxError && !bReadError;
 }
 
-void ThreeML::FileTracedSection(std::unique_ptr<stToken> pTokenSection,
-                                std::unique_ptr<TokenVector> pTokenVector) {
-    if (pTokenVector == nullptr || pTokenSection == nullptr) return;
-    traced.MoveTextInto(strFiltered);
-    PreFilters(strFiltered);
-    changes.clear();
-    RunReportingChain(strFiltered, GetRemoveInstruments(), changes);
-    // In the order of the text, the origins are found in one walk; that is
-    // the file's order too but where a remark line gives its text twice.
-    // Each filter's changes come in that order: only the seven runs are
-    // merged, by position, which no two changes share.
-    order.clear();
-    for (std::size_t nChange = 0; nChange < changes.size(); ++nChange) {
-        order.emplace_back(changes[nChange].nPos, nChange);
+void ThreeML::ReportFiledBatches(OrderedPool<SectionBatch>& pool, bool bAll) {
+    while (std::unique_ptr<SectionBatch> pDone = pool.Take(bAll)) {
+        if (pDone->Part() != nullptr) pDiagnosticSink->Join(*pDone->Part());
+        diagnostic.strFile = strInputFileName;
+        for (std::size_t nIndex = 0; nIndex < pDone->Size(); ++nIndex) {
+            TracedSection& section = (*pDone)[nIndex];
+            // What the worker did not tell ahead is told now.
+            section.Tell(*pDiagnosticSink, diagnostic, section.Reports().size());
+            strFiltered.swap(section.Filtered());
+            FileFilteredSection(section.TakeTokenSection(), section.TakeTokenVector());
+        }
+        pDone->Clear();
+        pool.Keep(std::move(pDone));
     }
-    std::sort(order.begin(), order.end());
-    const std::size_t nNotes = pending.size();
-    TracedText::stCursor cursor;
-    for (const auto& itOrder : order) {
-        const TracedText::stOrigin origin = traced.Origin(itOrder.first, cursor);
-        pending.push_back(stPending{origin.nLine, origin.nColumn, changes[itOrder.second].kind,
-                                    origin.nIndex, itOrder.second});
-    }
-    // The file's order: by line, then column, then kind; the same place twice
-    // keeps the order of the text. The line notes and the changes are each
-    // in that order already, but for a text given twice.
-    auto changesPos = [this](const stPending& note) {
-        return note.nChange == std::string::npos ? 0 : changes[note.nChange].nPos;
-    };
-    auto before = [&changesPos](const stPending& a, const stPending& b) {
-        if (a.nLine != b.nLine) return a.nLine < b.nLine;
-        if (a.nColumn != b.nColumn) return a.nColumn < b.nColumn;
-        if (a.kind != b.kind) return a.kind < b.kind;
-        return changesPos(a) < changesPos(b);
-    };
-    const auto itChanges = pending.begin() + static_cast<std::ptrdiff_t>(nNotes);
-    if (!std::is_sorted(itChanges, pending.end(), before))
-        std::sort(itChanges, pending.end(), before);
-    if (nNotes > 0) std::inplace_merge(pending.begin(), itChanges, pending.end(), before);
-    for (const stPending& note : pending) {
-        if (note.nChange != std::string::npos)
-            DescribeChange(changes[note.nChange], diagnostic.strText);
-        ReportAt(note.nLine, note.nColumn, note.kind, traced.Line(note.nLineIndex));
-    }
-    pending.clear();
-    remove(strFiltered, ' ');
-    FileFilteredSection(std::move(pTokenSection), std::move(pTokenVector));
 }
 
 void ThreeML::ReportAt(long nLine, std::size_t nColumn, DiagnosticKind kind,
@@ -216,11 +232,6 @@ void ThreeML::ReportAt(long nLine, std::size_t nColumn, DiagnosticKind kind,
     diagnostic.nColumn = static_cast<long>(nColumn);
     diagnostic.kind = kind;
     diagnostic.bError = bError;
-    // The kinds that say something of a byte of the MML, and the numbered
-    // channel section, have their text made by the caller.
-    if (kind != DIAGNOSTIC_KIND_UNPLAYED &&
-        (kind < DIAGNOSTIC_KIND_TIE || kind > DIAGNOSTIC_KIND_INSTRUMENT)) {
-        diagnostic.strText = LineNoteText(kind);
-    }
+    diagnostic.strText = DiagnosticNoteText(kind);
     pDiagnosticSink->Report(diagnostic, svLine);
 }

@@ -3,21 +3,24 @@
 #include "converter/threeml.h"
 #include "util/stringutil.h"
 
-void ThreeML::PreFilters(const std::string& strMML) {
+void ThreeML::PreFilters(std::string_view svMML) {
     // Once a tempo is taken the rest of the walk changes nothing.
-    if (GetFindTempo() && !bTempoFound) FindTempo(strMML);
+    if (GetFindTempo() && !bTempoFound) FindTempo(svMML);
 }
 
-void ThreeML::FindTempo(std::string strToken) {
+void ThreeML::FindTempo(std::string_view svToken) {
     if (bTempoFound) return;
-    const std::string::size_type nCharPos = strToken.find('T');
-    if (nCharPos == std::string::npos) return;
-    std::string::size_type nLen = 2;
-    if (IsAsciiDigit(CharAt(strToken, nCharPos + 3, ' '))) {
+    const std::string_view::size_type nCharPos = svToken.find('T');
+    if (nCharPos == std::string_view::npos) return;
+    auto digitAt = [svToken](std::string_view::size_type nPos) {
+        return nPos < svToken.size() && IsAsciiDigit(svToken[nPos]);
+    };
+    std::string_view::size_type nLen = 2;
+    if (digitAt(nCharPos + 3)) {
         nLen = 4;
-    } else if (IsAsciiDigit(CharAt(strToken, nCharPos + 2, ' '))) {
+    } else if (digitAt(nCharPos + 2)) {
         nLen = 3;
     }
-    AddCustomMML(strToken.substr(nCharPos, nLen), -1);
+    AddCustomMML(std::string(svToken.substr(nCharPos, nLen)), -1);
     bTempoFound = true;
 }

@@ -29,6 +29,8 @@ class TracedText {
     void AddPiece(std::size_t nIndex, std::size_t nOffset, std::size_t nSize);
 
     std::string_view Text() const { return text.View(); }
+    /// The bytes of the kept lines.
+    std::size_t KeptBytes() const { return strLines.size(); }
     /// Hands the text over to `strText` without copying it; the origins stay
     /// valid for the text as it was.
     void MoveTextInto(std::string& strText) { text.MoveInto(strText); }

@@ -1,141 +1,85 @@
 // Rendering, keeping and counting the diagnostics of one run.
 #include "frontend/diagnosticreport.h"
 
-#include <cstring>
-#include <system_error>
+#include <algorithm>
+#include <iterator>
+#include <string>
 
-DiagnosticReport::DiagnosticReport(std::ostream* pErrors, std::vector<stDiagnostic>* pRecords,
-                                   bool bBackground)
-    : pErrors(pErrors), pRecords(pRecords), counts(DIAGNOSTIC_KIND_TEMPO + 1, 0) {
-    if (pErrors == nullptr) return;
-    buffer.resize(kFlushSize);
-    if (!bBackground) return;
-    try {
-        worker = std::thread(&DiagnosticReport::Work, this);
-    } catch (const std::system_error&) {
-        // Without a thread the diagnostics are rendered as they come.
-    }
-}
+DiagnosticReport::Rendered::Rendered(bool bRender, bool bKeep, std::vector<stDiagnostic>* pKeepInto)
+    : counts(DIAGNOSTIC_KIND_TEMPO + 1, 0),
+      bRender(bRender),
+      pKeep(!bKeep                 ? nullptr
+            : pKeepInto != nullptr ? pKeepInto
+                                   : &records) {}
 
-DiagnosticReport::~DiagnosticReport() {
-    Stop();
-}
-
-void DiagnosticReport::Report(const stDiagnostic& diagnostic, std::string_view svSourceLine) {
+void DiagnosticReport::Rendered::Report(const stDiagnostic& diagnostic,
+                                        std::string_view svSourceLine) {
     ++counts[static_cast<std::size_t>(diagnostic.kind)];
     if (diagnostic.bError) ++nErrors;
-    if (pRecords != nullptr) {
-        pRecords->push_back(diagnostic);
-        pRecords->back().strSourceLine.assign(svSourceLine.data(), svSourceLine.size());
+    if (pKeep != nullptr) {
+        pKeep->push_back(diagnostic);
+        pKeep->back().strSourceLine.assign(svSourceLine.data(), svSourceLine.size());
     }
-    if (pErrors == nullptr) return;
+    if (!bRender) return;
     const stDiagnosticView view = ViewOf(diagnostic, svSourceLine);
-    if (!worker.joinable()) {
-        Render(view);
-        return;
-    }
-    if (pFilling == nullptr) {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (spare.empty() && nBatches < kBatches) {
-            ++nBatches;
-            pFilling = std::make_unique<stBatch>();
-        } else {
-            readyChanged.wait(lock, [this] { return !spare.empty(); });
-            pFilling = std::move(spare.front());
-            spare.pop_front();
-        }
-        pFilling->strBytes.reserve(kBatchBytes + kBatchBytes / 4);
-    }
-    const stPacked packed{view.nLine,         view.nColumn,         view.kind,
-                          view.bError,        view.shown.bCutAfter, view.shown.nStart,
-                          view.svFile.size(), view.svText.size(),   view.shown.svBytes.size()};
-    std::string& strBytes = pFilling->strBytes;
-    strBytes.append(reinterpret_cast<const char*>(&packed), sizeof packed);
-    strBytes.append(view.svFile.data(), view.svFile.size());
-    strBytes.append(view.svText.data(), view.svText.size());
-    strBytes.append(view.shown.svBytes.data(), view.shown.svBytes.size());
-    if (strBytes.size() >= kBatchBytes) HandOver();
+    const std::size_t nBound = DiagnosticSizeBound(view);
+    // The memory only grows, by doubling, and is kept when the bytes are
+    // written: it is filled with zeros once, not once per diagnostic.
+    if (bytes.size() - nUsed < nBound) bytes.resize(std::max(2 * bytes.size(), nUsed + nBound));
+    char* const pStart = bytes.data() + nUsed;
+    nUsed += static_cast<std::size_t>(WriteDiagnostic(pStart, view) - pStart);
 }
 
-void DiagnosticReport::HandOver() {
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        ready.push_back(std::move(pFilling));
-    }
-    readyChanged.notify_all();
+DiagnosticReport::DiagnosticReport(std::ostream* pErrors, std::vector<stDiagnostic>* pRecords,
+                                   bool bParts)
+    : pErrors(pErrors),
+      pRecords(pRecords),
+      bParts(bParts),
+      own(pErrors != nullptr, pRecords != nullptr, pRecords) {}
+
+void DiagnosticReport::Report(const stDiagnostic& diagnostic, std::string_view svSourceLine) {
+    own.Report(diagnostic, svSourceLine);
+    if (own.Size() >= kFlushSize) Flush();
 }
 
-void DiagnosticReport::Work() {
-    for (;;) {
-        std::unique_ptr<stBatch> pBatch;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            readyChanged.wait(lock, [this] { return !ready.empty() || bStopping; });
-            if (ready.empty()) break;
-            pBatch = std::move(ready.front());
-            ready.pop_front();
-        }
-        const std::string& strBytes = pBatch->strBytes;
-        for (std::size_t nPos = 0; nPos < strBytes.size();) {
-            stPacked packed;
-            std::memcpy(&packed, strBytes.data() + nPos, sizeof packed);
-            const char* const pFile = strBytes.data() + nPos + sizeof packed;
-            const char* const pText = pFile + packed.nFile;
-            const char* const pShown = pText + packed.nText;
-            Render(stDiagnosticView{
-                {pFile, packed.nFile},
-                packed.nLine,
-                packed.nColumn,
-                packed.kind,
-                packed.bError,
-                {pText, packed.nText},
-                stShownLine{{pShown, packed.nShown}, packed.nStart, packed.bCutAfter}});
-            nPos += sizeof packed + packed.nFile + packed.nText + packed.nShown;
-        }
-        pBatch->strBytes.clear();
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            spare.push_back(std::move(pBatch));
-        }
-        readyChanged.notify_all();
-    }
-    Flush();
+std::unique_ptr<DiagnosticSink> DiagnosticReport::Fork() {
+    if (!bParts) return nullptr;
+    return std::make_unique<Rendered>(pErrors != nullptr, pRecords != nullptr);
 }
 
-void DiagnosticReport::Stop() {
-    if (!worker.joinable()) return;
-    if (pFilling != nullptr && !pFilling->strBytes.empty()) HandOver();
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        bStopping = true;
+void DiagnosticReport::Join(DiagnosticSink& part) {
+    auto* const pPart = dynamic_cast<Rendered*>(&part);
+    if (pPart == nullptr) return;
+    for (std::size_t nKind = 0; nKind < own.counts.size(); ++nKind) {
+        own.counts[nKind] += pPart->counts[nKind];
+        pPart->counts[nKind] = 0;
     }
-    readyChanged.notify_all();
-    worker.join();
+    own.nErrors += pPart->nErrors;
+    pPart->nErrors = 0;
+    if (pRecords != nullptr) {
+        pRecords->insert(pRecords->end(), std::make_move_iterator(pPart->records.begin()),
+                         std::make_move_iterator(pPart->records.end()));
+        pPart->records.clear();
+    }
+    if (pErrors != nullptr && pPart->Size() > 0) {
+        // What this sink was told itself came first.
+        Flush();
+        pErrors->write(pPart->Data(), static_cast<std::streamsize>(pPart->Size()));
+    }
+    pPart->ClearBytes();
 }
 
 void DiagnosticReport::Finish() {
     if (pErrors == nullptr || bFinished) return;
     bFinished = true;
-    // The thread writes what it was handed, in order, and ends.
-    Stop();
     Flush();
-    const std::string strSummary = FormatSummaryOfCounts(counts, nErrors);
+    const std::string strSummary = FormatSummaryOfCounts(own.counts, own.nErrors);
     pErrors->write(strSummary.data(), static_cast<std::streamsize>(strSummary.size()));
     pErrors->flush();
 }
 
-void DiagnosticReport::Render(const stDiagnosticView& view) {
-    const std::size_t nBound = DiagnosticSizeBound(view);
-    if (buffer.size() - nUsed < nBound) {
-        Flush();
-        if (buffer.size() < nBound) buffer.resize(nBound);
-    }
-    char* const pStart = buffer.data() + nUsed;
-    nUsed += static_cast<std::size_t>(WriteDiagnostic(pStart, view) - pStart);
-}
-
 void DiagnosticReport::Flush() {
-    if (nUsed == 0) return;
-    pErrors->write(buffer.data(), static_cast<std::streamsize>(nUsed));
-    nUsed = 0;
+    if (own.Size() == 0 || pErrors == nullptr) return;
+    pErrors->write(own.Data(), static_cast<std::streamsize>(own.Size()));
+    own.ClearBytes();
 }

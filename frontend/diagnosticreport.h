@@ -1,18 +1,13 @@
 // The front end's diagnostic sink: renders each diagnostic to the error
 // stream in the order they come, keeps the records when asked to, and counts
-// them for the summary line. Rendering may run on a thread of its own while
-// the conversion goes on.
+// them for the summary line. Its parts render diagnostics on other threads,
+// each into its own memory, until they are joined in order.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <ostream>
-#include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "converter/diagnosticsink.h"
@@ -20,66 +15,51 @@
 
 class DiagnosticReport : public DiagnosticSink {
   public:
-    /// `pErrors` and `pRecords` are borrowed and may be null. With
-    /// `bBackground` the diagnostics are rendered and written on a thread of
-    /// its own; then nothing else may write to `*pErrors` until `Finish`.
-    DiagnosticReport(std::ostream* pErrors, std::vector<stDiagnostic>* pRecords, bool bBackground);
-    ~DiagnosticReport() override;
-    DiagnosticReport(const DiagnosticReport&) = delete;
-    DiagnosticReport& operator=(const DiagnosticReport&) = delete;
+    /// `pErrors` and `pRecords` are borrowed and may be null. With `bParts`
+    /// it hands out parts to render diagnostics ahead of their turn; without,
+    /// for a stream shared with other messages, every diagnostic is rendered
+    /// as it is told.
+    DiagnosticReport(std::ostream* pErrors, std::vector<stDiagnostic>* pRecords, bool bParts);
 
     void Report(const stDiagnostic& diagnostic, std::string_view svSourceLine) override;
+    std::unique_ptr<DiagnosticSink> Fork() override;
+    void Join(DiagnosticSink& part) override;
     /// Writes everything still pending, then the summary line.
     void Finish();
 
   private:
     static constexpr std::size_t kFlushSize = 1 << 16;
-    static constexpr std::size_t kBatchBytes = 1 << 18;
-    static constexpr std::size_t kBatches = 3;
 
-    // What a batch holds of one diagnostic, followed by the bytes of its
-    // file name, its text and the shown part of its line.
-    struct stPacked {
-        long nLine;
-        long nColumn;
-        DiagnosticKind kind;
-        bool bError;
-        bool bCutAfter;
-        std::size_t nStart;
-        std::size_t nFile;
-        std::size_t nText;
-        std::size_t nShown;
-    };
-    // Diagnostics handed to the rendering thread together, packed one after
-    // the other; batches go back and forth and keep their memory.
-    struct stBatch {
-        std::string strBytes;
+    // Rendered diagnostics and their counts, not yet written.
+    class Rendered : public DiagnosticSink {
+      public:
+        /// Renders the diagnostics with `bRender`; keeps their records with
+        /// `bKeep`, in `*pKeepInto`, or in `records` when that is null.
+        Rendered(bool bRender, bool bKeep, std::vector<stDiagnostic>* pKeepInto = nullptr);
+        void Report(const stDiagnostic& diagnostic, std::string_view svSourceLine) override;
+        std::size_t Size() const { return nUsed; }
+        const char* Data() const { return bytes.data(); }
+        void ClearBytes() { nUsed = 0; }
+
+        std::vector<long> counts;
+        long nErrors = 0;
+        /// A part's records, until it is joined.
+        std::vector<stDiagnostic> records;
+
+      private:
+        const bool bRender;
+        std::vector<stDiagnostic>* const pKeep;
+        std::vector<char> bytes;
+        std::size_t nUsed = 0;
     };
 
-    void Render(const stDiagnosticView& view);
     void Flush();
-    /// The rendering thread: renders full batches in order until told to stop.
-    void Work();
-    /// Passes the batch being filled to the rendering thread.
-    void HandOver();
-    void Stop();
 
     std::ostream* pErrors;
     std::vector<stDiagnostic>* pRecords;
-    std::vector<long> counts;
-    long nErrors = 0;
+    const bool bParts;
     bool bFinished = false;
-    /// Rendered diagnostics not yet written: the stream gets them in large
-    /// pieces, whatever its own buffering. Used by one thread only.
-    std::vector<char> buffer;
-    std::size_t nUsed = 0;
-
-    std::unique_ptr<stBatch> pFilling;
-    std::mutex mutex;
-    std::condition_variable readyChanged;
-    std::deque<std::unique_ptr<stBatch>> ready;  // full, in order
-    std::deque<std::unique_ptr<stBatch>> spare;  // rendered, to be filled again
-    std::size_t nBatches = 0;
-    bool bStopping = false;
-    std::thread worker;
+    /// What is told to this sink itself: the stream gets it in large pieces,
+    /// whatever its own buffering.
+    Rendered own;
 };

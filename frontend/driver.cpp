@@ -84,8 +84,8 @@ int RunProgram(const ArgV& args, std::ostream& console, const MemoryFiles* pMemo
     TUI::ShowHeader(console);
 
     if (!pUI->GetWarnings()) return Convert(*pUI, console, pMemory, nullptr);
-    // Rendered on a thread of its own, unless the diagnostics share their
-    // stream with the messages of the conversion.
+    // Rendered ahead of their turn on the converter's threads, unless the
+    // diagnostics share their stream with the messages of the conversion.
     DiagnosticReport report(pErrors, pMemory != nullptr ? pMemory->pDiagnostics : nullptr,
                             pErrors != &console);
     const int nStatus = Convert(*pUI, console, pMemory, &report);

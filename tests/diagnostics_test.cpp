@@ -2,11 +2,15 @@
 // points, their order, and that -w changes nothing but standard error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 
+#include "converter/threeml.h"
 #include "frontend/diagnosticprinter.h"
+#include "frontend/diagnosticreport.h"
 #include "frontend/driver.h"
+#include "tests/failingsource.h"
 
 namespace {
 
@@ -48,6 +52,22 @@ std::vector<std::string> Places(const std::vector<stDiagnostic>& diagnostics) {
         places.push_back(strPlace + " " + DiagnosticKindName(diagnostic.kind));
     }
     return places;
+}
+
+// Where two long texts first differ, with some of each from there, or ""
+// when they are equal: a failure shows that much, not megabytes.
+std::string Difference(const std::string& strA, const std::string& strB) {
+    if (strA == strB) return "";
+    const auto mismatch = std::mismatch(strA.begin(), strA.end(), strB.begin(), strB.end());
+    const auto nAt = static_cast<std::size_t>(mismatch.first - strA.begin());
+    return "at byte " + std::to_string(nAt) + ": [" + strA.substr(nAt, 80) + "] against [" +
+           strB.substr(nAt, 80) + "]";
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string strJoined;
+    for (const std::string& strLine : lines) strJoined += strLine + "\n";
+    return strJoined;
 }
 
 struct KindCase {
@@ -241,21 +261,74 @@ TEST(Diagnostics, OnlyStandardErrorChanges) {
     }
 }
 
-TEST(Diagnostics, SharedWithTheMessagesOnOneStream) {
-    // Rendered as they come, not on a thread of their own: the stream also
-    // takes the messages of the conversion.
+// A score whose diagnostics are many, in sections many and few, big and
+// small, with reserved sections and headers that are told of between them.
+std::string ManySectionsScore() {
     std::string strScore = "[A]\n";
-    for (int n = 0; n < 3000; ++n) strScore += "v20 c3&c3 l4. <<d\n";
+    // More diagnostics than a worker renders ahead of their turn.
+    for (int n = 0; n < 6000; ++n) strScore += "v20 c3&c3 l4. <<d\n";
+    strScore += "// see [Settings]\nt1\n";
+    for (int nSection = 2; nSection <= 40; ++nSection) {
+        strScore += nSection % 7 == 0 ? "/* [S" : "[S";
+        strScore += std::to_string(nSection) + "]\n";
+        for (int n = 0; n < nSection * 40; ++n)
+            strScore += n % 50 == 0 ? "cde // x\n" : "c8&d8 o4\n";
+        if (nSection % 9 == 0) strScore += "[3MLE EXTENSION]\nv99\n";
+    }
+    return strScore + "/* open\nv127\n";
+}
+
+TEST(Diagnostics, SharedWithTheMessagesOnOneStream) {
+    // Rendered as they come, not ahead of their turn on other threads: the
+    // stream also takes the messages of the conversion. Both ways give the
+    // same diagnostics in the same order.
+    const std::string strScore = ManySectionsScore();
     const Conversion separate = Convert({"-w", "-rc"}, strScore);
-    ASSERT_EQ(separate.diagnostics.size(), 12000u);
+    ASSERT_GT(separate.diagnostics.size(), 30000u);
     std::string strMsd;
+    std::vector<stDiagnostic> diagnostics;
     MemoryFiles files;
     files.svScore = strScore;
     files.pMsd = &strMsd;
+    files.pDiagnostics = &diagnostics;
     std::ostringstream both;
     EXPECT_EQ(RunProgram({"-w", "-rc", "song.3mle"}, both, &files, &both), EXIT_STATUS_OK);
-    EXPECT_EQ(both.str(), separate.strConsole + separate.strErrors);
-    EXPECT_EQ(strMsd, separate.strMsd);
+    EXPECT_EQ(Difference(both.str(), separate.strConsole + separate.strErrors), "");
+    EXPECT_EQ(Difference(strMsd, separate.strMsd), "");
+    EXPECT_EQ(Difference(Joined(Places(diagnostics)), Joined(Places(separate.diagnostics))), "");
+}
+
+TEST(Diagnostics, ReadErrorKeepsWhatWasToldBeforeIt) {
+    // The sections before the error are told of, and the header of the one
+    // it cuts short; nothing of that section's lines, read or not.
+    std::string strScore = ManySectionsScore();
+    strScore += "[Cut]\nv20\n";
+    const std::size_t nCutLine =
+        static_cast<std::size_t>(std::count(strScore.begin(), strScore.end(), '\n')) - 1;
+    std::vector<std::vector<std::string>> told;
+    for (const bool bAhead : {true, false}) {
+        std::ostringstream console;
+        std::ostringstream errors;
+        std::vector<stDiagnostic> diagnostics;
+        std::string strMsd;
+        {
+            DiagnosticReport report(&errors, &diagnostics, bAhead);
+            ThreeML conv("song.3mle", "song.msd", console);
+            conv.SetVerbose(false);
+            conv.ReportTo(&report);
+            conv.UseStreams(std::make_unique<FailingSource>(strScore),
+                            std::make_unique<MemorySink>(strMsd));
+            ASSERT_TRUE(conv.Open());
+            EXPECT_FALSE(conv.Run());
+            report.Finish();
+        }
+        EXPECT_EQ(console.str(), "MML.Compile() - Error to read MML input file [song.3mle]");
+        told.push_back(Places(diagnostics));
+        ASSERT_GE(told.back().size(), 2u);
+        EXPECT_EQ(told.back().back(), std::to_string(nCutLine) + ":1 unplayed");
+        EXPECT_EQ(told.back()[told.back().size() - 2], std::to_string(nCutLine - 1) + ":1 volume");
+    }
+    EXPECT_EQ(Difference(Joined(told[0]), Joined(told[1])), "");
 }
 
 TEST(Diagnostics, HelpAndArgumentErrorsReportNothing) {

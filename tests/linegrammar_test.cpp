@@ -2,6 +2,7 @@
 // that files a score's sections and names its channel sections.
 #include <gtest/gtest.h>
 
+#include "tests/failingsource.h"
 #include "tests/threeml_access.h"
 
 namespace {
@@ -169,23 +170,6 @@ TEST(SectionParser, VerboseEchoesEveryLineUpperCasedUpToTheError) {
               "// X\nT120\nSyntax error. Undefined section\n"
               "The input MML file has errors. Unable to generate output MML file\n");
 }
-
-// A source that gives some bytes and then fails, like a disk that cannot be read.
-class FailingSource : public ByteSource {
-  public:
-    explicit FailingSource(std::string strFirst) : strFirst(std::move(strFirst)) {}
-    long Read(char* pBuffer, std::size_t nSize) override {
-        if (nGiven == strFirst.size()) return -1;
-        const std::size_t nCount = std::min(nSize, strFirst.size() - nGiven);
-        std::copy_n(strFirst.data() + nGiven, nCount, pBuffer);
-        nGiven += nCount;
-        return static_cast<long>(nCount);
-    }
-
-  private:
-    std::string strFirst;
-    std::size_t nGiven = 0;
-};
 
 TEST(SectionParser, ReadErrorFailsTheCompileAndWritesNothing) {
     // Also when the error comes after channel sections were already written

@@ -6,6 +6,7 @@
 
 #include "custommml/custommmlfile.h"
 #include "frontend/driver.h"
+#include "tests/failingsource.h"
 #include "tests/msd_lines.h"
 #include "tests/threeml_access.h"
 
@@ -187,23 +188,6 @@ TEST(CustomMMLFile, AcceptedLinesAndTheirValues) {
         }
     }
 }
-
-// Gives its text, then fails as a disk that cannot be read.
-class FailingSource : public ByteSource {
-  public:
-    explicit FailingSource(std::string strText) : strText(std::move(strText)) {}
-    long Read(char* pBuffer, std::size_t nSize) override {
-        if (bGiven) return -1;
-        bGiven = true;
-        const std::size_t nCount = std::min(nSize, strText.size());
-        std::copy_n(strText.data(), nCount, pBuffer);
-        return static_cast<long>(nCount);
-    }
-
-  private:
-    std::string strText;
-    bool bGiven = false;
-};
 
 TEST(CustomMMLFile, ReadErrorKeepsTheLinesBeforeIt) {
     ThreeML conv("in", "out");

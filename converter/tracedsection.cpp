@@ -1,0 +1,114 @@
+// Filing a traced channel section: the reporting chain, the origins of its
+// changes, the order of the file and the words of each diagnostic.
+#include "converter/tracedsection.h"
+
+#include <algorithm>
+
+#include "util/stringutil.h"
+
+void TracedSection::Start(std::unique_ptr<stToken> pTokenSection,
+                          std::unique_ptr<TokenVector> pTokenVector, int nNumber,
+                          bool bRemoveInstruments) {
+    this->pTokenSection = std::move(pTokenSection);
+    this->pTokenVector = std::move(pTokenVector);
+    this->nNumber = nNumber;
+    this->bRemoveInstruments = bRemoveInstruments;
+    traced.Clear();
+    pending.clear();
+    reports.clear();
+    nTold = 0;
+    strTexts.clear();
+    strFiltered.clear();
+}
+
+void TracedSection::Note(long nLine, std::size_t nColumn, DiagnosticKind kind,
+                         std::size_t nLineIndex) {
+    pending.push_back(stPending{nLine, nColumn, kind, nLineIndex, std::string::npos});
+}
+
+void TracedSection::File() {
+    traced.MoveTextInto(strFiltered);
+    changes.clear();
+    RunReportingChain(strFiltered, bRemoveInstruments, changes);
+    // In the order of the text, the origins are found in one walk; that is
+    // the file's order too but where a remark line gives its text twice.
+    // Each filter's changes come in that order: only the seven runs are
+    // merged, by position, which no two changes share.
+    order.clear();
+    for (std::size_t nChange = 0; nChange < changes.size(); ++nChange) {
+        order.emplace_back(changes[nChange].nPos, nChange);
+    }
+    std::sort(order.begin(), order.end());
+    const std::size_t nNotes = pending.size();
+    TracedText::stCursor cursor;
+    for (const auto& itOrder : order) {
+        const TracedText::stOrigin origin = traced.Origin(itOrder.first, cursor);
+        pending.push_back(stPending{origin.nLine, origin.nColumn, changes[itOrder.second].kind,
+                                    origin.nIndex, itOrder.second});
+    }
+    // The file's order: by line, then column, then kind; the same place twice
+    // keeps the order of the text. The notes and the changes are each in that
+    // order already, but for a text given twice.
+    auto changesPos = [this](const stPending& note) {
+        return note.nChange == std::string::npos ? 0 : changes[note.nChange].nPos;
+    };
+    auto before = [&changesPos](const stPending& a, const stPending& b) {
+        if (a.nLine != b.nLine) return a.nLine < b.nLine;
+        if (a.nColumn != b.nColumn) return a.nColumn < b.nColumn;
+        if (a.kind != b.kind) return a.kind < b.kind;
+        return changesPos(a) < changesPos(b);
+    };
+    const auto itChanges = pending.begin() + static_cast<std::ptrdiff_t>(nNotes);
+    if (!std::is_sorted(itChanges, pending.end(), before))
+        std::sort(itChanges, pending.end(), before);
+    if (nNotes > 0) std::inplace_merge(pending.begin(), itChanges, pending.end(), before);
+    Word();
+    remove(strFiltered, ' ');
+}
+
+void TracedSection::FileHeaderOnly() {
+    // The notes on the header were taken first.
+    auto itBody = std::find_if(pending.begin(), pending.end(), [](const stPending& note) {
+        return note.kind != DIAGNOSTIC_KIND_SECTION && note.kind != DIAGNOSTIC_KIND_UNPLAYED;
+    });
+    pending.erase(itBody, pending.end());
+    Word();
+    strFiltered.clear();
+}
+
+void TracedSection::Word() {
+    reports.clear();
+    nTold = 0;
+    strTexts.clear();
+    for (const stPending& note : pending) {
+        const std::size_t nStart = strTexts.size();
+        if (note.nChange != std::string::npos) {
+            DescribeChange(changes[note.nChange], strTexts);
+        } else if (note.kind == DIAGNOSTIC_KIND_UNPLAYED) {
+            strTexts += "channel section " + std::to_string(nNumber) +
+                        " plays on no channel; only the first " + std::to_string(kPlayedChannels) +
+                        " are played";
+        } else {
+            strTexts += DiagnosticNoteText(note.kind);
+        }
+        reports.push_back(stReport{note.nLine, note.nColumn, note.kind, note.nLineIndex, nStart,
+                                   strTexts.size() - nStart});
+    }
+    pending.clear();
+}
+
+std::size_t TracedSection::Tell(DiagnosticSink& sink, stDiagnostic& diagnostic, std::size_t nMost) {
+    const std::size_t nStart = nTold;
+    const std::size_t nEnd = nStart + std::min(nMost, reports.size() - nStart);
+    diagnostic.bError = false;
+    for (; nTold < nEnd; ++nTold) {
+        const stReport& report = reports[nTold];
+        diagnostic.nLine = report.nLine;
+        diagnostic.nColumn = static_cast<long>(report.nColumn);
+        diagnostic.kind = report.kind;
+        const std::string_view svText = Text(report);
+        diagnostic.strText.assign(svText.data(), svText.size());
+        sink.Report(diagnostic, traced.Line(report.nLineIndex));
+    }
+    return nEnd - nStart;
+}
