@@ -64,15 +64,15 @@ class OrderedPool {
             nWeightGiven += nWeight;
             return;
         }
-        bool bAllBusy = false;
+        bool bMoreThreads = false;
         {
             const std::lock_guard<std::mutex> lock(mutex);
             entries.push_back(stEntry{std::move(pJob), nWeight, false, nullptr});
             nWeightGiven += nWeight;
-            bAllBusy = nIdle == 0;
+            // More jobs waiting than threads waiting for them ask for one more.
+            bMoreThreads = entries.size() - nStarted > nIdle;
         }
-        // A job that finds every thread at work asks for one more.
-        if (bAllBusy && threads.size() < nWorkers) StartThread();
+        if (bMoreThreads && threads.size() < nWorkers) StartThread();
         workChanged.notify_one();
     }
 

@@ -160,6 +160,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         if (toggledConsole.str() != console.str()) __builtin_trap();
     }
 
+    // Diagnostics told in their turn, for one stream shared with the
+    // messages, are those rendered ahead of their turn on the workers.
+    if (bWarnings) {
+        std::string strSharedMsd;
+        files.pMsd = &strSharedMsd;
+        std::vector<stDiagnostic> sharedDiagnostics;
+        files.pDiagnostics = &sharedDiagnostics;
+        std::ostringstream shared;
+        if (RunProgram(mainArgs, shared, &files, &shared) != nStatus) __builtin_trap();
+        files.pDiagnostics = nullptr;
+        if (strSharedMsd != strMsd) __builtin_trap();
+        if (sharedDiagnostics.size() != diagnostics.size()) __builtin_trap();
+        for (std::size_t n = 0; n < diagnostics.size(); ++n) {
+            const stDiagnostic& a = diagnostics[n];
+            const stDiagnostic& b = sharedDiagnostics[n];
+            if (a.strFile != b.strFile || a.nLine != b.nLine || a.nColumn != b.nColumn ||
+                a.kind != b.kind || a.bError != b.bError || a.strText != b.strText ||
+                a.strSourceLine != b.strSourceLine) {
+                __builtin_trap();
+            }
+        }
+    }
+
     // Verbose mode reads every line through the full line grammar, without
     // the shortcut for plain lines: the MSD file must not change.
     if ((nFlags & 0x02) == 0) {
