@@ -25,7 +25,7 @@ constexpr std::size_t kBatchBytes = 64 * 1024;
 // this many bytes of lines but for one: what waits in memory stays small.
 constexpr std::size_t kBatchesWaiting = 16;
 constexpr std::size_t kBytesWaiting = 16 * 1024 * 1024;
-constexpr std::size_t kMostWorkers = 4;
+constexpr std::size_t kMostWorkers = 6;
 
 }  // namespace
 
