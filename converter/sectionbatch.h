@@ -17,7 +17,7 @@ class SectionBatch {
     /// The diagnostics a batch tells its part at most; the rest are told in
     /// their turn, so that a section full of changes is not held in memory
     /// rendered as a whole.
-    static constexpr std::size_t kMostToldAhead = 1 << 14;
+    static constexpr std::size_t kMostToldAhead = 1 << 12;
 
     /// A section added at the end; its memory is one of an earlier batch.
     TracedSection& Add() {

@@ -197,7 +197,7 @@ bool ThreeML::CompileReporting() {
     if (pCut != nullptr) {
         pCut->FileHeaderOnly();
         diagnostic.strFile = strInputFileName;
-        pCut->Tell(*pDiagnosticSink, diagnostic, pCut->Reports().size());
+        pCut->Tell(*pDiagnosticSink, diagnostic, pCut->Diagnostics());
     }
     if (bSyntaxError || bReadError) {
         Clear();
@@ -216,7 +216,7 @@ void ThreeML::ReportFiledBatches(OrderedPool<SectionBatch>& pool, bool bAll) {
         for (std::size_t nIndex = 0; nIndex < pDone->Size(); ++nIndex) {
             TracedSection& section = (*pDone)[nIndex];
             // What the worker did not tell ahead is told now.
-            section.Tell(*pDiagnosticSink, diagnostic, section.Reports().size());
+            section.Tell(*pDiagnosticSink, diagnostic, section.Diagnostics());
             strFiltered.swap(section.Filtered());
             FileFilteredSection(section.TakeTokenSection(), section.TakeTokenVector());
         }

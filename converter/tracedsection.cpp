@@ -15,9 +15,7 @@ void TracedSection::Start(std::unique_ptr<stToken> pTokenSection,
     this->bRemoveInstruments = bRemoveInstruments;
     traced.Clear();
     pending.clear();
-    reports.clear();
     nTold = 0;
-    strTexts.clear();
     strFiltered.clear();
 }
 
@@ -62,7 +60,7 @@ void TracedSection::File() {
     if (!std::is_sorted(itChanges, pending.end(), before))
         std::sort(itChanges, pending.end(), before);
     if (nNotes > 0) std::inplace_merge(pending.begin(), itChanges, pending.end(), before);
-    Word();
+    nTold = 0;
     remove(strFiltered, ' ');
 }
 
@@ -72,43 +70,31 @@ void TracedSection::FileHeaderOnly() {
         return note.kind != DIAGNOSTIC_KIND_SECTION && note.kind != DIAGNOSTIC_KIND_UNPLAYED;
     });
     pending.erase(itBody, pending.end());
-    Word();
-    strFiltered.clear();
-}
-
-void TracedSection::Word() {
-    reports.clear();
     nTold = 0;
-    strTexts.clear();
-    for (const stPending& note : pending) {
-        const std::size_t nStart = strTexts.size();
-        if (note.nChange != std::string::npos) {
-            DescribeChange(changes[note.nChange], strTexts);
-        } else if (note.kind == DIAGNOSTIC_KIND_UNPLAYED) {
-            strTexts += "channel section " + std::to_string(nNumber) +
-                        " plays on no channel; only the first " + std::to_string(kPlayedChannels) +
-                        " are played";
-        } else {
-            strTexts += DiagnosticNoteText(note.kind);
-        }
-        reports.push_back(stReport{note.nLine, note.nColumn, note.kind, note.nLineIndex, nStart,
-                                   strTexts.size() - nStart});
-    }
-    pending.clear();
+    strFiltered.clear();
 }
 
 std::size_t TracedSection::Tell(DiagnosticSink& sink, stDiagnostic& diagnostic, std::size_t nMost) {
     const std::size_t nStart = nTold;
-    const std::size_t nEnd = nStart + std::min(nMost, reports.size() - nStart);
+    const std::size_t nEnd = nStart + std::min(nMost, pending.size() - nStart);
     diagnostic.bError = false;
     for (; nTold < nEnd; ++nTold) {
-        const stReport& report = reports[nTold];
-        diagnostic.nLine = report.nLine;
-        diagnostic.nColumn = static_cast<long>(report.nColumn);
-        diagnostic.kind = report.kind;
-        const std::string_view svText = Text(report);
-        diagnostic.strText.assign(svText.data(), svText.size());
-        sink.Report(diagnostic, traced.Line(report.nLineIndex));
+        const stPending& note = pending[nTold];
+        diagnostic.nLine = note.nLine;
+        diagnostic.nColumn = static_cast<long>(note.nColumn);
+        diagnostic.kind = note.kind;
+        // Worded now, in memory reused from one diagnostic to the next.
+        diagnostic.strText.clear();
+        if (note.nChange != std::string::npos) {
+            DescribeChange(changes[note.nChange], diagnostic.strText);
+        } else if (note.kind == DIAGNOSTIC_KIND_UNPLAYED) {
+            diagnostic.strText += "channel section " + std::to_string(nNumber) +
+                                  " plays on no channel; only the first " +
+                                  std::to_string(kPlayedChannels) + " are played";
+        } else {
+            diagnostic.strText += DiagnosticNoteText(note.kind);
+        }
+        sink.Report(diagnostic, traced.Line(note.nLineIndex));
     }
     return nEnd - nStart;
 }

@@ -1,8 +1,9 @@
 // One channel section as the careful path reads it: its MML with where each
 // byte was written and the notes taken of its lines; filed, its MML through
-// the filter chain and every diagnostic of it, worded, in the order of the
-// file. Filing needs nothing but the section itself, so that sections can be
-// filed on other threads while the score is read on.
+// the filter chain and every diagnostic of it in the order of the file, each
+// worded as it is told. Filing and telling need nothing but the section
+// itself, so that sections can be filed on other threads while the score is
+// read on.
 #pragma once
 
 #include <cstddef>
@@ -24,16 +25,6 @@ class TracedSection {
     /// and SCC.
     static constexpr int kPlayedChannels = 17;
 
-    /// A diagnostic of the section: where it points, and its text.
-    struct stReport {
-        long nLine;
-        std::size_t nColumn;
-        DiagnosticKind kind;
-        std::size_t nLineIndex;  // the kept line it points into
-        std::size_t nTextStart;
-        std::size_t nTextSize;
-    };
-
     /// Empties the section, keeping its memory, for channel section number
     /// `nNumber` (from 1) with its own token and data tokens.
     void Start(std::unique_ptr<stToken> pTokenSection, std::unique_ptr<TokenVector> pTokenVector,
@@ -44,38 +35,32 @@ class TracedSection {
     /// line `nLine`, which is kept line `nLineIndex`. Notes come in line order.
     void Note(long nLine, std::size_t nColumn, DiagnosticKind kind, std::size_t nLineIndex);
 
-    /// Runs the reporting chain over the MML and words its changes and the
-    /// notes, in the order of the file: by line, then column, then kind.
+    /// Runs the reporting chain over the MML and puts its changes and the
+    /// notes in the order of the file: by line, then column, then kind.
     void File();
-    /// Instead of `File`, for a section that a read error cut short: words
+    /// Instead of `File`, for a section that a read error cut short: keeps
     /// only the notes on its header, which were told before its body was read.
     void FileHeaderOnly();
 
+    /// After `File`: how many diagnostics the section has.
+    std::size_t Diagnostics() const { return pending.size(); }
     /// Tells `sink` the next of the diagnostics, at most `nMost` of them,
     /// through `diagnostic`, whose file name is set; returns how many it told.
     std::size_t Tell(DiagnosticSink& sink, stDiagnostic& diagnostic, std::size_t nMost);
 
     /// After `File`: the MML through the chain, without spaces.
     std::string& Filtered() { return strFiltered; }
-    const std::vector<stReport>& Reports() const { return reports; }
-    std::string_view Text(const stReport& report) const {
-        return std::string_view(strTexts).substr(report.nTextStart, report.nTextSize);
-    }
-    std::string_view Line(std::size_t nIndex) const { return traced.Line(nIndex); }
     std::unique_ptr<stToken> TakeTokenSection() { return std::move(pTokenSection); }
     std::unique_ptr<TokenVector> TakeTokenVector() { return std::move(pTokenVector); }
 
   private:
-    /// Words the pending diagnostics, which are in the order of the file.
-    void Word();
-
-    // A diagnostic to be put in order: a note on a line, or a change of the chain.
+    // A diagnostic of the section: a note on a line, or a change of the chain.
     struct stPending {
         long nLine;
         std::size_t nColumn;
         DiagnosticKind kind;
-        std::size_t nLineIndex;
-        std::size_t nChange;  // in `changes`, or npos for a note
+        std::size_t nLineIndex;  // the kept line it points into
+        std::size_t nChange;     // in `changes`, or npos for a note
     };
 
     std::unique_ptr<stToken> pTokenSection;
@@ -83,12 +68,11 @@ class TracedSection {
     int nNumber = 0;
     bool bRemoveInstruments = false;
     TracedText traced;
+    /// The notes as they are taken; after filing, every diagnostic in order.
     std::vector<stPending> pending;
+    std::size_t nTold = 0;
     ChangeList changes;
     /// The changes by position: the position and the change.
     std::vector<std::pair<std::size_t, std::size_t>> order;
     std::string strFiltered;
-    std::vector<stReport> reports;
-    std::size_t nTold = 0;
-    std::string strTexts;
 };
