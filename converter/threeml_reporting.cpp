@@ -52,6 +52,11 @@ bool ThreeML::CompileReporting() {
         nBatchBytes = 0;
         ReportFiledBatches(pool, false);
     };
+    // Everything of the channel sections read so far is reported and filed.
+    auto catchUp = [&]() {
+        handOver();
+        ReportFiledBatches(pool, true);
+    };
 
     std::string strToken;
     stToken dataToken;
@@ -70,8 +75,7 @@ bool ThreeML::CompileReporting() {
         } else if (pTokenSection != nullptr) {
             // A reserved section is filed in its turn, after every channel
             // section before it.
-            handOver();
-            ReportFiledBatches(pool, true);
+            catchUp();
             FileSection(std::move(pTokenSection), std::move(pTokenVector), sectionMML.View());
         }
         sectionMML.Clear();
@@ -110,8 +114,7 @@ bool ThreeML::CompileReporting() {
                     svLine.find("//") < nBracket || svLine.find("/*") < nBracket;
                 if (IsReservedSection(pTokenSection->strKey)) {
                     if (bRemarkInFront) {
-                        handOver();
-                        ReportFiledBatches(pool, true);
+                        catchUp();
                         ReportAt(nLine, nBracket + 1, DIAGNOSTIC_KIND_SECTION, svLine);
                     }
                     break;
@@ -192,8 +195,7 @@ bool ThreeML::CompileReporting() {
     std::unique_ptr<TracedSection> pCut;
     if (bReadError && pSection != nullptr) pCut = pBatch->TakeLast();
     if (!bSyntaxError && !bReadError) fileSection();
-    handOver();
-    ReportFiledBatches(pool, true);
+    catchUp();
     if (pCut != nullptr) {
         pCut->FileHeaderOnly();
         diagnostic.strFile = strInputFileName;
