@@ -106,6 +106,32 @@ TEST(OrderedPool, TakeWaitsOnlyWhenAskedOrOverItsBounds) {
     }
 }
 
+TEST(OrderedPool, TheTakingThreadWorksOnJobsNoWorkerStarted) {
+    // The one worker waits in job 0 for job 1, which only the thread that
+    // takes the jobs back is left to work on.
+    Gate firstStarted;
+    Gate secondDone;
+    OrderedPool<Job> pool(1, 8, 1 << 20, [&](Job& job) {
+        job.worker = std::this_thread::get_id();
+        if (job.nNumber == 0) {
+            firstStarted.Open();
+            EXPECT_TRUE(secondDone.WaitOpen());
+        } else {
+            secondDone.Open();
+        }
+    });
+    pool.Give(NumberedJob(pool, 0), 1);
+    ASSERT_TRUE(firstStarted.WaitOpen());
+    pool.Give(NumberedJob(pool, 1), 1);
+    const std::unique_ptr<Job> pFirst = pool.Take(true);
+    const std::unique_ptr<Job> pSecond = pool.Take(true);
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pSecond, nullptr);
+    EXPECT_EQ(pFirst->nNumber, 0);
+    EXPECT_NE(pFirst->worker, std::this_thread::get_id());
+    EXPECT_EQ(pSecond->worker, std::this_thread::get_id());
+}
+
 TEST(OrderedPool, WithoutWorkersTheJobIsDoneAsItIsGiven) {
     OrderedPool<Job> pool(0, 4, 1 << 20, [](Job& job) {
         job.nResult = job.nNumber + 1;

@@ -78,8 +78,9 @@ class OrderedPool {
 
     /// The oldest job given and not taken back, once it is worked on: at
     /// once if it is, or after waiting for it when `bWait` is set or the jobs
-    /// given are over their bounds; null when it is not to be waited for or
-    /// there is none. Throws what the work on the job threw.
+    /// given are over their bounds, working meanwhile on jobs that no worker
+    /// has started; null when it is not to be waited for or there is none.
+    /// Throws what the work on the job threw.
     std::unique_ptr<Job> Take(bool bWait) {
         std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
         if (!threads.empty()) lock.lock();
@@ -88,7 +89,15 @@ class OrderedPool {
             entries.size() > nMaxJobs || (entries.size() > 1 && nWeightGiven > nMaxWeight);
         if (!entries.front().bDone) {
             if (!bWait && !bOver) return nullptr;
-            doneChanged.wait(lock, [this] { return entries.front().bDone; });
+            // Rather than wait idle, this thread works on a job no worker
+            // has started.
+            while (!entries.front().bDone) {
+                if (nStarted < entries.size()) {
+                    WorkOnNext(lock);
+                } else {
+                    doneChanged.wait(lock, [this] { return entries.front().bDone; });
+                }
+            }
         }
         stEntry entry = std::move(entries.front());
         entries.pop_front();
@@ -123,20 +132,26 @@ class OrderedPool {
             workChanged.wait(lock, [this] { return bStopping || nStarted < entries.size(); });
             --nIdle;
             if (bStopping) return;
-            // Elements of a deque stay where they are while others come and go.
-            stEntry& entry = entries[nStarted++];
-            lock.unlock();
-            std::exception_ptr error;
-            try {
-                work(*entry.pJob);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            lock.lock();
-            entry.bDone = true;
-            entry.error = error;
-            doneChanged.notify_one();
+            WorkOnNext(lock);
         }
+    }
+
+    // Works on the oldest job not started, with `lock` held on the call and
+    // on the return but not during the work.
+    void WorkOnNext(std::unique_lock<std::mutex>& lock) {
+        // Elements of a deque stay where they are while others come and go.
+        stEntry& entry = entries[nStarted++];
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            work(*entry.pJob);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        entry.bDone = true;
+        entry.error = error;
+        doneChanged.notify_one();
     }
 
     void Stop() {
