@@ -8,9 +8,11 @@ const TYPING_DELAY_MS = 200;
 // Laying out text costs the browser's page thread about 0.3 s a megabyte, and
 // input waits meanwhile. So a larger score is shown, not edited: its first
 // bytes only, read-only; and the MSD file and the console show their first
-// bytes. The conversion and the download always have every byte.
+// bytes. The conversion and the download always have every byte. A text area
+// costs more than the rest: 64 KB of score lines took the page 40 to 90 ms
+// to lay out, 16 KB about 25.
 const EDITABLE_LIMIT = 256 * 1024;
-const PREVIEW_LIMIT = 64 * 1024;
+const PREVIEW_LIMIT = 16 * 1024;
 const SHOWN_LIMIT = 64 * 1024;
 // Diagnostics are listed this many at a time.
 const LISTED_BATCH = 100;
