@@ -14,7 +14,8 @@
 /// Exit statuses of the program.
 enum ExitStatus {
     EXIT_STATUS_OK = 0,      // converted, or help asked for
-    EXIT_STATUS_FAILED = 1,  // a file could not be read or written, or the score has errors
+    EXIT_STATUS_FAILED = 1,  // a file, a message or a diagnostic could not be read or written,
+                             // or the score has errors
     EXIT_STATUS_USAGE = 2,   // the arguments were wrong
 };
 
