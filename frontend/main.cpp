@@ -9,5 +9,6 @@ int main(int argc, char** argv) {
     const ProgramSession session(argc, argv);
     const int nStatus = RunProgram(session.Arguments(), std::cout, nullptr, &std::cerr);
     std::cout.flush();
+    session.HoldOwnWindow();
     return nStatus;
 }
