@@ -28,5 +28,6 @@ int RunOnStandardStreams(int argc, char** argv) {
     ReportLost(errors, "standard error", out);
     // Wrong arguments keep their own status.
     if ((out.Lost() || errors.Lost()) && nStatus == EXIT_STATUS_OK) nStatus = EXIT_STATUS_FAILED;
+    session.HoldOwnWindow();
     return nStatus;
 }
