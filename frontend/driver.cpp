@@ -19,6 +19,16 @@ class TeeOriginSink : public OriginSink {
         first.Map(run);
         second.Map(run);
     }
+    // The first does the preparing: the second is a table, which needs none.
+    void MapLine(std::size_t nMsdLine, std::size_t nMsdColumn, std::size_t nLength,
+                 const std::vector<stOriginSpan>& spans, const std::string* pPrepared) override {
+        first.MapLine(nMsdLine, nMsdColumn, nLength, spans, pPrepared);
+        second.MapLine(nMsdLine, nMsdColumn, nLength, spans, nullptr);
+    }
+    bool Prepares() const override { return first.Prepares(); }
+    void Prepare(const std::vector<stOriginSpan>& spans, std::string& strPrepared) const override {
+        first.Prepare(spans, strPrepared);
+    }
 
   private:
     OriginSink& first;
