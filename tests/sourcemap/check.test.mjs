@@ -17,6 +17,9 @@ const { SourceMapConsumer } = sourceMap;
 
 const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const exe = path.resolve(process.env.QUILLBEAT_EXE || path.join(sourceDir, 'build/quillbeat'));
+// -w in memory, printing each diagnostic with its range (tests/diagnostic_ranges_main.cpp).
+const rangesExe = path.resolve(process.env.QUILLBEAT_RANGES_EXE ||
+    path.join(sourceDir, 'build/tests/quillbeat_diagnostic_ranges'));
 const corpusDir = path.resolve(process.env.QUILLBEAT_CORPUS ||
     path.join(sourceDir, '../shared/corpus/mml'));
 
@@ -29,13 +32,14 @@ const examples = {
 };
 const corpusOptions = [[], ['-ft', '-ri']];
 
-/** Runs the command line in a scratch folder holding `files`. */
-function convert(files, args) {
+/** Runs the command line (or `program`) in a scratch folder holding `files`. */
+function convert(files, args, program = exe) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillbeat-map-'));
     try {
         for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), bytes);
-        const run = spawnSync(exe, args, { cwd: dir, maxBuffer: 1 << 30 });
-        if (run.error) throw new Error(`cannot run ${exe}: ${run.error.message}`);
+        const run = spawnSync(program, args, { cwd: dir, maxBuffer: 1 << 30 });
+        if (run.error) throw new Error(`cannot run ${program}: ${run.error.message}`);
+        if (program !== exe) return { status: run.status, stdout: run.stdout.toString('latin1') };
         const read = (name) => (fs.existsSync(path.join(dir, name)) ? fs.readFileSync(path.join(dir, name)) : null);
         return { status: run.status, stderr: run.stderr.toString('latin1'), msd: read('out.msd'), map: read('out.msd.map') };
     } finally {
@@ -49,21 +53,20 @@ function linesOf(bytes) {
 }
 
 /**
- * The -w diagnostics of `file`, by line: each a range of columns from its
- * column over the text its message says was written (one byte when it
- * quotes none), and its kind.
+ * The -w diagnostics of `file`, by line, from the lines of JSON `ranges`
+ * prints: each the range of columns from its column over its length, or to
+ * the line's end for a length of 0, and its kind.
  */
-function diagnosticsOf(stderr, file) {
+function diagnosticsOf(ranges, file, lines) {
     const byLine = new Map();
-    for (const line of stderr.split('\n')) {
-        const match = /^(.*?):(\d+):(\d+): warning: (.*) \[([a-z-]+)\]$/.exec(line);
-        if (!match || match[1] !== file) continue;
-        const written = /^(\S+) (is|loses) /.exec(match[4]);
-        const column = Number(match[3]);
-        const range = { kind: match[5], first: column, last: column + (written ? written[1].length : 1) - 1 };
-        const lineNumber = Number(match[2]);
-        if (!byLine.has(lineNumber)) byLine.set(lineNumber, []);
-        byLine.get(lineNumber).push(range);
+    for (const text of ranges.split('\n')) {
+        if (!text) continue;
+        const diagnostic = JSON.parse(text);
+        if (diagnostic.file !== file || diagnostic.line === 0) continue;
+        const last = diagnostic.length > 0 ? diagnostic.column + diagnostic.length - 1
+            : lines[diagnostic.line - 1].length;
+        if (!byLine.has(diagnostic.line)) byLine.set(diagnostic.line, []);
+        byLine.get(diagnostic.line).push({ kind: diagnostic.kind, first: diagnostic.column, last });
     }
     return byLine;
 }
@@ -85,7 +88,7 @@ function isLengthKeepingJoin(scoreLine, column, byte) {
  * Checks one conversion's map against its MSD file and sources; returns the
  * number of bytes checked and the failures, each described.
  */
-async function checkMap({ msd, map, stderr }, sources, scoreName) {
+async function checkMap({ msd, map }, ranges, sources, scoreName) {
     const raw = JSON.parse(map.toString('utf8'));
     const failures = [];
     assert.equal(raw.version, 3);
@@ -93,7 +96,7 @@ async function checkMap({ msd, map, stderr }, sources, scoreName) {
     assert.equal(raw.x_quillbeat_columns, 'bytes');
     assert.equal(raw.sources[0], scoreName);
     const sourceLines = new Map(raw.sources.map((name) => [name, linesOf(sources[name])]));
-    const diagnostics = diagnosticsOf(stderr, scoreName);
+    const diagnostics = diagnosticsOf(ranges, scoreName, sourceLines.get(scoreName));
     const msdLines = linesOf(msd);
 
     const segments = msdLines.map(() => []);
@@ -173,8 +176,9 @@ async function checkConversion(t, label, files, scoreName, options) {
     const sources = { [scoreName]: files[scoreName] };
     const customIndex = options.indexOf('-acf');
     if (customIndex >= 0) sources[options[customIndex + 1]] = files[options[customIndex + 1]];
-    const { checked, failures } = await checkMap(warned, sources, scoreName);
-    t.diagnostic(`${label}: ${checked} bytes checked, ${failures.length} failures`);
+    const ranges = convert(files, [...options, scoreName], rangesExe);
+    assert.equal(ranges.status, 0, `${label}: the diagnostics and their ranges`);
+    const { checked, failures } = await checkMap(warned, ranges.stdout, sources, scoreName);
     console.log(`source map ${label}: ${checked} bytes checked, ${failures.length} failures`);
     assert.deepEqual(failures.slice(0, 10), [], label);
     assert.ok(checked > 0, `${label}: bytes are checked`);
