@@ -33,20 +33,16 @@ void TracedSection::File() {
     rewrites.clear();
     RunReportingChain(strFiltered, bRemoveInstruments, changes,
                       pOrigins != nullptr ? &rewrites : nullptr);
-    if (bDiagnostics) {
-        OrderDiagnostics();
-    } else {
-        pending.clear();
-    }
-    nTold = 0;
     if (pOrigins != nullptr) {
         traced.MapKept(strFiltered, rewrites, origins.spans);
         if (pOrigins->Prepares()) pOrigins->Prepare(origins.spans, origins.strPrepared);
     }
-    remove(strFiltered, ' ');
-}
-
-void TracedSection::OrderDiagnostics() {
+    if (!bDiagnostics) {
+        pending.clear();
+        nTold = 0;
+        remove(strFiltered, ' ');
+        return;
+    }
     // In the order of the text, the origins are found in one walk; that is
     // the file's order too but where a remark line gives its text twice.
     // Each filter's changes come in that order: only the seven runs are
@@ -90,6 +86,8 @@ void TracedSection::OrderDiagnostics() {
     if (!std::is_sorted(itChanges, pending.end(), before))
         std::sort(itChanges, pending.end(), before);
     if (nNotes > 0) std::inplace_merge(pending.begin(), itChanges, pending.end(), before);
+    nTold = 0;
+    remove(strFiltered, ' ');
 }
 
 void TracedSection::FileHeaderOnly() {

@@ -61,10 +61,6 @@ class TracedSection {
     std::unique_ptr<TokenVector> TakeTokenVector() { return std::move(pTokenVector); }
 
   private:
-    /// Finds the places of the changes and puts them and the notes in the
-    /// order of the file.
-    void OrderDiagnostics();
-
     // A diagnostic of the section: a note on a line, or a change of the chain.
     struct stPending {
         long nLine;

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "converter/origintable.h"
@@ -259,6 +260,27 @@ TEST(Origins, EveryContentByteComesFromItsLetterInOrder) {
         ranges[diagnostic.nLine].emplace_back(nFirst, nLast);
     }
     ASSERT_GT(ranges.size(), 1000u);
+    {
+        // Asking for origins changes no diagnostic.
+        std::string strMsd;
+        std::vector<stDiagnostic> diagnostics;
+        MemoryFiles files;
+        files.svScore = strScore;
+        files.pMsd = &strMsd;
+        files.pDiagnostics = &diagnostics;
+        std::ostringstream console;
+        std::ostringstream errors;
+        ASSERT_EQ(RunProgram({"-ri", "-ft", "-w", "song.3mle"}, console, &files, &errors),
+                  EXIT_STATUS_OK);
+        ASSERT_EQ(diagnostics.size(), warned.diagnostics.size());
+        for (std::size_t n = 0; n < diagnostics.size(); ++n) {
+            const stDiagnostic& plain = diagnostics[n];
+            const stDiagnostic& mapped = warned.diagnostics[n];
+            ASSERT_EQ(std::tie(plain.nLine, plain.nColumn, plain.nLength, plain.strText),
+                      std::tie(mapped.nLine, mapped.nColumn, mapped.nLength, mapped.strText))
+                << n;
+        }
+    }
     for (const ArgV& args : {ArgV{"-ri", "-ft"}, ArgV{"-ri", "-ft", "-w"}}) {
         const Conversion run = Convert(args, strScore);
         ASSERT_EQ(run.nStatus, EXIT_STATUS_OK);
