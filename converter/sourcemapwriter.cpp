@@ -110,22 +110,34 @@ void SourceMapWriter::Prepare(const std::vector<stOriginSpan>& spans,
                               std::string& strPrepared) const {
     strPrepared.clear();
     if (spans.empty()) return;
-    // Each segment is five values at most, with its comma.
-    strPrepared.resize(spans.size() * (4 * kMostVlqBytes + 1) + kMostVlqBytes + 1);
-    char* pOut = &strPrepared[0];
+    // A segment mostly takes five bytes with its comma: the room is made for
+    // six each and grows when a segment could need more than is left.
+    constexpr std::size_t kMostSegment = 4 * kMostVlqBytes + 1;
+    strPrepared.resize(spans.size() * 6 + kMostSegment);
+    std::size_t nUsed = 0;
+    auto room = [&strPrepared, &nUsed]() {
+        if (strPrepared.size() - nUsed < kMostSegment) strPrepared.resize(2 * strPrepared.size());
+        return &strPrepared[nUsed];
+    };
     for (std::size_t nSpan = 1; nSpan < spans.size(); ++nSpan) {
         const stOriginSpan& before = spans[nSpan - 1];
         const stOriginSpan& span = spans[nSpan];
+        char* const pStart = room();
+        char* pOut = pStart;
         *pOut++ = ',';
         pOut = PutVlq(pOut, static_cast<long long>(before.nLength));
         *pOut++ = 'A';  // the same source
         pOut = PutVlq(pOut, static_cast<long long>(span.nLine) - before.nLine);
         pOut = PutVlq(
             pOut, static_cast<long long>(span.nColumn) - static_cast<long long>(before.nColumn));
+        nUsed += static_cast<std::size_t>(pOut - pStart);
     }
+    char* const pStart = room();
+    char* pOut = pStart;
     *pOut++ = ',';
     pOut = PutVlq(pOut, static_cast<long long>(spans.back().nLength));
-    strPrepared.resize(static_cast<std::size_t>(pOut - strPrepared.data()));
+    nUsed += static_cast<std::size_t>(pOut - pStart);
+    strPrepared.resize(nUsed);
 }
 
 void SourceMapWriter::MapLine(std::size_t nMsdLine, std::size_t nMsdColumn, std::size_t nLength,
@@ -138,7 +150,13 @@ void SourceMapWriter::MapLine(std::size_t nMsdLine, std::size_t nMsdColumn, std:
     }
     Map(stOriginRun{nMsdLine, nMsdColumn, spans.front().nLength, ORIGIN_SOURCE_SCORE,
                     spans.front().nLine, spans.front().nColumn});
-    strBuffer += *pPrepared;
+    if (pPrepared->size() >= kFlushSize) {
+        // A long line goes to the file as it is, not through the buffer.
+        Flush();
+        if (!bWriteError && !pSink->Write(pPrepared->data(), pPrepared->size())) bWriteError = true;
+    } else {
+        strBuffer += *pPrepared;
+    }
     // The prepared segments end where the last span ends.
     nLastColumn = static_cast<long long>(nMsdColumn - 1 + nLength);
     nLastSourceLine = static_cast<long long>(spans.back().nLine - 1);
