@@ -128,11 +128,13 @@ int Convert(const TUI& ui, std::ostream& console, const MemoryFiles* pMemory,
             pMapWriter->Open(std::move(pMapSink));
         }
     }
-    if (!pConv->Run()) bSucceeded = false;
-    if (!pConv->Close()) bSucceeded = false;
-    // The map follows a complete MSD file, and only it.
+    const bool bConverted = pConv->Run();
+    // The map follows a complete MSD file, and only it: also one written
+    // after a custom MML file that could not be read to its end.
+    const bool bMsdWritten = pConv->Close() && bConverted;
+    if (!bMsdWritten) bSucceeded = false;
     if (pMapWriter != nullptr) {
-        if (!bSucceeded) {
+        if (!bMsdWritten) {
             pMapWriter->Discard();
         } else if (!pMapWriter->Commit()) {
             console << "main() - Error to write source map output file [" << ui.GetMapFileName()
@@ -140,7 +142,7 @@ int Convert(const TUI& ui, std::ostream& console, const MemoryFiles* pMemory,
             bSucceeded = false;
         }
     }
-    if (bSucceeded && pOrigins != nullptr) *pMemory->pOrigins = std::move(origins);
+    if (bMsdWritten && pOrigins != nullptr) *pMemory->pOrigins = std::move(origins);
     return bSucceeded ? EXIT_STATUS_OK : EXIT_STATUS_FAILED;
 }
 

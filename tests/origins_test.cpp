@@ -202,6 +202,14 @@ TEST(Origins, AFailedConversionLeavesTheTableAndTheMap) {
     EXPECT_EQ(run.origins.Runs()[0].nLine, 7);
     EXPECT_EQ(run.strMap, "old map");
     EXPECT_EQ(run.strMsd, "");
+
+    // A custom MML file that cannot be opened fails the conversion, but the
+    // MSD file is written: its map and origins are too.
+    const Conversion written = Convert({"-map", "-acf", "missing.txt"}, "[A]\nc\n");
+    EXPECT_EQ(written.nStatus, EXIT_STATUS_FAILED);
+    EXPECT_NE(written.strMsd.find("CH1=C\r\n"), std::string::npos);
+    EXPECT_EQ(OriginsOfLine(written, "CH1="), "- - - - 2:1 -");
+    EXPECT_EQ(written.strMap.rfind("{\"version\":3,", 0), 0u);
 }
 
 // A score with every kind of change, long enough to be filed on worker
