@@ -42,63 +42,125 @@ void ThreeML::WriteHeaderAndFiledSections() {
     for (int nOrdinal = 1; nOrdinal <= 5; ++nOrdinal) MakeChannel(CHANNEL_TYPE_SCC, nOrdinal);
 
     if (bRemarks && !customMML.empty()) out << "\n;\n; User custom MML definitions\n;\n\n";
-    for (const auto& itItems : customMML) {
-        out << itItems.first->strKey << '=' << itItems.first->strValue << '\n';
+    for (std::size_t nVar = 0; nVar < customMML.size(); ++nVar) {
+        const stToken& variable = *customMML[nVar].first;
+        out << variable.strKey << '=';
+        if (pOriginSink != nullptr && nVar < customOrigins.size()) {
+            MapWritten(customOrigins[nVar], variable.strValue, variable.strKey.size() + 2);
+        }
+        out << variable.strValue << '\n';
     }
 
     if (bRemarks) out << "\n;\n; Channels MML content\n;\n\n";
     auto isChannel = [](const TokenVectorMap::value_type& itItems) {
         return !IsReservedSection(itItems.first->strKey);
     };
+    std::size_t nFiled = 0;
     for (const auto& itItems : compiledMML) {
         if (!isChannel(itItems)) continue;
         const TokenVector& tokens = *itItems.second;
+        const bool bMapped = pOriginSink != nullptr && nFiled < filedSpans.size();
         WriteSection(itItems.first->strKey,
-                     tokens.empty() ? std::string() : tokens.front().strValue);
+                     tokens.empty() ? std::string() : tokens.front().strValue,
+                     bMapped ? &filedSpans[nFiled] : nullptr);
+        ++nFiled;
     }
+    filedSpans.clear();
     // Written channel sections are not kept.
     compiledMML.erase(std::remove_if(compiledMML.begin(), compiledMML.end(), isChannel),
                       compiledMML.end());
     bHeaderWritten = true;
 }
 
-void ThreeML::WriteSection(const std::string& strKey, const std::string& strContent) {
+void ThreeML::WriteSection(const std::string& strKey, const std::string& strContent,
+                           const stSectionOrigins* pSpans) {
     // The content went through the filter chain when its section was filed.
     out << strKey << '=';
     if (strContent.empty()) {
         out << "@0";
     } else {
+        // The content holds no line feed: its spans follow one another.
+        if (pSpans != nullptr)
+            pOriginSink->MapLine(out.Line(), strKey.size() + 2, strContent.size(), pSpans->spans,
+                                 &pSpans->strPrepared);
         out << strContent;
     }
     out << '\n';
 }
 
-void ThreeML::MakeChannel(ChannelType channelType, int nChannelId) {
+void ThreeML::MapWritten(const stTextOrigin& origin, std::string_view svWritten,
+                         std::size_t nColumn) {
+    std::size_t nMsdLine = out.Line();
+    std::size_t nPos = 0;
+    for (const stOriginSpan& span : origin.spans) {
+        for (std::size_t nDone = 0; nDone < span.nLength && nPos < svWritten.size();) {
+            // The bytes up to the next line feed, or the span's end.
+            std::size_t nRun = 0;
+            while (nDone + nRun < span.nLength && nPos + nRun < svWritten.size() &&
+                   svWritten[nPos + nRun] != '\n') {
+                ++nRun;
+            }
+            if (nRun > 0) {
+                pOriginSink->Map(stOriginRun{nMsdLine, nColumn, nRun, origin.source, span.nLine,
+                                             span.nColumn + nDone});
+            }
+            nDone += nRun;
+            nPos += nRun;
+            nColumn += nRun;
+            if (nDone < span.nLength && nPos < svWritten.size()) {
+                // A line feed: written as CR LF, from nowhere.
+                ++nMsdLine;
+                nColumn = 1;
+                ++nDone;
+                ++nPos;
+            }
+        }
+    }
+}
+
+ThreeML::stChannelLine ThreeML::ChannelLine(ChannelType channelType, int nOrdinal) {
     const char* szName = "FM";
-    int nPrinted = nChannelId;
-    int nPosition = nChannelId - 1;
+    int nPrinted = nOrdinal;
+    int nPosition = nOrdinal - 1;
     switch (channelType) {
         case CHANNEL_TYPE_FM:
-            if (nChannelId == 7) {
-                out << "FMR=\n";
-                return;
-            }
-            if (nChannelId > 7) {
-                nPrinted = nChannelId - 1;
-                nPosition = nChannelId - 2;
+            if (nOrdinal == 7) return stChannelLine{"FMR", -1};
+            if (nOrdinal > 7) {
+                nPrinted = nOrdinal - 1;
+                nPosition = nOrdinal - 2;
             }
             break;
         case CHANNEL_TYPE_PSG:
             szName = "PSG";
-            nPosition = nChannelId + 8;
+            nPosition = nOrdinal + 8;
             break;
         case CHANNEL_TYPE_SCC:
             szName = "SCC";
-            nPosition = nChannelId + 11;
+            nPosition = nOrdinal + 11;
             break;
     }
-    out << szName << std::to_string(nPrinted) << '=' << customMMLLists[nPosition + 1];
-    const auto itChannel = channels.find(nPosition);
+    return stChannelLine{szName + std::to_string(nPrinted), nPosition};
+}
+
+std::vector<ThreeML::stChannelLine> ThreeML::ChannelLines() {
+    std::vector<stChannelLine> lines;
+    for (int nOrdinal = 1; nOrdinal <= 10; ++nOrdinal)
+        lines.push_back(ChannelLine(CHANNEL_TYPE_FM, nOrdinal));
+    for (int nOrdinal = 1; nOrdinal <= 3; ++nOrdinal)
+        lines.push_back(ChannelLine(CHANNEL_TYPE_PSG, nOrdinal));
+    for (int nOrdinal = 1; nOrdinal <= 5; ++nOrdinal)
+        lines.push_back(ChannelLine(CHANNEL_TYPE_SCC, nOrdinal));
+    return lines;
+}
+
+void ThreeML::MakeChannel(ChannelType channelType, int nChannelId) {
+    const stChannelLine line = ChannelLine(channelType, nChannelId);
+    if (line.nPosition < 0) {
+        out << line.strName << "=\n";
+        return;
+    }
+    out << line.strName << '=' << customMMLLists[static_cast<std::size_t>(line.nPosition) + 1];
+    const auto itChannel = channels.find(line.nPosition);
     if (itChannel != channels.end()) out << itChannel->second;
     out << '\n';
 }
