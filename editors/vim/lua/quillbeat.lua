@@ -6,7 +6,7 @@ local M = {}
 --   require('quillbeat').config.settings = { findTempo = true }
 M.config = {
   cmd = { vim.g.quillbeat_lsp_program or 'quillbeat-lsp' },
-  settings = {},
+  settings = vim.empty_dict(),
 }
 
 local clients = {}
