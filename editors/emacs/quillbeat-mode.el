@@ -23,6 +23,10 @@
 
 (require 'compile)
 
+;; Set here for Eglot, which need not be loaded.
+(defvar eglot-server-programs)
+(defvar eglot-workspace-configuration)
+
 (defgroup quillbeat nil
   "3MLE scores and the quillbeat converter."
   :group 'languages
@@ -190,6 +194,10 @@ the section that the next line stands in."
     (goto-char limit)
     nil))
 
+(defun quillbeat--settings-object ()
+  "`quillbeat-lsp-settings' as a JSON object, {} when there are none."
+  (or quillbeat-lsp-settings (make-hash-table)))
+
 (defvar quillbeat-mode-syntax-table
   (let ((table (make-syntax-table)))
     (modify-syntax-entry ?/ ". 124b" table)
@@ -216,16 +224,19 @@ the section that the next line stands in."
                       (if buffer-file-name
                           (shell-quote-argument (file-name-nondirectory buffer-file-name))
                         "")))
+  ;; Eglot sends this after the start too; the server then keeps the same
+  ;; settings. A .dir-locals.el entry, read after this, wins.
   (setq-local eglot-workspace-configuration
-              (list (cons :quillbeat quillbeat-lsp-settings))))
+              (list (cons :quillbeat (quillbeat--settings-object)))))
 
 ;;;###autoload
 (add-to-list 'auto-mode-alist '("\\.3mle\\'" . quillbeat-mode))
 
 (defun quillbeat--lsp-contact (&optional _interactive)
-  "How Eglot starts quillbeat-lsp: the program and its initializationOptions."
+  "How Eglot starts quillbeat-lsp: the program, and the settings under
+\"quillbeat\" in its initializationOptions."
   (list quillbeat-lsp-program :initializationOptions
-        (or quillbeat-lsp-settings (make-hash-table))))
+        (list :quillbeat (quillbeat--settings-object))))
 
 ;;;###autoload
 (with-eval-after-load 'eglot

@@ -1,6 +1,7 @@
 -- Neovim: the package loads without errors, sets the file type, syntax and
 -- comment settings of a score, and its LSP lines start and attach the server
--- named in QUILLBEAT_LSP (when that variable names a program). Writes what it
+-- named in QUILLBEAT_LSP (when that variable names a program) with the
+-- settings { findTempo = true } set before the score opened. Writes what it
 -- saw to DUMP_TO, one "key value" a line; exits with an error status on any
 -- error message.
 local out = {}
@@ -26,6 +27,18 @@ if server ~= '' then
     return false
   end, 50)
   put('attached', attached)
+  -- The settings reach the server: with findTempo it tells that no channel
+  -- section of warnings.3mle holds a tempo.
+  local told = vim.wait(10000, function()
+    for _, diagnostic in ipairs(vim.diagnostic.get(0)) do
+      if diagnostic.message:find('-ft finds no T', 1, true) then
+        return true
+      end
+    end
+    return false
+  end, 50)
+  put('tempo_told', told)
+  put('diagnostics', #vim.diagnostic.get(0) > 0)
   -- A second score in the same folder shares the client.
   vim.cmd('edit ' .. vim.fn.fnameescape(vim.fn.expand('%:p:h') .. '/unsectioned.3mle'))
   vim.wait(5000, function() return #vim.lsp.buf_get_clients(0) > 0 end, 50)

@@ -9,7 +9,7 @@ import path from 'node:path';
 import test from 'node:test';
 import { editorsDir, sourceDir } from './dumps.mjs';
 
-const server = path.resolve(process.env.QUILLBEAT_LSP || path.join(sourceDir, 'build', 'quillbeat-lsp'));
+const server = path.resolve(process.env.QUILLBEAT_LSP || path.join(sourceDir, 'build', 'lsp', 'quillbeat-lsp'));
 
 function nvim(lsp) {
     const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillbeat-nvim-'));
@@ -19,7 +19,8 @@ function nvim(lsp) {
     const out = path.join(scratch, 'dump.txt');
     const result = spawnSync('nvim', ['--headless', '-u', 'NONE', '-i', 'NONE', '--cmd', `set packpath=${scratch}`,
         '--cmd', `let g:quillbeat_lsp_program = '${lsp || 'quillbeat-lsp-not-installed'}'`,
-        '--cmd', 'packloadall', '--cmd', 'filetype plugin on', '--cmd', 'syntax on',
+        '--cmd', 'packloadall', '--cmd', "lua require('quillbeat').config.settings = { findTempo = true }",
+        '--cmd', 'filetype plugin on', '--cmd', 'syntax on',
         '-c', `luafile ${path.join(editorsDir, 'test', 'nvim-load.lua')}`, 'warnings.3mle'], {
         cwd: path.join(sourceDir, 'examples'), encoding: 'utf8', timeout: 60000,
         env: { ...process.env, DUMP_TO: out, QUILLBEAT_LSP: lsp },
@@ -46,6 +47,7 @@ test('Neovim starts quillbeat-lsp and attaches the scores of a folder to one cli
     }
     const seen = nvim(server);
     assert.equal(seen.attached, 'true');
+    assert.equal(seen.tempo_told, 'true', 'the server did not get findTempo');
     assert.equal(seen.clients, '1');
     assert.equal(seen.second_attached, '1');
     assert.equal(seen.errmsg, '(none)');

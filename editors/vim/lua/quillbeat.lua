@@ -34,7 +34,7 @@ function M.attach(bufnr)
       name = 'quillbeat',
       cmd = M.config.cmd,
       root_dir = root,
-      init_options = M.config.settings,
+      init_options = { quillbeat = M.config.settings },
       settings = { quillbeat = M.config.settings },
       on_init = function(client)
         client.notify('workspace/didChangeConfiguration',

@@ -10,7 +10,7 @@ const serverSettings = ['findTempo', 'removeInstruments', 'removeComments', 'cus
 let client = null;
 let output = null;
 
-/** The server's own settings, as initializationOptions and under "quillbeat". */
+/** The server's own settings, sent under "quillbeat" at the start and on every change. */
 function settings() {
     const config = vscode.workspace.getConfiguration('quillbeat');
     const result = {};
@@ -23,7 +23,7 @@ function startClient(context) {
     const serverOptions = { run: { command, transport: TransportKind.stdio }, debug: { command, transport: TransportKind.stdio } };
     const clientOptions = {
         documentSelector: [{ language: '3mle' }],
-        initializationOptions: settings(),
+        initializationOptions: { quillbeat: settings() },
         outputChannel: output,
         synchronize: { configurationSection: 'quillbeat' },
     };
@@ -46,12 +46,12 @@ async function convert() {
     }
     const uri = editor.document.uri.toString();
     const result = await client.sendRequest(ExecuteCommandRequest.type, { command: 'quillbeat.convert', arguments: [uri] });
-    const status = result && typeof result.exitStatus === 'number' ? result.exitStatus : -1;
+    const status = result && typeof result.status === 'number' ? result.status : -1;
     if (result && result.console) {
         output.appendLine(result.console);
     }
     if (status === 0) {
-        vscode.window.showInformationMessage(`MSD file written: ${result.outputPath}`);
+        vscode.window.showInformationMessage(`MSD file written: ${result.output}`);
     } else {
         output.show(true);
         vscode.window.showErrorMessage(`Convert to MSD failed (exit status ${status}); see the quillbeat output.`);
