@@ -76,7 +76,7 @@ highlight default link quillbeatBlockRemark Comment
 highlight default link quillbeatKey Identifier
 highlight default link quillbeatEquals Operator
 highlight default link quillbeatError Error
-highlight default link quillbeatNote Function
+highlight default link quillbeatNote Constant
 highlight default link quillbeatRest Special
 highlight default link quillbeatDot Operator
 highlight default link quillbeatOctave Statement
