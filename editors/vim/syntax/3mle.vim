@@ -69,7 +69,7 @@ execute 'syntax region quillbeatReservedSection'
       \ . ' end=/\n' . s:header . '/me=s keepend'
       \ . ' contains=quillbeatHeader,quillbeatRemark,quillbeatBlockRemark,quillbeatKey,quillbeatEquals'
 
-highlight default link quillbeatSection Title
+highlight default link quillbeatSection PreProc
 highlight default link quillbeatReserved Keyword
 highlight default link quillbeatRemark Comment
 highlight default link quillbeatBlockRemark Comment
@@ -83,7 +83,7 @@ highlight default link quillbeatOctave Statement
 highlight default link quillbeatTie Operator
 highlight default link quillbeatTilde Operator
 highlight default link quillbeatVolume Type
-highlight default link quillbeatInstrument PreProc
+highlight default link quillbeatInstrument Special
 highlight default link quillbeatTempo Type
 highlight default link quillbeatLength Type
 highlight default link quillbeatNumber Number
