@@ -25,7 +25,8 @@
 
 ;; Set here for Eglot, which need not be loaded.
 (defvar eglot-server-programs)
-(defvar eglot-workspace-configuration)
+(declare-function eglot--major-modes "eglot")
+(declare-function jsonrpc-notify "jsonrpc")
 
 (defgroup quillbeat nil
   "3MLE scores and the quillbeat converter."
@@ -226,11 +227,7 @@ the section that the next line stands in."
               (concat "quillbeat -w "
                       (if buffer-file-name
                           (shell-quote-argument (file-name-nondirectory buffer-file-name))
-                        "")))
-  ;; Eglot sends this after the start too; the server then keeps the same
-  ;; settings. A .dir-locals.el entry, read after this, wins.
-  (setq-local eglot-workspace-configuration
-              (list (cons :quillbeat (quillbeat--settings-object)))))
+                        ""))))
 
 ;;;###autoload
 (add-to-list 'auto-mode-alist '("\\.3mle\\'" . quillbeat-mode))
@@ -241,9 +238,19 @@ the section that the next line stands in."
   (list quillbeat-lsp-program :initializationOptions
         (list :quillbeat (quillbeat--settings-object))))
 
+(defun quillbeat--eglot-connected (server)
+  "Send SERVER the settings again once it runs, if it serves 3MLE scores.
+Eglot follows the start with a workspace/didChangeConfiguration of its own,
+which has no \"quillbeat\" object and so would leave the server with its
+defaults."
+  (when (memq 'quillbeat-mode (eglot--major-modes server))
+    (jsonrpc-notify server :workspace/didChangeConfiguration
+                    (list :settings (list :quillbeat (quillbeat--settings-object))))))
+
 ;;;###autoload
 (with-eval-after-load 'eglot
-  (add-to-list 'eglot-server-programs '(quillbeat-mode . quillbeat--lsp-contact)))
+  (add-to-list 'eglot-server-programs '(quillbeat-mode . quillbeat--lsp-contact))
+  (add-hook 'eglot-connect-hook #'quillbeat--eglot-connected t))
 
 ;; The diagnostics of "quillbeat -w": "file:line:column: warning: text" and,
 ;; for the whole file, "file: warning: text". The quoted source lines start

@@ -36,11 +36,7 @@
     (should (equal (funcall (cdr entry) nil)
                    '("/opt/quillbeat-lsp" :initializationOptions
                      (:quillbeat (:findTempo t :customMML "V12")))))
-    ;; The same settings after the start, in workspace/didChangeConfiguration.
-    (with-temp-buffer
-      (quillbeat-mode)
-      (should (equal eglot-workspace-configuration
-                     '((:quillbeat . (:findTempo t :customMML "V12"))))))))
+    (should (memq #'quillbeat--eglot-connected eglot-connect-hook))))
 
 (ert-deftest quillbeat-mode-follows-a-changed-header ()
   ;; Turning a channel header into SETTINGS takes the MML colours off the
