@@ -76,6 +76,9 @@ const places = [
     [fixture, 23, 'k=c // x', 'remark'],
     [fixture, 24, '/* a */', 'remark'],
     [fixture, 24, ' k = c', '-'],
+    // The name is "A[SETTINGS": a channel section.
+    [fixture, 25, '[a[settings]', 'section'],
+    [fixture, 26, 'v', 'volume'],
     [path.join(sourceDir, 'examples', 'warnings.3mle'), 16, 'l16 e&d c2', ['length', 'length', 'length', '-', 'note', 'tie', 'note', '-', 'note', 'note']],
     [path.join(sourceDir, 'examples', 'warnings.3mle'), 17, '*/', 'remark'],
     [path.join(sourceDir, 'examples', 'warnings.3mle'), 67, '[Coda]', 'section'],
