@@ -96,10 +96,9 @@ async function grammar() {
     return registry.loadGrammar('source.3mle');
 }
 
-/** The lines of a score as the converter splits them, a byte a character. */
+/** The lines of a score as an editor shows them (LF or CR LF), a byte a character. */
 export function scoreLines(text) {
-    const end = text.indexOf('\x1a');
-    const lines = (end < 0 ? text : text.slice(0, end)).split('\n').map((line) => line.replace(/\r$/, ''));
+    const lines = text.split('\n').map((line) => line.replace(/\r$/, ''));
     if (lines.length && lines[lines.length - 1] === '') lines.pop();
     return lines;
 }
