@@ -15,6 +15,9 @@ let s:header = '\%(.*\[\)\@=\%(.*\]\)\@='
 " Open and close markers on a line make it a remark line, not a data line.
 let s:noblock = '\%(.*\%(\/\*\|\*\/\)\)\@!'
 
+" Where two items start at one place, the one defined last wins: the items
+" that take a whole line (remarks, headers) come after MML and keys.
+
 " MML, in channel sections only. Each command takes the digits behind it.
 syntax match quillbeatNumber /\d\+/ contained
 syntax match quillbeatNote /[a-g][-+#]*\d*/ contained
