@@ -228,6 +228,7 @@ void Session::QueueAllScores() {
 void Session::CheckLoop() {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
+        if (queue.empty()) idle.notify_all();
         wake.wait(lock, [this]() { return bStop || !queue.empty(); });
         if (bStop) break;
         const std::string strUri = queue.front();
@@ -250,7 +251,6 @@ void Session::CheckLoop() {
             PublishCheck(document, *pCheck);
             lock.lock();
         }
-        if (queue.empty()) idle.notify_all();
     }
     idle.notify_all();
 }
