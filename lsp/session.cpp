@@ -28,7 +28,9 @@ void Session::Log(const std::string& strLine) {
 
 void Session::SetSettings(const json& object) {
     stServerSettings newSettings;
-    if (!object.is_null()) {
+    // Some clients send an empty table as an empty array.
+    const bool bEmpty = object.is_null() || (object.is_array() && object.empty());
+    if (!bEmpty) {
         if (!object.is_object())
             throw json::type_error::create(302, "settings must be an object", nullptr);
         auto take = [&object](const char* szKey, auto& value) {
