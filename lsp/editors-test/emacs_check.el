@@ -3,8 +3,10 @@
 ;; Opens the score QB_SCORE with the server QB_SERVER, waits for Flymake's
 ;; diagnostics and checks one place: the "v20" of line 12, column 1, a
 ;; warning of three characters.
-(require 'package)
-(package-initialize)
+;; Debian's elpa packages (Eglot and the newer project and xref it needs),
+;; which -Q leaves out.
+(dolist (dir (file-expand-wildcards "/usr/share/emacs/site-lisp/elpa/*"))
+  (add-to-list 'load-path dir))
 (require 'eglot)
 (require 'flymake)
 
@@ -16,11 +18,14 @@
       eglot-workspace-configuration '((:quillbeat . (:findTempo t :removeInstruments t))))
 
 (find-file (getenv "QB_SCORE"))
-(eglot-ensure)
+;; What eglot-ensure does after a command, which batch mode never runs.
+(eglot '(quillbeat-score-mode) `(transient . ,default-directory) 'eglot-lsp-server
+       (list (getenv "QB_SERVER")) "3mle")
 (let ((deadline (+ (float-time) 60))
       (found nil))
   (while (and (not found) (< (float-time) deadline))
     (accept-process-output nil 0.1)
+    (when (bound-and-true-p flymake-mode) (flymake-start))
     (setq found (flymake-diagnostics)))
   (unless found
     (message "no diagnostics from Flymake")
