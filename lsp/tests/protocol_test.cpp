@@ -440,3 +440,36 @@ TEST(LspConvert, ConvertsTheFileOnDiskWithTheCommandLinesRules) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LspConvert, AnOutputThatIsTheInputIsRefused) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "quillbeat-lsp-same-output";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path score = dir / "loop.3mle";
+    {
+        std::ofstream out(score, std::ios::binary);
+        out << "[A]\nc\n";
+    }
+    try {
+        fs::create_symlink(score.filename(), dir / "loop.3mle.msd");
+    } catch (const fs::filesystem_error&) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "no symbolic links here";
+    }
+    const ServerRun run =
+        RunOn(Initialize() +
+              Frame(Request(2, "workspace/executeCommand",
+                            {{"command", "quillbeat.convert"},
+                             {"arguments", {FileUriOfPath(score.generic_string())}}})) +
+              ShutdownAndExit());
+    EXPECT_EQ(run.Answer(2)["result"]["status"], 1);
+    EXPECT_NE(run.Answer(2)["result"]["console"].get<std::string>().find("is the MML input file"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(score.string()), "[A]\nc\n");
+    fs::remove_all(dir);
+}
+
+}  // namespace
