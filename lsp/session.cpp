@@ -299,15 +299,17 @@ void AppendPosition(std::string& strText, const stPosition& position) {
 }  // namespace
 
 void Session::PublishCheck(const stDocument& document, const stScoreCheck& scoreCheck) {
-    publish(PublishText(document.strUri,
-                        DiagnosticsText(scoreCheck.check, false, *scoreCheck.pText, encoding),
-                        &document.nVersion));
+    // The custom MML file's first, as -w gives them: a client that has the
+    // score's has both.
     if (!scoreCheck.strCustomUri.empty()) {
         const std::string_view svCustom =
             scoreCheck.pCustomText ? std::string_view(*scoreCheck.pCustomText) : std::string_view();
         publish(PublishText(scoreCheck.strCustomUri,
                             DiagnosticsText(scoreCheck.check, true, svCustom, encoding), nullptr));
     }
+    publish(PublishText(document.strUri,
+                        DiagnosticsText(scoreCheck.check, false, *scoreCheck.pText, encoding),
+                        &document.nVersion));
 }
 
 std::string DiagnosticsText(const stCheck& check, bool bCustomFile, std::string_view svText,
