@@ -260,8 +260,9 @@ TEST(LspDiagnostics, ChangesSettingsAndTheCustomFile) {
         const ServerRun run = RunOn(strInput + ShutdownAndExit());
         const std::vector<json> score = run.Published(kScoreUri);
         ASSERT_FALSE(score.empty());
+        // A change of the settings checks the same version again.
         for (std::size_t n = 1; n < score.size(); ++n)
-            EXPECT_LT(score[n - 1]["version"], score[n]["version"]);
+            EXPECT_LE(score[n - 1]["version"], score[n]["version"]);
         EXPECT_EQ(Ranges(score.back()), step.second) << step.first;
     }
     // The custom MML file's diagnostics, from its open text, on its URI.
