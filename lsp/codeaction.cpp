@@ -39,16 +39,13 @@ void RegisterCodeAction(stServer& server) {
         const std::string& strText = *pCheck->pText;
         const TextPositions positions(strText, session.Encoding());
         const json diagnostics = DiagnosticsJson(pCheck->check, false, strText, session.Encoding());
-        // The score's diagnostics in the published list's order.
-        std::vector<std::size_t> scoreIndex;
-        for (std::size_t n = 0; n < pCheck->check.diagnostics.size(); ++n) {
-            if (!pCheck->check.diagnostics[n].bInCustomFile) scoreIndex.push_back(n);
+        // Each score diagnostic's place in the published list.
+        std::vector<std::size_t> published(pCheck->check.diagnostics.size(), 0);
+        for (std::size_t n = 0, nNext = 0; n < pCheck->check.diagnostics.size(); ++n) {
+            if (!pCheck->check.diagnostics[n].bInCustomFile) published[n] = nNext++;
         }
         auto diagnosticJson = [&](std::size_t nDiagnostic) {
-            for (std::size_t n = 0; n < scoreIndex.size(); ++n) {
-                if (scoreIndex[n] == nDiagnostic) return diagnostics.at(n);
-            }
-            return json();
+            return diagnostics.at(published.at(nDiagnostic));
         };
         if (Wanted(only, "quickfix")) {
             const json& range = params.at("range");

@@ -32,12 +32,11 @@ void RegisterDocumentSymbol(stServer& server) {
         const std::optional<stDocument> document = session.Document(strUri);
         if (pOutline == nullptr || !document) return symbols;
         const std::string& strText = *document->pText;
-        const std::vector<std::size_t> starts = LineStarts(strText);
+        const LineTable lines(strText);
         const TextPositions positions(strText, session.Encoding());
         for (const ThreeML::stSectionOutline& section : *pOutline) {
-            const std::size_t nHeader =
-                starts.at(static_cast<std::size_t>(section.nHeaderLine) - 1);
-            const std::string_view svLast = LineBytes(strText, starts, section.nLastLine);
+            const std::size_t nHeader = lines.Start(section.nHeaderLine);
+            const std::string_view svLast = lines.Line(section.nLastLine);
             const std::size_t nEnd =
                 static_cast<std::size_t>(svLast.data() - strText.data()) + svLast.size();
             const std::size_t nName = nHeader + static_cast<std::size_t>(section.nHeaderColumn) - 1;

@@ -19,9 +19,7 @@ void RegisterHover(stServer& server) {
         const std::string& strText = *document->pText;
         const std::size_t nOffset = TextPositions(strText, session.Encoding()).ToOffset(position);
         // The score's line, as the converter counts lines.
-        const std::vector<std::size_t> starts = LineStarts(strText);
-        const long nLine = static_cast<long>(
-            std::upper_bound(starts.begin(), starts.end(), nOffset) - starts.begin());
+        const long nLine = LineTable(strText).LineOf(nOffset);
         const auto itSection = std::find_if(
             pOutline->begin(), pOutline->end(), [nLine](const ThreeML::stSectionOutline& section) {
                 return section.nHeaderLine <= nLine && nLine <= section.nLastLine;

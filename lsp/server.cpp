@@ -6,9 +6,7 @@
 
 int RunServer(std::istream& in, std::ostream& out, std::ostream& log) {
     MessageWriter writer(out);
-    Session session(
-        [&writer](const nlohmann::json& message) { writer.Write(Dispatcher::Serialise(message)); },
-        log);
+    Session session([&writer](const std::string& strMessage) { writer.Write(strMessage); }, log);
     Dispatcher dispatcher([&session](const std::string& strLine) { session.Log(strLine); });
     stServer server{dispatcher, session};
     RegisterLifecycle(server);

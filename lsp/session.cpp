@@ -28,7 +28,9 @@ void Session::Log(const std::string& strLine) {
 
 void Session::SetSettings(const json& object) {
     stServerSettings newSettings;
-    if (!object.is_null()) {
+    // Some clients send an empty table as an empty array.
+    const bool bEmpty = object.is_null() || (object.is_array() && object.empty());
+    if (!bEmpty) {
         if (!object.is_object())
             throw json::type_error::create(302, "settings must be an object", nullptr);
         auto take = [&object](const char* szKey, auto& value) {
@@ -106,7 +108,8 @@ void Session::Close(const std::string& strUri) {
     }
     publish(json{{"jsonrpc", "2.0"},
                  {"method", "textDocument/publishDiagnostics"},
-                 {"params", {{"uri", strUri}, {"diagnostics", json::array()}}}});
+                 {"params", {{"uri", strUri}, {"diagnostics", json::array()}}}}
+                .dump(-1, ' ', false, json::error_handler_t::replace));
     if (!bScore) QueueAllScores();
 }
 
@@ -271,24 +274,65 @@ void Session::Stop() {
     if (checker.joinable()) checker.join();
 }
 
+namespace {
+
+std::string PublishText(const std::string& strUri, const std::string& strDiagnostics,
+                        const long* pVersion) {
+    std::string strText = R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics",)";
+    strText += R"("params":{"diagnostics":)";
+    strText += strDiagnostics;
+    strText += R"(,"uri":)";
+    strText += json(strUri).dump(-1, ' ', false, json::error_handler_t::replace);
+    if (pVersion != nullptr) strText += R"(,"version":)" + std::to_string(*pVersion);
+    strText += "}}";
+    return strText;
+}
+
+void AppendPosition(std::string& strText, const stPosition& position) {
+    strText += R"({"character":)";
+    strText += std::to_string(position.nCharacter);
+    strText += R"(,"line":)";
+    strText += std::to_string(position.nLine);
+    strText += '}';
+}
+
+}  // namespace
+
 void Session::PublishCheck(const stDocument& document, const stScoreCheck& scoreCheck) {
-    json params = {
-        {"uri", document.strUri},
-        {"diagnostics", DiagnosticsJson(scoreCheck.check, false, *scoreCheck.pText, encoding)}};
-    params["version"] = document.nVersion;
-    publish(json{{"jsonrpc", "2.0"},
-                 {"method", "textDocument/publishDiagnostics"},
-                 {"params", std::move(params)}});
+    // The custom MML file's first, as -w gives them: a client that has the
+    // score's has both.
     if (!scoreCheck.strCustomUri.empty()) {
         const std::string_view svCustom =
             scoreCheck.pCustomText ? std::string_view(*scoreCheck.pCustomText) : std::string_view();
-        publish(
-            json{{"jsonrpc", "2.0"},
-                 {"method", "textDocument/publishDiagnostics"},
-                 {"params",
-                  {{"uri", scoreCheck.strCustomUri},
-                   {"diagnostics", DiagnosticsJson(scoreCheck.check, true, svCustom, encoding)}}}});
+        publish(PublishText(scoreCheck.strCustomUri,
+                            DiagnosticsText(scoreCheck.check, true, svCustom, encoding), nullptr));
     }
+    publish(PublishText(document.strUri,
+                        DiagnosticsText(scoreCheck.check, false, *scoreCheck.pText, encoding),
+                        &document.nVersion));
+}
+
+std::string DiagnosticsText(const stCheck& check, bool bCustomFile, std::string_view svText,
+                            PositionEncoding encoding) {
+    const TextPositions positions(svText, encoding);
+    std::string strText = "[";
+    for (const stPlacedDiagnostic& placed : check.diagnostics) {
+        if (placed.bInCustomFile != bCustomFile) continue;
+        if (strText.size() > 1) strText += ',';
+        strText += R"({"code":")";
+        strText += DiagnosticKindName(placed.record.kind);
+        strText += R"(","message":)";
+        strText += json(placed.record.strText).dump(-1, ' ', false, json::error_handler_t::replace);
+        strText += R"(,"range":{"end":)";
+        AppendPosition(strText, positions.ToPosition(placed.nOffset + placed.nLength));
+        strText += R"(,"start":)";
+        AppendPosition(strText, positions.ToPosition(placed.nOffset));
+        strText += R"(},"severity":)";
+        strText += placed.record.bError ? '1' : '2';
+        strText += R"(,"source":"quillbeat"})";
+    }
+    strText += ']';
+    return strText;
 }
 
 json RangeJson(const TextPositions& positions, std::size_t nOffset, std::size_t nLength) {

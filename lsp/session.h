@@ -54,7 +54,8 @@ struct stScoreCheck {
 
 class Session {
   public:
-    using Publish = std::function<void(const nlohmann::json& notification)>;
+    /// Sends a notification, given as its serialised body.
+    using Publish = std::function<void(const std::string& strNotification)>;
 
     Session(Publish publish, std::ostream& log);
     ~Session();
@@ -130,5 +131,9 @@ class Session {
 /// The protocol's diagnostics of a check's score (or custom MML file) text.
 nlohmann::json DiagnosticsJson(const stCheck& check, bool bCustomFile, std::string_view svText,
                                PositionEncoding encoding);
+/// The same diagnostics serialised as a JSON array: the publishing of a
+/// score with thousands of warnings builds no JSON objects for them.
+std::string DiagnosticsText(const stCheck& check, bool bCustomFile, std::string_view svText,
+                            PositionEncoding encoding);
 /// The protocol's range of bytes `nOffset` to `nOffset + nLength`.
 nlohmann::json RangeJson(const TextPositions& positions, std::size_t nOffset, std::size_t nLength);

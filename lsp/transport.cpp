@@ -1,6 +1,7 @@
 // Reading and writing framed messages.
 #include "lsp/transport.h"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -113,11 +114,19 @@ MessageReader::Status MessageReader::Next(std::string& strBody, std::string& str
         }
         return Status::BAD_FRAME;
     }
-    strBody.resize(nLength);
-    in.read(&strBody[0], static_cast<std::streamsize>(nLength));
-    if (static_cast<std::size_t>(in.gcount()) != nLength) {
-        strProblem = "the input ends inside a body";
-        return Status::END;
+    // Read as it comes: a large length that the input does not hold takes
+    // no more memory than the bytes that arrive.
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    strBody.clear();
+    while (strBody.size() < nLength) {
+        const std::size_t nStart = strBody.size();
+        const std::size_t nWant = std::min(kChunk, nLength - nStart);
+        strBody.resize(nStart + nWant);
+        in.read(&strBody[nStart], static_cast<std::streamsize>(nWant));
+        if (static_cast<std::size_t>(in.gcount()) != nWant) {
+            strProblem = "the input ends inside a body";
+            return Status::END;
+        }
     }
     return Status::MESSAGE;
 }

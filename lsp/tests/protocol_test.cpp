@@ -260,8 +260,9 @@ TEST(LspDiagnostics, ChangesSettingsAndTheCustomFile) {
         const ServerRun run = RunOn(strInput + ShutdownAndExit());
         const std::vector<json> score = run.Published(kScoreUri);
         ASSERT_FALSE(score.empty());
+        // A change of the settings checks the same version again.
         for (std::size_t n = 1; n < score.size(); ++n)
-            EXPECT_LT(score[n - 1]["version"], score[n]["version"]);
+            EXPECT_LE(score[n - 1]["version"], score[n]["version"]);
         EXPECT_EQ(Ranges(score.back()), step.second) << step.first;
     }
     // The custom MML file's diagnostics, from its open text, on its URI.
@@ -436,6 +437,39 @@ TEST(LspConvert, ConvertsTheFileOnDiskWithTheCommandLinesRules) {
     EXPECT_EQ(ReadFile((dir / "bad.3mle.msd").string()), "old");
     EXPECT_EQ(run.Answer(4)["error"]["code"], -32602);
     EXPECT_EQ(run.Answer(5)["error"]["code"], -32602);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LspConvert, AnOutputThatIsTheInputIsRefused) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "quillbeat-lsp-same-output";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path score = dir / "loop.3mle";
+    {
+        std::ofstream out(score, std::ios::binary);
+        out << "[A]\nc\n";
+    }
+    try {
+        fs::create_symlink(score.filename(), dir / "loop.3mle.msd");
+    } catch (const fs::filesystem_error&) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "no symbolic links here";
+    }
+    const ServerRun run =
+        RunOn(Initialize() +
+              Frame(Request(2, "workspace/executeCommand",
+                            {{"command", "quillbeat.convert"},
+                             {"arguments", {FileUriOfPath(score.generic_string())}}})) +
+              ShutdownAndExit());
+    EXPECT_EQ(run.Answer(2)["result"]["status"], 1);
+    EXPECT_NE(run.Answer(2)["result"]["console"].get<std::string>().find("is the MML input file"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(score.string()), "[A]\nc\n");
     fs::remove_all(dir);
 }
 
