@@ -1,36 +1,36 @@
 // The page: keeps the score and the custom MML file as bytes, sends a job to
-// the conversion worker on every change and shows what comes back.
+// the conversion worker on every change and shows what comes back, the
+// changes underlined in the editors.
+import { makeEditor, selectRange, setText, showDiagnostics as underline } from './editors.js';
+import { positionOf } from './positions.js';
 
 const DEFAULT_SCORE_NAME = 'score.3mle';
 const DEFAULT_CUSTOM_NAME = 'custom.txt';
 // Typing waits this long for the next key before converting.
 const TYPING_DELAY_MS = 200;
-// Laying out text costs the browser's page thread about 0.3 s a megabyte, and
-// input waits meanwhile. So a larger score is shown, not edited: its first
-// bytes only, read-only; and the MSD file and the console show their first
-// bytes. The conversion and the download always have every byte. A text area
-// costs more than the rest: 64 KB of score lines took the page 40 to 90 ms
-// to lay out, 16 KB about 25.
-const EDITABLE_LIMIT = 256 * 1024;
-const PREVIEW_LIMIT = 16 * 1024;
+// The editors draw only the lines in view, so a score of any size is edited
+// whole. The MSD file's content lines are one line each, megabytes long, and
+// a line is laid out whole: the MSD file and the console show their first
+// bytes; the conversion and the download always have every byte.
 const SHOWN_LIMIT = 64 * 1024;
-// Diagnostics are listed this many at a time.
+// Diagnostics are listed this many at a time, and this many underlined.
 const LISTED_BATCH = 100;
+const MARKED_LIMIT = 5000;
 // The encoding is guessed from this many bytes at the start.
 const GUESS_LIMIT = 1 << 20;
 
 const $ = (id) => document.getElementById(id);
 const ui = {
-    scoreFile: $('score-file'), score: $('score'), scoreSource: $('score-source'),
+    scoreFile: $('score-file'), scoreSource: $('score-source'),
     scoreNote: $('score-note'), scoreClear: $('score-clear'),
-    customFile: $('custom-file'), customText: $('custom-text'), customSource: $('custom-source'),
+    customFile: $('custom-file'), customSource: $('custom-source'),
     customClear: $('custom-clear'), customPanel: $('custom-panel'),
     ft: $('opt-ft'), ri: $('opt-ri'), rc: $('opt-rc'), v: $('opt-v'), ac: $('opt-ac'),
     status: $('status'), statusMeaning: $('status-meaning'), command: $('command'),
     download: $('download'), announce: $('announce'),
     summary: $('diagnostic-summary'), counts: $('diagnostic-counts'),
     diagnostics: $('diagnostics'), diagnosticsMore: $('diagnostics-more'),
-    msd: $('msd'), msdMore: $('msd-more'), console: $('console'), consoleMore: $('console-more'),
+    msdMore: $('msd-more'), console: $('console'), consoleMore: $('console-more'),
 };
 
 /**
@@ -46,7 +46,30 @@ const state = {
     score: makeDocument(new Uint8Array(0), DEFAULT_SCORE_NAME, true),
     custom: null,
     lastResult: null,
+    // The diagnostics to underline, by editor, with the document they are about.
+    marked: null,
 };
+
+// The editors; each content element keeps the id the text areas had.
+const editors = {
+    score: makeEditor($('score-editor'), {
+        attributes: { id: 'score', 'aria-labelledby': 'score-label', 'aria-describedby': 'score-hint score-note' },
+        onChange: scoreEdited,
+        onViewport: drawMarks,
+    }),
+    custom: makeEditor($('custom-editor'), {
+        attributes: { id: 'custom-text', 'aria-labelledby': 'custom-label', 'aria-describedby': 'custom-hint' },
+        onChange: customEdited,
+        onViewport: drawMarks,
+    }),
+    msd: makeEditor($('msd-editor'), {
+        attributes: { id: 'msd', 'aria-labelledby': 'msd-title', 'aria-describedby': 'msd-hint' },
+        readOnly: true,
+        mml: false,
+    }),
+};
+// For scripts and tests: the editors, and the page's state.
+window.quillbeat = { editors, state };
 
 // Scores are often written in UTF-8, older ones in Shift_JIS; anything else
 // is shown byte for character.
@@ -79,9 +102,9 @@ function sizeText(size) {
     return `${(size / 1048576).toFixed(1)} MB`;
 }
 
-// A text area keeps its line breaks as LF only.
+// The editors show CR LF line ends as LF; a lone CR stays in its line.
 function asEditorText(text) {
-    return text.replace(/\r\n?/g, '\n');
+    return text.replace(/\r\n/g, '\n');
 }
 
 function encodingNote(documentState) {
@@ -94,10 +117,7 @@ function encodingNote(documentState) {
 function showScoreSource() {
     const score = state.score;
     ui.scoreSource.textContent = `(${encodingNote(score)})`;
-    if (ui.score.readOnly) {
-        ui.scoreNote.textContent = `This score is too large to edit here: the editor shows its first ` +
-            `${sizeText(PREVIEW_LIMIT)}, and the whole file is converted.`;
-    } else if (!score.typed && score.encoding !== 'utf-8') {
+    if (!score.typed && score.encoding !== 'utf-8') {
         ui.scoreNote.textContent =
             'The file is converted as it is on disk; once you edit it here, it is converted as UTF-8.';
     } else {
@@ -134,6 +154,7 @@ function currentJob() {
         w: true,
         ac: ui.ac.value,
         batch: LISTED_BATCH,
+        marked: MARKED_LIMIT,
     };
 }
 
@@ -153,7 +174,7 @@ function startConversion() {
         return;
     }
     const job = currentJob();
-    running = { id: job.id, started: performance.now() };
+    running = { id: job.id, started: performance.now(), score: state.score, custom: state.custom };
     const transfer = [job.score.buffer];
     if (job.custom) transfer.push(job.custom.buffer);
     worker.postMessage(job, transfer);
@@ -167,7 +188,7 @@ worker.onmessage = (event) => {
         if (state.lastResult && result.id === state.lastResult.id) appendDiagnostics(result.diagnostics);
         return;
     }
-    const started = running.started;
+    const job = running;
     running = null;
     if (waiting) {
         // The page changed while this ran: only the newest result is shown.
@@ -178,9 +199,9 @@ worker.onmessage = (event) => {
     if (result.failure) {
         showFailure(result.failure);
     } else {
-        showResult(result);
+        showResult(result, job);
     }
-    ui.status.dataset.ms = (performance.now() - started).toFixed(2);
+    ui.status.dataset.ms = (performance.now() - job.started).toFixed(2);
     ui.status.dataset.convertMs = (result.convertMs || 0).toFixed(2);
     // A change made while this ran may still wait for its typing delay.
     if (!scheduled) {
@@ -218,13 +239,21 @@ function quoteArgument(arg) {
 
 // Shown as printed, CR bytes and the MSD file's last byte 26 included.
 function showBytes(element, moreElement, bytes, encoding) {
-    element.textContent = decodeStart(bytes, SHOWN_LIMIT, encoding);
+    const text = decodeStart(bytes, SHOWN_LIMIT, encoding);
+    if (element instanceof HTMLElement) element.textContent = text;
+    else setText(element, text);
     moreElement.hidden = bytes.length <= SHOWN_LIMIT;
     moreElement.textContent = `Showing the first ${sizeText(SHOWN_LIMIT)} of ${sizeText(bytes.length)}.`;
 }
 
-function showResult(result) {
+function showResult(result, job) {
     state.lastResult = result;
+    // The editors first: each of their updates reads the DOM selection, which
+    // makes the browser lay out whatever changed before it.
+    const encoding = state.score.encoding;
+    showBytes(editors.msd, ui.msdMore, result.msd || new Uint8Array(0), encoding);
+    markDiagnostics(result, job);
+
     ui.status.textContent = String(result.status);
     ui.statusMeaning.textContent = STATUS_MEANINGS[result.status] || '';
     ui.command.textContent = ['quillbeat', ...result.args.filter((arg) => arg !== '-w')]
@@ -233,8 +262,6 @@ function showResult(result) {
     ui.download.disabled = !result.msd;
     ui.download.textContent = result.msd ? `Download ${result.outputName}` : 'No MSD file written';
 
-    const encoding = state.score.encoding;
-    showBytes(ui.msd, ui.msdMore, result.msd || new Uint8Array(0), encoding);
     showBytes(ui.console, ui.consoleMore, result.console, encoding);
     showDiagnostics(result);
     ui.announce.textContent = `Exit status ${result.status}, ` +
@@ -252,7 +279,56 @@ function showDiagnostics(result) {
     }
     ui.counts.replaceChildren(counts);
     ui.diagnostics.replaceChildren();
-    appendDiagnostics(result.diagnostics);
+    appendDiagnostics(result.diagnostics.slice(0, LISTED_BATCH));
+}
+
+/**
+ * Underlines the first diagnostics in their editors, with the message on
+ * hover and a marker in the gutter: those of the lines in view and around,
+ * again as the view moves, while the editor shows what was converted (after
+ * an edit, the underlines move along with the text until the next result).
+ */
+function markDiagnostics(result, job) {
+    const score = [];
+    const custom = [];
+    for (const diagnostic of result.diagnostics) {
+        if (diagnostic.line === 0) continue;
+        (editorOfFile(diagnostic.file).view === editors.custom ? custom : score).push(diagnostic);
+    }
+    state.marked = new Map([
+        [editors.score, { documentState: job.score, diagnostics: score, window: null }],
+        [editors.custom, { documentState: job.custom, diagnostics: custom, window: null }],
+    ]);
+    drawMarks(editors.score);
+    drawMarks(editors.custom);
+}
+
+// Lines around the view whose diagnostics are underlined too.
+const MARKED_MARGIN = 200;
+
+function drawMarks(view) {
+    const marked = state.marked && state.marked.get(view);
+    if (!marked) return;
+    const current = view === editors.score ? state.score : state.custom;
+    if (marked.documentState !== current) return;
+    const doc = view.state.doc;
+    const first = doc.lineAt(view.viewport.from).number;
+    const last = doc.lineAt(view.viewport.to).number;
+    if (marked.window && marked.window[0] <= first && last <= marked.window[1]) return;
+    marked.window = [first - MARKED_MARGIN, last + MARKED_MARGIN];
+    const marks = [];
+    for (const diagnostic of current ? marked.diagnostics : []) {
+        if (diagnostic.line < marked.window[0] || diagnostic.line > marked.window[1]) continue;
+        const from = positionOf(doc, current, diagnostic.line, diagnostic.col);
+        const to = positionOf(doc, current, diagnostic.line, diagnostic.col + (diagnostic.length || 1));
+        marks.push({
+            from, to: Math.max(to, Math.min(from + 1, doc.length)),
+            severity: diagnostic.error ? 'error' : 'warning',
+            source: diagnostic.kind,
+            message: `${diagnostic.text} [${diagnostic.kind}]`,
+        });
+    }
+    underline(view, marks);
 }
 
 function appendDiagnostics(diagnostics) {
@@ -300,39 +376,22 @@ ui.diagnosticsMore.addEventListener('click', listMoreDiagnostics);
 
 // ---- a diagnostic's place in its editor ----
 
-/** The editor offset of byte column `col` of line `line` (both from 1). */
-function editorOffset(documentState, line, col) {
-    const bytes = documentState.bytes;
-    let lineStart = 0;
-    for (let count = 1; count < line; ++count) {
-        const lineFeed = bytes.indexOf(0x0a, lineStart);
-        if (lineFeed < 0) break;
-        lineStart = lineFeed + 1;
-    }
-    const byteOffset = Math.min(bytes.length, lineStart + Math.max(0, col - 1));
-    return asEditorText(decode(bytes.subarray(0, byteOffset), documentState.encoding)).length;
+/** The editor and the document of a diagnostic's file. */
+function editorOfFile(file) {
+    const onCustom = state.custom && file === state.custom.name && file !== state.score.name;
+    return onCustom ? { view: editors.custom, documentState: state.custom }
+        : { view: editors.score, documentState: state.score };
 }
 
 function selectDiagnostic(item) {
-    const onCustom = state.custom && item.dataset.file === state.custom.name &&
-        item.dataset.file !== state.score.name;
-    const editor = onCustom ? ui.customText : ui.score;
-    const documentState = onCustom ? state.custom : state.score;
+    const { view, documentState } = editorOfFile(item.dataset.file);
     const line = Number(item.dataset.line);
     if (line === 0) {
-        editor.focus();
+        view.focus();
         return;
     }
-    const start = editorOffset(documentState, line, Number(item.dataset.col));
-    if (start >= editor.value.length && editor.readOnly) {
-        ui.announce.textContent = 'That place is past the part of the score shown here.';
-        editor.focus();
-        return;
-    }
-    // Blurring first makes the editor scroll the selection into view.
-    editor.blur();
-    editor.focus();
-    editor.setSelectionRange(start, Math.min(start + 1, editor.value.length));
+    const start = positionOf(view.state.doc, documentState, line, Number(item.dataset.col));
+    selectRange(view, start, Math.min(start + 1, view.state.doc.length));
 }
 
 ui.diagnostics.addEventListener('click', (event) => {
@@ -345,9 +404,7 @@ ui.diagnostics.addEventListener('click', (event) => {
 async function openScore(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     state.score = makeDocument(bytes, file.name, false);
-    ui.score.readOnly = bytes.length > EDITABLE_LIMIT;
-    ui.score.value = asEditorText(decodeStart(bytes, ui.score.readOnly ? PREVIEW_LIMIT : bytes.length,
-        state.score.encoding));
+    setText(editors.score, asEditorText(decode(bytes, state.score.encoding)));
     showScoreSource();
     scheduleConversion(0);
 }
@@ -355,7 +412,7 @@ async function openScore(file) {
 async function openCustom(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     state.custom = makeDocument(bytes, file.name, false);
-    ui.customText.value = asEditorText(decode(bytes, state.custom.encoding));
+    setText(editors.custom, asEditorText(decode(bytes, state.custom.encoding)));
     showCustomSource();
     scheduleConversion(0);
 }
@@ -367,33 +424,34 @@ ui.customFile.addEventListener('change', () => {
     if (ui.customFile.files.length) openCustom(ui.customFile.files[0]);
 });
 
-ui.score.addEventListener('input', () => {
+function scoreEdited(view) {
     const name = state.score.name;
-    state.score = makeDocument(new TextEncoder().encode(ui.score.value), name, true);
+    state.score = makeDocument(new TextEncoder().encode(view.state.doc.toString()), name, true);
     showScoreSource();
     scheduleConversion(TYPING_DELAY_MS);
-});
-ui.scoreClear.addEventListener('click', () => {
-    state.score = makeDocument(new Uint8Array(0), DEFAULT_SCORE_NAME, true);
-    ui.score.readOnly = false;
-    ui.score.value = '';
-    ui.scoreFile.value = '';
-    showScoreSource();
-    ui.score.focus();
-    scheduleConversion(0);
-});
-ui.customText.addEventListener('input', () => {
-    // Emptied, the text area means no custom MML file at all.
+}
+
+function customEdited(view) {
+    // Emptied, the editor means no custom MML file at all.
     const name = state.custom ? state.custom.name : DEFAULT_CUSTOM_NAME;
-    state.custom = ui.customText.value === ''
+    state.custom = view.state.doc.length === 0
         ? null
-        : makeDocument(new TextEncoder().encode(ui.customText.value), name, true);
+        : makeDocument(new TextEncoder().encode(view.state.doc.toString()), name, true);
     showCustomSource();
     scheduleConversion(TYPING_DELAY_MS);
+}
+
+ui.scoreClear.addEventListener('click', () => {
+    state.score = makeDocument(new Uint8Array(0), DEFAULT_SCORE_NAME, true);
+    setText(editors.score, '');
+    ui.scoreFile.value = '';
+    showScoreSource();
+    editors.score.focus();
+    scheduleConversion(0);
 });
 ui.customClear.addEventListener('click', () => {
     state.custom = null;
-    ui.customText.value = '';
+    setText(editors.custom, '');
     ui.customFile.value = '';
     showCustomSource();
     scheduleConversion(0);

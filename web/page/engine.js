@@ -22,10 +22,6 @@ function buildArguments(job) {
     return args;
 }
 
-// A diagnostic's first line after its file's name: ":LINE:COL" unless it is
-// about the whole file, the severity, the text and the kind.
-const FIRST_LINE = /^(?::(\d+):(\d+))?: (warning|error): (.*) \[([a-z-]+)\]$/;
-
 /** The counts per kind that the summary line gives, in its order, and their total. */
 function countsOfSummary(summary) {
     const kindCounts = [];
@@ -46,40 +42,34 @@ function countsOfSummary(summary) {
  * line counts them all.
  */
 function parseDiagnostics(bytes, names, limit = Infinity) {
-    const decoder = new TextDecoder('utf-8');
-    let end = bytes.length;
-    if (end > 0 && bytes[end - 1] === 0x0a) --end;
-    const summaryStart = end > 0 ? bytes.lastIndexOf(0x0a, end - 1) + 1 : 0;
-    const summary = end > 0 ? `${decoder.decode(bytes.subarray(summaryStart, end))}\n` : '';
+    const text = new TextDecoder('utf-8').decode(bytes);
+    let end = text.length;
+    if (end > 0 && text[end - 1] === '\n') --end;
+    const summaryStart = end > 0 ? text.lastIndexOf('\n', end - 1) + 1 : 0;
+    const summary = end > 0 ? `${text.slice(summaryStart, end)}\n` : '';
+    const escaped = names.map((name) => name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
+    const firstLine = new RegExp(
+        `^(${escaped.join('|')})(?::(\\d+):(\\d+))?: (warning|error): (.*) \\[([a-z-]+)\\]$`, 'gm');
     const diagnostics = [];
-    for (let start = 0; start < summaryStart;) {
-        const lineEnd = bytes.indexOf(0x0a, start);
-        const line = decoder.decode(bytes.subarray(start, lineEnd));
-        start = lineEnd + 1;
-        let match = null;
-        let name;
-        for (const candidate of names) {
-            match = line.startsWith(`${candidate}:`) && FIRST_LINE.exec(line.slice(candidate.length));
-            if (match) {
-                name = candidate;
-                break;
-            }
+    let previousStart = -1;
+    for (let match; (match = firstLine.exec(text)) !== null && match.index < summaryStart;) {
+        if (diagnostics.length) diagnostics[diagnostics.length - 1].rendered = text.slice(previousStart, match.index);
+        if (diagnostics.length === limit) {
+            previousStart = -1;
+            break;
         }
-        if (match) {
-            if (diagnostics.length === limit) break;
-            diagnostics.push({
-                file: name,
-                line: match[1] ? Number(match[1]) : 0,
-                col: match[2] ? Number(match[2]) : 0,
-                kind: match[5],
-                error: match[3] === 'error',
-                text: match[4],
-                rendered: `${line}\n`,
-            });
-        } else if (diagnostics.length) {
-            diagnostics[diagnostics.length - 1].rendered += `${line}\n`;
-        }
+        previousStart = match.index;
+        diagnostics.push({
+            file: match[1],
+            line: match[2] ? Number(match[2]) : 0,
+            col: match[3] ? Number(match[3]) : 0,
+            kind: match[6],
+            error: match[4] === 'error',
+            text: match[5],
+            rendered: '',
+        });
     }
+    if (previousStart >= 0) diagnostics[diagnostics.length - 1].rendered = text.slice(previousStart, summaryStart);
     return { diagnostics, summary, ...countsOfSummary(summary) };
 }
 

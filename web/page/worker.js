@@ -11,7 +11,9 @@ let last = null;
 function convert(job) {
     return enginePromise.then((engine) => {
         const started = performance.now();
-        const result = engine.convert({ ...job, listLimit: job.batch });
+        const result = engine.convert({ ...job, listLimit: job.marked });
+        // The page lists the first batch; of the others it underlines the place.
+        for (const diagnostic of result.diagnostics.slice(job.batch)) delete diagnostic.rendered;
         last = { id: job.id, errors: result.errors.slice(), names: [job.scoreName] };
         if (job.custom) last.names.push(job.customName);
         delete result.errors;

@@ -1,0 +1,108 @@
+// The page's three editors: the score and the custom MML file, coloured and
+// with the conversion's changes underlined, and the MSD file, read-only, whose
+// bytes can be marked where a score selection went.
+import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
+import { bracketMatching, syntaxHighlighting } from '@codemirror/language';
+import { lintGutter, lintKeymap, setDiagnostics } from '@codemirror/lint';
+import { highlightSelectionMatches, searchKeymap } from '@codemirror/search';
+import { Annotation, EditorState, StateEffect, StateField } from '@codemirror/state';
+import {
+    Decoration, EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter,
+    highlightSpecialChars, keymap, lineNumbers,
+} from '@codemirror/view';
+
+import { mmlHighlighter, mmlLanguage } from './mml-language.js';
+
+/** Marks a change the page made itself, not the user. */
+export const fromPage = Annotation.define();
+
+// Marked ranges: the MSD bytes a score selection became, or the score bytes
+// an MSD byte came from.
+const setMarks = StateEffect.define();
+const markDecoration = Decoration.mark({ class: 'qb-origin' });
+const marksField = StateField.define({
+    create: () => Decoration.none,
+    update(marks, transaction) {
+        let updated = marks.map(transaction.changes);
+        for (const effect of transaction.effects) {
+            if (effect.is(setMarks)) {
+                updated = Decoration.set(effect.value.filter((range) => range.to > range.from)
+                    .map((range) => markDecoration.range(range.from, range.to)), true);
+            }
+        }
+        return updated;
+    },
+    provide: (field) => EditorView.decorations.from(field),
+});
+
+/**
+ * An editor in `parent`; its content element gets `attributes` (its id and
+ * labels). `onChange(view)` hears the user's edits, `onSelect(view)` every
+ * move of the selection or the cursor, `onViewport(view)` every change of
+ * the lines drawn.
+ */
+export function makeEditor(parent, { attributes, readOnly = false, mml = true, onChange, onSelect, onViewport }) {
+    const extensions = [
+        // A lone CR is an ordinary byte of its line, as the converter reads it.
+        EditorState.lineSeparator.of('\n'),
+        lineNumbers(),
+        highlightActiveLineGutter(),
+        highlightSpecialChars(),
+        drawSelection(),
+        highlightActiveLine(),
+        highlightSelectionMatches(),
+        keymap.of([...defaultKeymap, ...searchKeymap, ...lintKeymap, ...(readOnly ? [] : historyKeymap)]),
+        EditorView.contentAttributes.of(attributes),
+        marksField,
+        EditorView.updateListener.of((update) => {
+            if (update.docChanged && onChange &&
+                update.transactions.some((transaction) => !transaction.annotation(fromPage))) {
+                onChange(update.view);
+            }
+            // Drawn from the listener itself, the view is not updated yet.
+            if (update.viewportChanged && onViewport) queueMicrotask(() => onViewport(update.view));
+            if (update.selectionSet && onSelect &&
+                update.transactions.some((transaction) => !transaction.annotation(fromPage))) {
+                onSelect(update.view);
+            }
+        }),
+    ];
+    if (readOnly) {
+        extensions.push(EditorState.readOnly.of(true));
+    } else {
+        extensions.push(history(), lintGutter(), bracketMatching());
+    }
+    if (mml) extensions.push(mmlLanguage, syntaxHighlighting(mmlHighlighter));
+    return new EditorView({ parent, state: EditorState.create({ doc: '', extensions }) });
+}
+
+/** Puts `text` in the editor as the page's own change: not an edit of the user's. */
+export function setText(view, text) {
+    view.dispatch({
+        changes: { from: 0, to: view.state.doc.length, insert: text },
+        selection: { anchor: 0 },
+        annotations: fromPage.of(true),
+    });
+}
+
+/** Underlines `diagnostics` ({ from, to, severity, message, actions }). */
+export function showDiagnostics(view, diagnostics) {
+    view.dispatch({ ...setDiagnostics(view.state, diagnostics), annotations: fromPage.of(true) });
+}
+
+/** Marks the ranges ({ from, to }); `scrollTo` brings the first into view. */
+export function markRanges(view, ranges, scrollTo = false) {
+    const effects = [setMarks.of(ranges)];
+    if (scrollTo && ranges.length) effects.push(EditorView.scrollIntoView(ranges[0].from, { y: 'center' }));
+    view.dispatch({ effects, annotations: fromPage.of(true) });
+}
+
+/** Selects `from` to `to` and scrolls it into view, as the page's own move. */
+export function selectRange(view, from, to, focus = true) {
+    view.dispatch({
+        selection: { anchor: from, head: to },
+        effects: EditorView.scrollIntoView(from, { y: 'center' }),
+        annotations: fromPage.of(true),
+    });
+    if (focus) view.focus();
+}
