@@ -37,6 +37,10 @@ struct stDiagnostic {
     long nLine = 0;
     /// Bytes from 1 in the line as stored in the file.
     long nColumn = 0;
+    /// How many bytes of the line, from the column, hold what was written
+    /// there (the whole "V20", the "&", the "<<" run); 0 for a diagnostic
+    /// about the rest of its line or about the whole file.
+    long nLength = 0;
     DiagnosticKind kind = DIAGNOSTIC_KIND_SYNTAX;
     /// An error (the syntax error) rather than a warning.
     bool bError = false;

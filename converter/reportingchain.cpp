@@ -20,11 +20,12 @@ char At(const std::string& strText, Pos nPos, Pos nBack, char chSubstitute) {
     return nPos >= nBack && nPos - nBack < strText.size() ? strText[nPos - nBack] : chSubstitute;
 }
 
-// A change at `nPos` with empty texts.
-stChange MakeChange(Pos nPos, DiagnosticKind kind) {
+// A change at `nPos`, about `nSpan` bytes, with empty texts.
+stChange MakeChange(Pos nPos, DiagnosticKind kind, Pos nSpan) {
     stChange change{};
     change.nPos = nPos;
     change.kind = kind;
+    change.nSpan = nSpan;
     return change;
 }
 
@@ -57,7 +58,7 @@ void Ampersand(std::string& strText, ChangeList& changes) {
         const char chBefore = strText[nPos - 1];
         if (!IsAsciiAlpha(chBefore) && chBefore != '.') return;
         strText[nPos] = ' ';
-        changes.push_back(MakeChange(nPos, DIAGNOSTIC_KIND_TIE));
+        changes.push_back(MakeChange(nPos, DIAGNOSTIC_KIND_TIE, 1));
     });
 }
 
@@ -75,14 +76,15 @@ void CombineQuarterNotes(std::string& strText, ChangeList& changes) {
                              chFirstNote == chSecondNote && chFirstDigit == chSecondDigit;
         if (!bJoined) {
             strText[nPos] = ' ';
-            changes.push_back(MakeChange(nPos, DIAGNOSTIC_KIND_TIE));
+            changes.push_back(MakeChange(nPos, DIAGNOSTIC_KIND_TIE, 1));
             return;
         }
         int nDigit = chFirstDigit - '0';
         if (chFirstDigit != '1') nDigit /= 2;
         const char chJoined = static_cast<char>('0' + nDigit);
         if ((chFirstDigit - '0') % 2 == 1 || chFirstDigit == '0') {
-            stChange change = MakeChange(nPos, DIAGNOSTIC_KIND_JOIN);
+            // From the tie to the end of the second note.
+            stChange change = MakeChange(nPos, DIAGNOSTIC_KIND_JOIN, 3);
             CopyWritten(change.szWritten, strText, nPos - 2, nPos + 3);
             change.szBecame[0] = chFirstNote;
             change.szBecame[1] = chJoined;
@@ -109,7 +111,8 @@ void Dot(std::string& strText, ChangeList& changes) {
         }
         if (!IsAsciiAlpha(chNote) || !IsAsciiDigit(chNoteDigit) || (chNote != 'L' && chNote != 'l'))
             return;
-        stChange change = MakeChange(nPos, DIAGNOSTIC_KIND_LENGTH_DOT);
+        // The dot that is dropped, where the change is told.
+        stChange change = MakeChange(nPos, DIAGNOSTIC_KIND_LENGTH_DOT, 1);
         CopyWritten(change.szWritten, strText, nCommand, nPos + 1);
         CopyWritten(change.szBecame, strText, nCommand, nPos);
         changes.push_back(change);
@@ -123,7 +126,7 @@ void OctaveLower(std::string& strText, ChangeList& changes) {
         Pos nEnd = nPos + 1;
         while (nEnd < strText.size() && strText[nEnd] == '<') ++nEnd;
         if (nEnd - nPos < 2) return;
-        stChange change = MakeChange(nPos, DIAGNOSTIC_KIND_OCTAVE);
+        stChange change = MakeChange(nPos, DIAGNOSTIC_KIND_OCTAVE, nEnd - nPos);
         change.nCount = nEnd - nPos;
         changes.push_back(change);
         // Every "<" of the run that another follows becomes a space; the
@@ -137,7 +140,7 @@ void Tilde(std::string& strText, ChangeList& changes) {
     ForEachMarker(strText, '~', [&](Pos nPos) {
         if (nPos < 2) return;
         const Pos nSpan = IsAsciiDigit(At(strText, nPos + 2, 0, ' ')) ? 3 : 2;
-        stChange change = MakeChange(nPos, DIAGNOSTIC_KIND_TILDE);
+        stChange change = MakeChange(nPos, DIAGNOSTIC_KIND_TILDE, nSpan);
         CopyWritten(change.szWritten, strText, nPos, nPos + nSpan);
         changes.push_back(change);
         Blank(strText, nPos, nSpan);
@@ -162,7 +165,7 @@ void InvalidVolume(std::string& strText, ChangeList& changes) {
         }
         const bool bAbove = ParseLeadingInt(szDigit) > 15;
         if (!bThreeDigits && !bAbove) return;
-        stChange change = MakeChange(nPos, DIAGNOSTIC_KIND_VOLUME);
+        stChange change = MakeChange(nPos, DIAGNOSTIC_KIND_VOLUME, bThreeDigits ? 4 : 3);
         change.nCount = bAbove ? 1 : 0;
         CopyWritten(change.szWritten, strText, nPos, nPos + (bThreeDigits ? 4 : 3));
         if (bThreeDigits) strText[nPos + 3] = ' ';
@@ -193,7 +196,7 @@ void Instruments(std::string& strText, ChangeList& changes) {
             nSpan == 2 && !bFirst && nPos + 1 < strText.size() && chFirst != ' ';
         const bool bLeavesDigit = nSpan == 4 && IsAsciiDigit(At(strText, nPos + 4, 0, ' '));
         if (bTakesMusic || bLeavesDigit) {
-            stChange change = MakeChange(nPos, DIAGNOSTIC_KIND_INSTRUMENT);
+            stChange change = MakeChange(nPos, DIAGNOSTIC_KIND_INSTRUMENT, bLeavesDigit ? 5 : 2);
             change.nCount = bLeavesDigit ? 1 : 0;
             CopyWritten(change.szWritten, strText, nPos, nPos + (bLeavesDigit ? 5 : 2));
             changes.push_back(change);

@@ -17,6 +17,8 @@ struct stChange {
     /// Of an octave-down run, how many "<" it held; of a volume, whether it
     /// was above 15.
     std::size_t nCount;
+    /// How many bytes of the text, from `nPos`, hold what the change is about.
+    std::size_t nSpan;
     /// What was written and what it became, without the spaces earlier
     /// filters wrote.
     char szWritten[8];

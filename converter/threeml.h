@@ -58,12 +58,47 @@ class ThreeML : public AbstractBase {
     void AddCustomMML(std::string strCustomMML, int nChannel) override;
     void RemovelAllCustomMML() override;
 
+    /// One channel definition line of the MSD file: the output channel it
+    /// names and the zero-based channel section that plays on it (-1 for FMR,
+    /// which none plays).
+    struct stChannelLine {
+        std::string strName;
+        int nPosition;
+    };
+    /// The channel definition lines in the order they are written.
+    static std::vector<stChannelLine> ChannelLines();
+
+    /// One section of a score as the compile stage reads it.
+    struct stSectionOutline {
+        /// The name between the brackets, as written (letter case kept).
+        std::string strName;
+        /// From 1: the header line and the last line before the next header
+        /// (or the score's last line).
+        long nHeaderLine = 0;
+        long nLastLine = 0;
+        /// The header's bytes in the header line: from the column (from 1)
+        /// of its "[" for `nHeaderLength` bytes, to its "]" or the line end.
+        long nHeaderColumn = 0;
+        long nHeaderLength = 0;
+        /// One of the two sections that hold no channel.
+        bool bReserved = false;
+        /// A channel section's content key ("CH3") and the output channels
+        /// that play it, none for a section past the played ones; empty for a
+        /// reserved section.
+        std::string strContentKey;
+        std::vector<std::string> playedBy;
+    };
+    /// The sections of the score `svScore`, read with the compile stage's line
+    /// grammar: lines end as in a file, nothing after a byte 26 is read, and
+    /// MML before the first header stops the reading as a syntax error does.
+    static std::vector<stSectionOutline> Outline(std::string_view svScore);
+
   protected:
     bool Compile() override;
     bool Link() override;
 
     TokenType CheckToken(const std::string& strToken);
-    void ExtractTokenValue(TokenType type, const std::string& strToken, stToken& token);
+    static void ExtractTokenValue(TokenType type, const std::string& strToken, stToken& token);
     void FilterValue(std::string& strToken);
     /// The filter chain without its two space removals, for a text that holds
     /// no spaces yet.
@@ -71,6 +106,7 @@ class ThreeML : public AbstractBase {
     void AddToken(std::unique_ptr<stToken> pTokenSection,
                   std::unique_ptr<TokenVector> pTokenVector);
     void MakeChannel(ChannelType channelType, int nChannelId);
+    static stChannelLine ChannelLine(ChannelType channelType, int nOrdinal);
     void Clear();
 
   private:

@@ -73,32 +73,49 @@ void ThreeML::WriteSection(const std::string& strKey, const std::string& strCont
     out << '\n';
 }
 
-void ThreeML::MakeChannel(ChannelType channelType, int nChannelId) {
+ThreeML::stChannelLine ThreeML::ChannelLine(ChannelType channelType, int nOrdinal) {
     const char* szName = "FM";
-    int nPrinted = nChannelId;
-    int nPosition = nChannelId - 1;
+    int nPrinted = nOrdinal;
+    int nPosition = nOrdinal - 1;
     switch (channelType) {
         case CHANNEL_TYPE_FM:
-            if (nChannelId == 7) {
-                out << "FMR=\n";
-                return;
-            }
-            if (nChannelId > 7) {
-                nPrinted = nChannelId - 1;
-                nPosition = nChannelId - 2;
+            if (nOrdinal == 7) return stChannelLine{"FMR", -1};
+            if (nOrdinal > 7) {
+                nPrinted = nOrdinal - 1;
+                nPosition = nOrdinal - 2;
             }
             break;
         case CHANNEL_TYPE_PSG:
             szName = "PSG";
-            nPosition = nChannelId + 8;
+            nPosition = nOrdinal + 8;
             break;
         case CHANNEL_TYPE_SCC:
             szName = "SCC";
-            nPosition = nChannelId + 11;
+            nPosition = nOrdinal + 11;
             break;
     }
-    out << szName << std::to_string(nPrinted) << '=' << customMMLLists[nPosition + 1];
-    const auto itChannel = channels.find(nPosition);
+    return stChannelLine{szName + std::to_string(nPrinted), nPosition};
+}
+
+std::vector<ThreeML::stChannelLine> ThreeML::ChannelLines() {
+    std::vector<stChannelLine> lines;
+    for (int nOrdinal = 1; nOrdinal <= 10; ++nOrdinal)
+        lines.push_back(ChannelLine(CHANNEL_TYPE_FM, nOrdinal));
+    for (int nOrdinal = 1; nOrdinal <= 3; ++nOrdinal)
+        lines.push_back(ChannelLine(CHANNEL_TYPE_PSG, nOrdinal));
+    for (int nOrdinal = 1; nOrdinal <= 5; ++nOrdinal)
+        lines.push_back(ChannelLine(CHANNEL_TYPE_SCC, nOrdinal));
+    return lines;
+}
+
+void ThreeML::MakeChannel(ChannelType channelType, int nChannelId) {
+    const stChannelLine line = ChannelLine(channelType, nChannelId);
+    if (line.nPosition < 0) {
+        out << line.strName << "=\n";
+        return;
+    }
+    out << line.strName << '=' << customMMLLists[static_cast<std::size_t>(line.nPosition) + 1];
+    const auto itChannel = channels.find(line.nPosition);
     if (itChannel != channels.end()) out << itChannel->second;
     out << '\n';
 }

@@ -232,6 +232,7 @@ void ThreeML::ReportAt(long nLine, std::size_t nColumn, DiagnosticKind kind,
     diagnostic.strFile = strInputFileName;
     diagnostic.nLine = nLine;
     diagnostic.nColumn = static_cast<long>(nColumn);
+    diagnostic.nLength = 0;
     diagnostic.kind = kind;
     diagnostic.bError = bError;
     diagnostic.strText = DiagnosticNoteText(kind);

@@ -21,7 +21,7 @@ void TracedSection::Start(std::unique_ptr<stToken> pTokenSection,
 
 void TracedSection::Note(long nLine, std::size_t nColumn, DiagnosticKind kind,
                          std::size_t nLineIndex) {
-    pending.push_back(stPending{nLine, nColumn, kind, nLineIndex, std::string::npos});
+    pending.push_back(stPending{nLine, nColumn, kind, nLineIndex, std::string::npos, 0});
 }
 
 void TracedSection::File() {
@@ -41,8 +41,19 @@ void TracedSection::File() {
     TracedText::stCursor cursor;
     for (const auto& itOrder : order) {
         const TracedText::stOrigin origin = traced.Origin(itOrder.first, cursor);
-        pending.push_back(stPending{origin.nLine, origin.nColumn, changes[itOrder.second].kind,
-                                    origin.nIndex, itOrder.second});
+        const stChange& change = changes[itOrder.second];
+        // What the change is about ends at the origin of its last byte, found
+        // from the first on; the rest of the line when it goes on to another.
+        std::size_t nLast = itOrder.first + std::max<std::size_t>(change.nSpan, 1) - 1;
+        nLast = std::min(nLast, strFiltered.size() - 1);
+        TracedText::stCursor lastCursor = cursor;
+        const TracedText::stOrigin last = traced.Origin(nLast, lastCursor);
+        const bool bOneLine = last.nLine == origin.nLine && last.nColumn >= origin.nColumn;
+        const std::size_t nLength = bOneLine
+                                        ? last.nColumn - origin.nColumn + 1
+                                        : traced.Line(origin.nIndex).size() - origin.nColumn + 1;
+        pending.push_back(stPending{origin.nLine, origin.nColumn, change.kind, origin.nIndex,
+                                    itOrder.second, nLength});
     }
     // The file's order: by line, then column, then kind; the same place twice
     // keeps the order of the text. The notes and the changes are each in that
@@ -82,6 +93,7 @@ std::size_t TracedSection::Tell(DiagnosticSink& sink, stDiagnostic& diagnostic, 
         const stPending& note = pending[nTold];
         diagnostic.nLine = note.nLine;
         diagnostic.nColumn = static_cast<long>(note.nColumn);
+        diagnostic.nLength = static_cast<long>(note.nLength);
         diagnostic.kind = note.kind;
         // Worded now, in memory reused from one diagnostic to the next.
         diagnostic.strText.clear();

@@ -61,6 +61,7 @@ class TracedSection {
         DiagnosticKind kind;
         std::size_t nLineIndex;  // the kept line it points into
         std::size_t nChange;     // in `changes`, or npos for a note
+        std::size_t nLength;     // bytes of the line; 0 for a note
     };
 
     std::unique_ptr<stToken> pTokenSection;

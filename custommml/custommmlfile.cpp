@@ -19,30 +19,42 @@ bool CustomMMLFile::Open(std::unique_ptr<ByteSource> pSource) {
     return true;
 }
 
+namespace {
+
+// Every key that names a channel taking custom MML, with its channel number.
+const std::array<std::pair<const char*, int>, 17> kChannels = {{
+    {"FM1", 1},
+    {"FM2", 2},
+    {"FM3", 3},
+    {"FM4", 4},
+    {"FM5", 5},
+    {"FM6", 6},
+    {"FM7", 7},
+    {"FM8", 8},
+    {"FM9", 9},
+    {"PSG1", 10},
+    {"PSG2", 11},
+    {"PSG3", 12},
+    {"SCC1", 13},
+    {"SCC2", 14},
+    {"SCC3", 15},
+    {"SCC4", 16},
+    {"SCC5", 17},
+}};
+
+}  // namespace
+
 int CustomMMLFile::ChannelOfKey(const std::string& strKey) {
-    static const std::array<std::pair<const char*, int>, 17> kChannels = {{
-        {"FM1", 1},
-        {"FM2", 2},
-        {"FM3", 3},
-        {"FM4", 4},
-        {"FM5", 5},
-        {"FM6", 6},
-        {"FM7", 7},
-        {"FM8", 8},
-        {"FM9", 9},
-        {"PSG1", 10},
-        {"PSG2", 11},
-        {"PSG3", 12},
-        {"SCC1", 13},
-        {"SCC2", 14},
-        {"SCC3", 15},
-        {"SCC4", 16},
-        {"SCC5", 17},
-    }};
     for (const auto& channel : kChannels) {
         if (strKey == channel.first) return channel.second;
     }
     return 0;
+}
+
+std::vector<std::string> CustomMMLFile::ChannelKeys() {
+    std::vector<std::string> keys;
+    for (const auto& channel : kChannels) keys.emplace_back(channel.first);
+    return keys;
 }
 
 void CustomMMLFile::ReportTo(DiagnosticSink* pNewSink, const std::string& strNewFileName) {

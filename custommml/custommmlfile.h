@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/base.h"
 #include "converter/diagnosticsink.h"
@@ -34,6 +35,9 @@ class CustomMMLFile {
     /// The custom MML channel number of a file key, or 0 for a key that names
     /// no channel that takes custom MML (FMR among them).
     static int ChannelOfKey(const std::string& strKey);
+    /// The keys that name a channel taking custom MML, in the file's order
+    /// of channels (FM1 to FM9, PSG1 to PSG3, SCC1 to SCC5).
+    static std::vector<std::string> ChannelKeys();
 
   private:
     void ReportIgnoredKey(long nLine, const std::string& strKey, std::string_view svLine);

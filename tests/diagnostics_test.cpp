@@ -174,6 +174,56 @@ TEST(Diagnostics, PositionsPointIntoTheFile) {
     });
 }
 
+// "LINE:COLUMN+LENGTH kind" of each diagnostic: how much of the line each covers.
+std::vector<std::string> Spans(const std::vector<stDiagnostic>& diagnostics) {
+    std::vector<std::string> spans;
+    for (const stDiagnostic& diagnostic : diagnostics) {
+        spans.push_back(
+            std::to_string(diagnostic.nLine) + ":" + std::to_string(diagnostic.nColumn) + "+" +
+            std::to_string(diagnostic.nLength) + " " + DiagnosticKindName(diagnostic.kind));
+    }
+    return spans;
+}
+
+TEST(Diagnostics, LengthsCoverWhatWasWritten) {
+    struct LengthCase {
+        const char* szWhat;
+        ArgV options;
+        std::string strScore;
+        std::vector<std::string> spans;
+    };
+    const std::vector<LengthCase> cases = {
+        {"ties, a join from its tie to the second note",
+         {},
+         "[A]\nC&D C3&C3\n",
+         {"2:2+1 tie", "2:7+3 join"}},
+        {"the dropped dot", {}, "[A]\nL16.\n", {"2:4+1 length-dot"}},
+        {"octave runs", {}, "[A]\n<<<C <<D\n", {"2:1+3 octave", "2:6+2 octave"}},
+        {"tildes with and without their digit",
+         {},
+         "[A]\nCD~5E AB~~5\n",
+         {"2:3+2 tilde", "2:9+3 tilde"}},
+        {"two- and three-digit volumes", {}, "[A]\nV20 V015\n", {"2:1+3 volume", "2:5+4 volume"}},
+        {"instruments", {"-ri"}, "[A]\n@1234 @C\n", {"2:1+5 instrument", "2:7+2 instrument"}},
+        {"spaces written inside count", {}, "[A]\nV 2  0 c\n", {"2:1+6 volume"}},
+        {"a change that goes on to the next line covers the rest of its own",
+         {},
+         "[A]\nc V2\n0\n",
+         {"2:3+2 volume"}},
+        {"a tilde at the very end", {}, "[A]\nCD~\n", {"2:3+1 tilde"}},
+        {"whole-line and whole-file kinds cover no bytes",
+         {"-ft"},
+         "[A]\nC // x\nC /* y\n",
+         {"2:1+0 remark", "3:3+0 block-remark", "0:0+0 tempo"}},
+        {"the syntax error", {}, "  C\n", {"1:3+0 syntax"}},
+    };
+    for (const LengthCase& c : cases) {
+        ArgV args = c.options;
+        args.insert(args.begin(), "-w");
+        EXPECT_EQ(Spans(Convert(args, c.strScore).diagnostics), c.spans) << c.szWhat;
+    }
+}
+
 TEST(Diagnostics, OnALongLine) {
     // 16 MB of plain MML in one line, with a change at its start, in its
     // middle and at its end.

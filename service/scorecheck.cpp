@@ -1,0 +1,102 @@
+// Checking a score in memory through the program's own run, and placing each
+// diagnostic at a byte offset of its text.
+#include "service/scorecheck.h"
+
+#include <sstream>
+
+#include "frontend/driver.h"
+
+ArgV ArgumentsOf(const stCheckSettings& settings) {
+    ArgV args;
+    if (settings.bFindTempo) args.push_back("-ft");
+    if (settings.bRemoveInstruments) args.push_back("-ri");
+    if (settings.bRemoveComments) args.push_back("-rc");
+    if (!settings.strCustomMML.empty()) {
+        args.push_back("-ac");
+        args.push_back(settings.strCustomMML);
+    }
+    if (!settings.strCustomMMLFileName.empty()) {
+        args.push_back("-acf");
+        args.push_back(settings.strCustomMMLFileName);
+    }
+    return args;
+}
+
+std::vector<std::size_t> LineStarts(std::string_view svText) {
+    const std::size_t nEnd = std::min(svText.find('\x1a'), svText.size());
+    std::vector<std::size_t> starts{0};
+    for (std::size_t nPos = svText.find('\n'); nPos < nEnd; nPos = svText.find('\n', nPos + 1)) {
+        starts.push_back(nPos + 1);
+    }
+    return starts;
+}
+
+std::string_view LineBytes(std::string_view svText, const std::vector<std::size_t>& starts,
+                           long nLine) {
+    if (nLine < 1 || static_cast<std::size_t>(nLine) > starts.size()) return {};
+    const std::size_t nStart = starts[static_cast<std::size_t>(nLine) - 1];
+    const std::size_t nTextEnd = std::min(svText.find('\x1a'), svText.size());
+    std::size_t nEnd = std::min(svText.find('\n', nStart), nTextEnd);
+    if (nEnd > nStart && nEnd < svText.size() && svText[nEnd] == '\n' && svText[nEnd - 1] == '\r')
+        --nEnd;
+    return svText.substr(nStart, nEnd - nStart);
+}
+
+namespace {
+
+void Place(stPlacedDiagnostic& placed, std::string_view svText,
+           const std::vector<std::size_t>& starts) {
+    const stDiagnostic& record = placed.record;
+    if (record.nLine < 1) return;
+    const std::string_view svLine = LineBytes(svText, starts, record.nLine);
+    const std::size_t nLineStart = static_cast<std::size_t>(svLine.data() - svText.data());
+    const std::size_t nColumn =
+        std::min(static_cast<std::size_t>(std::max(record.nColumn, 1L)) - 1, svLine.size());
+    placed.nOffset = nLineStart + nColumn;
+    const std::size_t nRest = svLine.size() - nColumn;
+    placed.nLength =
+        record.nLength > 0 ? std::min(static_cast<std::size_t>(record.nLength), nRest) : nRest;
+}
+
+}  // namespace
+
+stCheck CheckScore(std::string_view svScore, const std::string& strScoreName,
+                   const stCheckSettings& settings) {
+    stCheck check;
+    ArgV args = ArgumentsOf(settings);
+    args.insert(args.begin(), "-w");
+    args.push_back(strScoreName);
+    MemoryFiles files;
+    files.svScore = svScore;
+    files.pMsd = &check.strMsd;
+    if (settings.strCustomMMLText) files.svCustomMML = *settings.strCustomMMLText;
+    std::vector<stDiagnostic> records;
+    files.pDiagnostics = &records;
+    std::ostringstream console;
+    std::ostringstream warnings;
+    check.nStatus = RunProgram(args, console, &files, &warnings);
+    check.strConsole = console.str();
+    check.strWarnings = warnings.str();
+
+    const std::vector<std::size_t> scoreStarts = LineStarts(svScore);
+    std::vector<std::size_t> customStarts;
+    const std::string_view svCustom = settings.strCustomMMLText
+                                          ? std::string_view(*settings.strCustomMMLText)
+                                          : std::string_view();
+    if (settings.strCustomMMLText) customStarts = LineStarts(svCustom);
+    check.diagnostics.reserve(records.size());
+    for (stDiagnostic& record : records) {
+        stPlacedDiagnostic placed;
+        placed.bInCustomFile = !settings.strCustomMMLFileName.empty() &&
+                               record.strFile == settings.strCustomMMLFileName &&
+                               record.kind == DIAGNOSTIC_KIND_CUSTOM;
+        placed.record = std::move(record);
+        if (placed.bInCustomFile) {
+            Place(placed, svCustom, customStarts);
+        } else {
+            Place(placed, svScore, scoreStarts);
+        }
+        check.diagnostics.push_back(std::move(placed));
+    }
+    return check;
+}

@@ -1,0 +1,67 @@
+// Checking a score held in memory: the conversion as `quillbeat -w` runs it on
+// the same bytes and settings, with every diagnostic placed at a byte offset
+// of the text it is about. The faces (language server, page) build on this.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "converter/diagnostic.h"
+#include "frontend/tui.h"
+
+/// The options of a conversion, as the -w command line gives them.
+struct stCheckSettings {
+    bool bFindTempo = false;          // -ft
+    bool bRemoveInstruments = false;  // -ri
+    bool bRemoveComments = false;     // -rc
+    /// The -ac text; none when empty.
+    std::string strCustomMML;
+    /// The -acf file: its name as messages give it and its bytes. Without
+    /// text the named file cannot be opened, as on the command line.
+    std::string strCustomMMLFileName;
+    std::optional<std::string> strCustomMMLText;
+};
+
+/// The command-line arguments that give `settings`, without the score's name.
+ArgV ArgumentsOf(const stCheckSettings& settings);
+
+/// A diagnostic of a check with the byte range it covers in its text: the
+/// score, or the custom MML file's text.
+struct stPlacedDiagnostic {
+    stDiagnostic record;
+    /// In the custom MML file, not in the score.
+    bool bInCustomFile = false;
+    /// Byte offset from the start of its text, and how many bytes it covers:
+    /// the record's length, the rest of the line for a whole-line one (without
+    /// a CR before the line feed), 0 at offset 0 for a whole-file one.
+    std::size_t nOffset = 0;
+    std::size_t nLength = 0;
+};
+
+struct stCheck {
+    int nStatus = -1;
+    /// The MSD file's bytes; empty when none was written.
+    std::string strMsd;
+    /// What the program printed (header and messages) and the -w text.
+    std::string strConsole;
+    std::string strWarnings;
+    std::vector<stPlacedDiagnostic> diagnostics;
+};
+
+/// Where each line of `svText` starts, the lines ending as the converter reads
+/// them: at a line feed, a byte 26 ending the text. Line N (from 1) starts at
+/// element N-1.
+std::vector<std::size_t> LineStarts(std::string_view svText);
+
+/// The byte range of line `nLine` (from 1) in `svText` without its line end,
+/// given `starts` from LineStarts; empty past the last line.
+std::string_view LineBytes(std::string_view svText, const std::vector<std::size_t>& starts,
+                           long nLine);
+
+/// Converts `svScore`, named `strScoreName` in messages, with -w and
+/// `settings`, in memory.
+stCheck CheckScore(std::string_view svScore, const std::string& strScoreName,
+                   const stCheckSettings& settings);
