@@ -8,15 +8,17 @@
 
 void TracedSection::Start(std::unique_ptr<stToken> pTokenSection,
                           std::unique_ptr<TokenVector> pTokenVector, int nNumber,
-                          bool bRemoveInstruments) {
+                          bool bRemoveInstruments, bool bMapOrigins) {
     this->pTokenSection = std::move(pTokenSection);
     this->pTokenVector = std::move(pTokenVector);
     this->nNumber = nNumber;
     this->bRemoveInstruments = bRemoveInstruments;
+    this->bMapOrigins = bMapOrigins;
     traced.Clear();
     pending.clear();
     nTold = 0;
     strFiltered.clear();
+    spans.clear();
 }
 
 void TracedSection::Note(long nLine, std::size_t nColumn, DiagnosticKind kind,
@@ -27,7 +29,8 @@ void TracedSection::Note(long nLine, std::size_t nColumn, DiagnosticKind kind,
 void TracedSection::File() {
     traced.MoveTextInto(strFiltered);
     changes.clear();
-    RunReportingChain(strFiltered, bRemoveInstruments, changes);
+    rewrites.clear();
+    RunReportingChain(strFiltered, bRemoveInstruments, changes, bMapOrigins ? &rewrites : nullptr);
     // In the order of the text, the origins are found in one walk; that is
     // the file's order too but where a remark line gives its text twice.
     // Each filter's changes come in that order: only the seven runs are
@@ -72,6 +75,7 @@ void TracedSection::File() {
         std::sort(itChanges, pending.end(), before);
     if (nNotes > 0) std::inplace_merge(pending.begin(), itChanges, pending.end(), before);
     nTold = 0;
+    if (bMapOrigins) traced.MapKept(strFiltered, rewrites, spans);
     remove(strFiltered, ' ');
 }
 
@@ -83,6 +87,7 @@ void TracedSection::FileHeaderOnly() {
     pending.erase(itBody, pending.end());
     nTold = 0;
     strFiltered.clear();
+    spans.clear();
 }
 
 std::size_t TracedSection::Tell(DiagnosticSink& sink, stDiagnostic& diagnostic, std::size_t nMost) {

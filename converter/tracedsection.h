@@ -26,9 +26,10 @@ class TracedSection {
     static constexpr int kPlayedChannels = 17;
 
     /// Empties the section, keeping its memory, for channel section number
-    /// `nNumber` (from 1) with its own token and data tokens.
+    /// `nNumber` (from 1) with its own token and data tokens; with
+    /// `bMapOrigins`, filing also finds the origin of every byte it keeps.
     void Start(std::unique_ptr<stToken> pTokenSection, std::unique_ptr<TokenVector> pTokenVector,
-               int nNumber, bool bRemoveInstruments);
+               int nNumber, bool bRemoveInstruments, bool bMapOrigins = false);
     /// The MML as read, with its origins.
     TracedText& Traced() { return traced; }
     /// Takes note of a line: a diagnostic of `kind` at column `nColumn` of
@@ -50,6 +51,9 @@ class TracedSection {
 
     /// After `File`: the MML through the chain, without spaces.
     std::string& Filtered() { return strFiltered; }
+    /// After `File` with origins asked for: where each byte of `Filtered`
+    /// came from, in its order.
+    std::vector<stOriginSpan>& Spans() { return spans; }
     std::unique_ptr<stToken> TakeTokenSection() { return std::move(pTokenSection); }
     std::unique_ptr<TokenVector> TakeTokenVector() { return std::move(pTokenVector); }
 
@@ -68,6 +72,7 @@ class TracedSection {
     std::unique_ptr<TokenVector> pTokenVector;
     int nNumber = 0;
     bool bRemoveInstruments = false;
+    bool bMapOrigins = false;
     TracedText traced;
     /// The notes as they are taken; after filing, every diagnostic in order.
     std::vector<stPending> pending;
@@ -76,4 +81,6 @@ class TracedSection {
     /// The changes by position: the position and the change.
     std::vector<std::pair<std::size_t, std::size_t>> order;
     std::string strFiltered;
+    RewriteList rewrites;
+    std::vector<stOriginSpan> spans;
 };

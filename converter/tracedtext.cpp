@@ -92,3 +92,51 @@ TracedText::stOrigin TracedText::Origin(std::size_t nPos, stCursor& cursor) cons
 std::string_view TracedText::Line(std::size_t nIndex) const {
     return std::string_view(strLines.data() + lines[nIndex].nStart, lines[nIndex].nSize);
 }
+
+void TracedText::MapKept(std::string_view svFiltered, RewriteList& rewrites,
+                         std::vector<stOriginSpan>& spans) const {
+    spans.clear();
+    // Each filter's rewrites come in the order of the text; a byte written
+    // twice keeps the first change that wrote it.
+    std::stable_sort(rewrites.begin(), rewrites.end(),
+                     [](const stRewrite& a, const stRewrite& b) { return a.nPos < b.nPos; });
+    // The places of the changes only grow with the bytes they wrote, so one
+    // walk finds them all; they are kept from going back all the same.
+    std::vector<stOriginSpan> changePlaces;
+    changePlaces.reserve(rewrites.size());
+    stCursor cursor;
+    std::size_t nFloor = 0;
+    for (const stRewrite& rewrite : rewrites) {
+        nFloor = std::max(nFloor, std::min(rewrite.nChangePos, svFiltered.size() - 1));
+        const stOrigin origin = Origin(nFloor, cursor);
+        changePlaces.push_back(stOriginSpan{origin.nLine, origin.nColumn, 1});
+    }
+    auto add = [&spans](long nLine, std::size_t nColumn) {
+        if (!spans.empty()) {
+            stOriginSpan& last = spans.back();
+            if (last.nLine == nLine && last.nColumn + last.nLength == nColumn) {
+                ++last.nLength;
+                return;
+            }
+        }
+        spans.push_back(stOriginSpan{nLine, nColumn, 1});
+    };
+    std::size_t nRewrite = 0;
+    for (const stPiece& piece : pieces) {
+        const stLine& line = lines[piece.nIndex];
+        const char* const pPiece = strLines.data() + line.nStart + piece.nOffset;
+        std::size_t nTextPos = piece.nTextStart;
+        for (std::size_t nByte = 0; nByte < piece.nSize; ++nByte) {
+            if (pPiece[nByte] == ' ') continue;
+            if (nTextPos < svFiltered.size() && svFiltered[nTextPos] != ' ') {
+                while (nRewrite < rewrites.size() && rewrites[nRewrite].nPos < nTextPos) ++nRewrite;
+                if (nRewrite < rewrites.size() && rewrites[nRewrite].nPos == nTextPos) {
+                    add(changePlaces[nRewrite].nLine, changePlaces[nRewrite].nColumn);
+                } else {
+                    add(line.nLine, piece.nOffset + nByte + 1);
+                }
+            }
+            ++nTextPos;
+        }
+    }
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "converter/diagnostic.h"
+#include "converter/origintable.h"
 #include "frontend/tui.h"
 
 /// Exit statuses of the program.
@@ -31,6 +32,13 @@ struct MemoryFiles {
     /// With "-w", receives every diagnostic in the order it is printed, its
     /// source line included.
     std::vector<stDiagnostic>* pDiagnostics = nullptr;
+    /// With "-map", receives the source map; left as it was when the
+    /// conversion fails, and without it the map is written nowhere.
+    std::string* pMap = nullptr;
+    /// Receives where every byte of the MSD file came from, with or without
+    /// "-map"; left as it was when the conversion fails. Asking for it sends
+    /// the score through the careful path, which writes the same MSD file.
+    OriginTable* pOrigins = nullptr;
 };
 
 /// Runs the program on `args` (the arguments after the program name), writing
