@@ -1,8 +1,10 @@
 // The page: keeps the score and the custom MML file as bytes, sends a job to
 // the conversion worker on every change and shows what comes back, the
 // changes underlined in the editors.
-import { makeEditor, selectRange, setText, showDiagnostics as underline } from './editors.js';
-import { positionOf } from './positions.js';
+import {
+    fromPage, markRanges, makeEditor, selectRange, setText, showDiagnostics as underline,
+} from './editors.js';
+import { lineStarts, placeOf, positionOf, positionOfOffset } from './positions.js';
 
 const DEFAULT_SCORE_NAME = 'score.3mle';
 const DEFAULT_CUSTOM_NAME = 'custom.txt';
@@ -30,7 +32,8 @@ const ui = {
     download: $('download'), announce: $('announce'),
     summary: $('diagnostic-summary'), counts: $('diagnostic-counts'),
     diagnostics: $('diagnostics'), diagnosticsMore: $('diagnostics-more'),
-    msdMore: $('msd-more'), console: $('console'), consoleMore: $('console-more'),
+    msdMore: $('msd-more'), msdOrigin: $('msd-origin'), msdGoto: $('msd-goto'), msdGotoForm: $('msd-goto-form'),
+    fixAll: $('fix-all'), fixAllNote: $('fix-all-note'), console: $('console'), consoleMore: $('console-more'),
 };
 
 /**
@@ -48,6 +51,9 @@ const state = {
     lastResult: null,
     // The diagnostics to underline, by editor, with the document they are about.
     marked: null,
+    // The documents of the result shown: the score, the custom MML file and
+    // the MSD file ({ bytes, encoding }).
+    shown: null,
 };
 
 // The editors; each content element keeps the id the text areas had.
@@ -56,16 +62,19 @@ const editors = {
         attributes: { id: 'score', 'aria-labelledby': 'score-label', 'aria-describedby': 'score-hint score-note' },
         onChange: scoreEdited,
         onViewport: drawMarks,
+        onSelect: sourceSelected,
     }),
     custom: makeEditor($('custom-editor'), {
         attributes: { id: 'custom-text', 'aria-labelledby': 'custom-label', 'aria-describedby': 'custom-hint' },
         onChange: customEdited,
         onViewport: drawMarks,
+        onSelect: sourceSelected,
     }),
     msd: makeEditor($('msd-editor'), {
         attributes: { id: 'msd', 'aria-labelledby': 'msd-title', 'aria-describedby': 'msd-hint' },
         readOnly: true,
         mml: false,
+        onSelect: msdMoved,
     }),
 };
 // For scripts and tests: the editors, and the page's state.
@@ -184,6 +193,11 @@ function startConversion() {
 // it now: a result overtaken by a later change does not count.
 worker.onmessage = (event) => {
     const result = event.data;
+    if (pendingLookups.has(result.tag)) {
+        pendingLookups.get(result.tag)(result.stale || result.failure ? null : result);
+        pendingLookups.delete(result.tag);
+        return;
+    }
     if (result.type === 'more') {
         if (state.lastResult && result.id === state.lastResult.id) appendDiagnostics(result.diagnostics);
         return;
@@ -218,6 +232,20 @@ worker.onerror = (event) => {
     ui.status.dataset.busy = String(scheduled);
 };
 
+// Lookups in the last result shown, answered by the worker in turn.
+const pendingLookups = new Map();
+let nextTag = 1;
+
+/** Resolves to the worker's answer, or null when the result it was about is gone. */
+function lookUp(message) {
+    if (!state.lastResult) return Promise.resolve(null);
+    const tag = nextTag++;
+    return new Promise((resolve) => {
+        pendingLookups.set(tag, resolve);
+        worker.postMessage({ ...message, id: state.lastResult.id, tag });
+    });
+}
+
 function showFailure(message) {
     ui.status.textContent = '-';
     ui.statusMeaning.textContent = `The converter failed: ${message}`;
@@ -251,7 +279,14 @@ function showResult(result, job) {
     // The editors first: each of their updates reads the DOM selection, which
     // makes the browser lay out whatever changed before it.
     const encoding = state.score.encoding;
-    showBytes(editors.msd, ui.msdMore, result.msd || new Uint8Array(0), encoding);
+    state.shown = {
+        score: job.score, custom: job.custom,
+        msd: { bytes: result.msd || new Uint8Array(0), encoding },
+    };
+    showBytes(editors.msd, ui.msdMore, state.shown.msd.bytes, encoding);
+    markRanges(editors.score, []);
+    markRanges(editors.custom, []);
+    ui.msdOrigin.textContent = '-';
     markDiagnostics(result, job);
 
     ui.status.textContent = String(result.status);
@@ -264,6 +299,9 @@ function showResult(result, job) {
 
     showBytes(ui.console, ui.consoleMore, result.console, encoding);
     showDiagnostics(result);
+    ui.fixAll.disabled = !result.diagnostics.some((diagnostic) => diagnostic.line > 0 &&
+        editorOfFile(diagnostic.file).view === editors.score);
+    ui.fixAllNote.textContent = '';
     ui.announce.textContent = `Exit status ${result.status}, ` +
         `${result.diagnosticCount} change${result.diagnosticCount === 1 ? '' : 's'} listed.`;
 }
@@ -320,15 +358,227 @@ function drawMarks(view) {
     for (const diagnostic of current ? marked.diagnostics : []) {
         if (diagnostic.line < marked.window[0] || diagnostic.line > marked.window[1]) continue;
         const from = positionOf(doc, current, diagnostic.line, diagnostic.col);
-        const to = positionOf(doc, current, diagnostic.line, diagnostic.col + (diagnostic.length || 1));
+        // A length of 0: the rest of the line.
+        const to = diagnostic.length === 0 ? doc.lineAt(from).to
+            : positionOf(doc, current, diagnostic.line, diagnostic.col + (diagnostic.length || 1));
+        const message = `${diagnostic.text} [${diagnostic.kind}]`;
         marks.push({
             from, to: Math.max(to, Math.min(from + 1, doc.length)),
             severity: diagnostic.error ? 'error' : 'warning',
             source: diagnostic.kind,
-            message: `${diagnostic.text} [${diagnostic.kind}]`,
+            message,
+            renderMessage: view === editors.score ? () => messageWithFixes(diagnostic, message) : undefined,
         });
     }
     underline(view, marks);
+}
+
+// ---- proven fixes ----
+
+/** The byte range of a score diagnostic, [from, to). */
+function byteRange(documentState, diagnostic) {
+    const starts = lineStarts(documentState);
+    const from = starts[diagnostic.line - 1] + diagnostic.col - 1;
+    return [from, from + (diagnostic.length || 0)];
+}
+
+/**
+ * A diagnostic's message on hover, and below it the fixes the conversion
+ * proves for it, asked for when it is shown.
+ */
+function messageWithFixes(diagnostic, message) {
+    const box = document.createElement('div');
+    box.className = 'qb-message';
+    box.textContent = message;
+    const result = state.lastResult;
+    const documentState = state.shown && state.shown.score;
+    if (!result || documentState !== state.score) return box;
+    const fixes = document.createElement('div');
+    fixes.className = 'qb-fixes';
+    fixes.textContent = 'Looking for a proven fix…';
+    box.append(fixes);
+    const index = result.diagnostics.indexOf(diagnostic);
+    const [from, to] = byteRange(documentState, diagnostic);
+    lookUp({ type: 'fixes', all: false, from, to }).then((answer) => {
+        const own = answer ? answer.fixes.filter((fix) => fix.diagnostic === index) : [];
+        fixes.replaceChildren();
+        if (!own.length) {
+            fixes.textContent = 'No fix: writing it otherwise would change the MSD file.';
+            return;
+        }
+        for (const fix of own) {
+            const button = document.createElement('button');
+            button.type = 'button';
+            button.className = 'qb-fix';
+            button.textContent = fix.title;
+            button.addEventListener('click', () => applyFixes([fix]));
+            fixes.append(button);
+        }
+    });
+    return box;
+}
+
+/**
+ * Makes `fixes` (byte edits of the score last converted, sorted, apart) in
+ * the score's bytes and in its editor, which keeps the file's line ends and
+ * encoding; then converts again.
+ */
+function applyFixes(fixes) {
+    const documentState = state.score;
+    if (!state.shown || state.shown.score !== documentState || !fixes.length) return false;
+    const bytes = documentState.bytes;
+    const pieces = [];
+    let kept = 0;
+    const doc = editors.score.state.doc;
+    const changes = [];
+    for (const fix of fixes) {
+        pieces.push(bytes.subarray(kept, fix.offset), fix.text);
+        kept = fix.offset + fix.length;
+        changes.push({
+            from: positionOfOffset(doc, documentState, fix.offset),
+            to: positionOfOffset(doc, documentState, fix.offset + fix.length),
+            insert: decode(fix.text, documentState.encoding),
+        });
+    }
+    pieces.push(bytes.subarray(kept));
+    const edited = new Uint8Array(pieces.reduce((size, piece) => size + piece.length, 0));
+    let offset = 0;
+    for (const piece of pieces) {
+        edited.set(piece, offset);
+        offset += piece.length;
+    }
+    editors.score.dispatch({ changes, annotations: fromPage.of(true), userEvent: 'input.fix' });
+    state.score = { ...makeDocument(edited, documentState.name, documentState.typed), encoding: documentState.encoding };
+    showScoreSource();
+    scheduleConversion(0);
+    return true;
+}
+
+ui.fixAll.addEventListener('click', async () => {
+    ui.fixAll.disabled = true;
+    ui.fixAllNote.textContent = 'Proving the fixes…';
+    const answer = await lookUp({ type: 'fixes', all: true });
+    if (!answer) {
+        ui.fixAllNote.textContent = 'The score changed meanwhile; try again.';
+        ui.fixAll.disabled = false;
+        return;
+    }
+    const made = applyFixes(answer.fixes);
+    ui.fixAllNote.textContent = made
+        ? `${answer.fixes.length} fix${answer.fixes.length === 1 ? '' : 'es'} made.`
+        : 'No change has a proven fix.';
+    ui.announce.textContent = ui.fixAllNote.textContent;
+});
+
+// ---- where the MSD bytes came from ----
+
+function originName(origin) {
+    if (!origin) return 'generated';
+    const name = origin.source === 'score' ? state.shown.score.name
+        : origin.source === 'custom' ? state.shown.custom.name : '-ac';
+    return `${name}:${origin.line}:${origin.col}`;
+}
+
+/**
+ * Shows where MSD bytes came from: `places` ({ line, col } from 1) of the MSD
+ * file; the first one's origin in #msd-origin, and the source bytes of all of
+ * them selected in their editor.
+ */
+async function showOrigins(places) {
+    const answer = await lookUp({ type: 'origin', places });
+    if (!answer) return;
+    const origins = answer.origins;
+    ui.msdOrigin.textContent = originName(origins[0]);
+    ui.msdOrigin.dataset.source = origins[0] ? origins[0].source : 'generated';
+    markRanges(editors.score, []);
+    markRanges(editors.custom, []);
+    const found = origins.filter((origin) => origin && origin.source !== 'command');
+    if (!found.length) return;
+    const source = found[0].source;
+    const view = source === 'custom' ? editors.custom : editors.score;
+    const documentState = source === 'custom' ? state.shown.custom : state.shown.score;
+    if (documentState !== (source === 'custom' ? state.custom : state.score)) return;
+    const doc = view.state.doc;
+    const ranges = found.filter((origin) => origin.source === source).map((origin) => {
+        const from = positionOf(doc, documentState, origin.line, origin.col);
+        return { from, to: positionOf(doc, documentState, origin.line, origin.col + 1) };
+    });
+    markRanges(view, ranges);
+    selectRange(view, ranges[0].from, ranges[ranges.length - 1].to, false);
+}
+
+// The byte after the cursor, or the bytes selected (a thousand at most).
+const ORIGIN_PLACES_LIMIT = 1000;
+
+function msdMoved(view) {
+    if (!state.shown) return;
+    const { from, to } = view.state.selection.main;
+    const doc = view.state.doc;
+    const places = [];
+    for (let position = from; position < Math.max(to, from + 1) && places.length < ORIGIN_PLACES_LIMIT;) {
+        if (position >= doc.length) break;
+        const place = placeOf(doc, state.shown.msd, position);
+        const line = doc.lineAt(position);
+        if (position < line.to) places.push(place);
+        position = position < line.to ? position + 1 : line.to + 1;
+    }
+    if (places.length) showOrigins(places);
+    else ui.msdOrigin.textContent = 'generated';
+}
+
+// "LINE:COL" as a tool prints it; "LINE,COL" and "LINE COL" too.
+ui.msdGotoForm.addEventListener('submit', (event) => {
+    event.preventDefault();
+    const match = /^\s*(\d+)\s*[:, ]\s*(\d+)\s*$/.exec(ui.msdGoto.value);
+    if (!match || !state.shown) {
+        ui.msdOrigin.textContent = 'Write the place as LINE:COLUMN, for example 30:1412.';
+        return;
+    }
+    const line = Number(match[1]);
+    const col = Number(match[2]);
+    const doc = editors.msd.state.doc;
+    if (line <= doc.lines) {
+        const position = positionOf(doc, state.shown.msd, line, col);
+        markRanges(editors.msd, [{ from: position, to: Math.min(position + 1, doc.lineAt(position).to) }], true);
+    }
+    showOrigins([{ line, col }]);
+});
+
+// The MSD bytes selected score text became, marked in the MSD pane.
+const SELECTED_LINES_LIMIT = 500;
+
+async function sourceSelected(view) {
+    if (!state.shown) return;
+    const custom = view === editors.custom;
+    const documentState = custom ? state.shown.custom : state.shown.score;
+    if (!documentState || documentState !== (custom ? state.custom : state.score)) return;
+    const { from, to } = view.state.selection.main;
+    if (from === to) {
+        markRanges(editors.msd, []);
+        return;
+    }
+    const doc = view.state.doc;
+    const start = placeOf(doc, documentState, from);
+    const end = placeOf(doc, documentState, to);
+    const pieces = [];
+    for (let line = start.line; line <= end.line && pieces.length < SELECTED_LINES_LIMIT; ++line) {
+        const first = line === start.line ? start.col : 1;
+        const last = line === end.line ? end.col - 1 : 0x7fffffff;
+        if (last >= first) pieces.push({ line, first, last });
+    }
+    const answer = await lookUp({ type: 'origins-from', source: custom ? 'custom' : 'score', pieces });
+    if (!answer) return;
+    const msdDoc = editors.msd.state.doc;
+    const ranges = [];
+    for (const run of answer.runs) {
+        if (run.line > msdDoc.lines) continue;
+        const runFrom = positionOf(msdDoc, state.shown.msd, run.line, run.col);
+        const runTo = positionOf(msdDoc, state.shown.msd, run.line, run.col + run.length);
+        if (runTo > runFrom) ranges.push({ from: runFrom, to: runTo });
+    }
+    ranges.sort((left, right) => left.from - right.from);
+    markRanges(editors.msd, ranges, true);
+    editors.msd.contentDOM.dataset.marked = String(answer.runs.reduce((total, run) => total + run.length, 0));
 }
 
 function appendDiagnostics(diagnostics) {

@@ -7,6 +7,8 @@
 const INPUT_SLOT_SCORE = 0;
 const INPUT_SLOT_CUSTOM_MML = 1;
 const INPUT_SLOT_ARGUMENTS = 2;
+// The texts an MSD byte can come from, by the number the module gives them.
+const ORIGIN_SOURCES = ['score', 'custom', 'command'];
 
 /** The arguments the command line would be given for these options. */
 function buildArguments(job) {
@@ -136,12 +138,9 @@ class QuillbeatEngine {
         this.writeInput(INPUT_SLOT_CUSTOM_MML, job.custom || new Uint8Array(0));
         this.writeInput(INPUT_SLOT_ARGUMENTS, joined);
 
-        this.module._QbConvert(job.custom ? 1 : 0);
-        // HEAPU8 may be a new view after the memory grew during the run.
-        const block = this.module.HEAPU8.subarray(
-            this.module._QbResultData(),
-            this.module._QbResultData() + this.module._QbResultSize());
-        const reader = new ResultReader(block);
+        const listLimit = job.listLimit === undefined ? Infinity : job.listLimit;
+        this.module._QbConvert(job.custom ? 1 : 0, Math.min(listLimit, 0x7fffffff));
+        const reader = this.resultReader();
         const result = { args };
         result.status = reader.number();
         const msdWritten = reader.number() !== 0;
@@ -152,8 +151,73 @@ class QuillbeatEngine {
         const names = [job.scoreName];
         if (job.custom) names.push(job.customName);
         result.errors = reader.bytesView();
-        Object.assign(result, parseDiagnostics(result.errors, names, job.listLimit));
+        Object.assign(result, parseDiagnostics(result.errors, names, listLimit));
+        // The converter's own records of the same diagnostics give the length
+        // of each one's range in bytes.
+        const placed = reader.number();
+        for (let index = 0; index < placed; ++index) {
+            reader.number();
+            const line = reader.number();
+            const col = reader.number();
+            const length = reader.number();
+            const diagnostic = result.diagnostics[index];
+            if (diagnostic && diagnostic.line === line && diagnostic.col === col) diagnostic.length = length;
+        }
         return result;
+    }
+
+    // HEAPU8 may be a new view after the memory grew during a call.
+    resultReader() {
+        const data = this.module._QbResultData();
+        return new ResultReader(this.module.HEAPU8.subarray(data, data + this.module._QbResultSize()));
+    }
+
+    /**
+     * Where byte `col` of MSD line `line` (both from 1) of the last
+     * conversion came from: { source: 'score', 'custom' or 'command', line,
+     * col }, or null for a byte the converter wrote itself.
+     */
+    originAt(line, col) {
+        this.module._QbOriginAt(line, col);
+        const reader = this.resultReader();
+        const found = reader.number() !== 0;
+        const source = ORIGIN_SOURCES[reader.number()];
+        const originLine = reader.number();
+        const originCol = reader.number();
+        return found ? { source, line: originLine, col: originCol } : null;
+    }
+
+    /**
+     * The MSD bytes of the last conversion that came from columns `first` to
+     * `last` of line `line` of `source`: [{ line, col, length }] in MSD order.
+     */
+    originsFrom(source, line, first, last) {
+        this.module._QbOriginsFrom(ORIGIN_SOURCES.indexOf(source), line, first, last);
+        const reader = this.resultReader();
+        const runs = [];
+        for (let count = reader.number(); count > 0; --count) {
+            runs.push({ line: reader.number(), col: reader.number(), length: reader.number() });
+        }
+        return runs;
+    }
+
+    /**
+     * The proven fixes of the last conversion's score: all that can be made
+     * at once with `all`, else those of the diagnostics meeting bytes `from`
+     * to `to`. Each: { diagnostic (its index), offset, length, text (bytes),
+     * title }.
+     */
+    fixes(all, from = 0, to = 0) {
+        this.module._QbFixes(all ? 1 : 0, from, to);
+        const reader = this.resultReader();
+        const fixes = [];
+        for (let count = reader.number(); count > 0; --count) {
+            fixes.push({
+                diagnostic: reader.number(), offset: reader.number(), length: reader.number(),
+                text: reader.bytesField(), title: reader.text(),
+            });
+        }
+        return fixes;
     }
 }
 

@@ -75,3 +75,22 @@ export function byteOffsetOf(documentState, line, col) {
     if (line < 1 || line > starts.length) return -1;
     return starts[line - 1] + col - 1;
 }
+
+/** The line and column (from 1) of byte `offset` of the document. */
+export function placeOfOffset(documentState, offset) {
+    const starts = lineStarts(documentState);
+    let low = 0;
+    let high = starts.length - 1;
+    while (low < high) {
+        const middle = (low + high + 1) >> 1;
+        if (starts[middle] <= offset) low = middle;
+        else high = middle - 1;
+    }
+    return { line: low + 1, col: offset - starts[low] + 1 };
+}
+
+/** The editor position of byte `offset` of the document. */
+export function positionOfOffset(doc, documentState, offset) {
+    const { line, col } = placeOfOffset(documentState, offset);
+    return positionOf(doc, documentState, line, col);
+}

@@ -26,6 +26,22 @@ function convert(job) {
     });
 }
 
+// Lookups in the last conversion: where an MSD byte came from, the MSD bytes
+// a piece of a source became, proven fixes. Answered only for conversion `id`.
+function lookUp(engine, request) {
+    if (!last || last.id !== request.id) return { type: request.type, id: request.id, stale: true };
+    const answer = { type: request.type, id: request.id, tag: request.tag };
+    if (request.type === 'origin') {
+        answer.origins = request.places.map((place) => engine.originAt(place.line, place.col));
+    } else if (request.type === 'origins-from') {
+        answer.runs = request.pieces.flatMap((piece) =>
+            engine.originsFrom(request.source, piece.line, piece.first, piece.last));
+    } else {
+        answer.fixes = engine.fixes(request.all, request.from, request.to);
+    }
+    return answer;
+}
+
 // Diagnostics `from` to `from + batch` of conversion `id`, if it was the last.
 function listMore(request) {
     if (!last || last.id !== request.id) return;
@@ -38,11 +54,13 @@ self.onmessage = async (event) => {
     try {
         if (message.type === 'more') {
             listMore(message);
+        } else if (['origin', 'origins-from', 'fixes'].includes(message.type)) {
+            self.postMessage(lookUp(await enginePromise, message));
         } else {
             await convert(message);
         }
     } catch (error) {
-        self.postMessage({ type: message.type === 'more' ? 'more' : 'converted', id: message.id,
+        self.postMessage({ type: message.type || 'converted', id: message.id, tag: message.tag,
             failure: String((error && error.message) || error), diagnostics: [] });
     }
 };
