@@ -77,8 +77,13 @@ const editors = {
         onSelect: msdMoved,
     }),
 };
-// For scripts and tests: the editors, and the page's state.
-window.quillbeat = { editors, state };
+// For scripts and tests: the editors, the page's state, and where MSD bytes
+// of the result shown came from ([{ line, col }] to origins, as #msd-origin
+// is told them).
+window.quillbeat = {
+    editors, state,
+    originsAt: (places) => lookUp({ type: 'origin', places }).then((answer) => answer && answer.origins),
+};
 
 // Scores are often written in UTF-8, older ones in Shift_JIS; anything else
 // is shown byte for character.
@@ -301,7 +306,6 @@ function showResult(result, job) {
     showDiagnostics(result);
     ui.fixAll.disabled = !result.diagnostics.some((diagnostic) => diagnostic.line > 0 &&
         editorOfFile(diagnostic.file).view === editors.score);
-    ui.fixAllNote.textContent = '';
     ui.announce.textContent = `Exit status ${result.status}, ` +
         `${result.diagnosticCount} change${result.diagnosticCount === 1 ? '' : 's'} listed.`;
 }

@@ -11,6 +11,9 @@ export const TOKEN_CLASSES = [
 ];
 
 const tags = Object.fromEntries(TOKEN_CLASSES.map((name) => [name, Tag.define()]));
+// The tokenizer's names for them: prefixed, as some plain names (such as
+// "header") already stand for a tag of the editor library's own.
+const tokenTable = Object.fromEntries(TOKEN_CLASSES.map((name) => [`qb-${name}`, tags[name]]));
 
 /** Each token gets the class `qb-NAME`. */
 export const mmlHighlighter = tagHighlighter(
@@ -82,51 +85,57 @@ function mmlToken(stream, state) {
     return null;
 }
 
+/** The class of the next token of a line, as the converter reads the line. */
+function tokenOf(stream, state) {
+    if (stream.sol()) {
+        state.line = classifyLine(stream.string);
+        state.value = !stream.string.includes('=');
+        state.number = null;
+        if (state.line.kind === 'header') state.section = state.line.reserved ? 'reserved' : 'channel';
+    }
+    const line = state.line;
+    if (line.kind === 'header') {
+        stream.skipToEnd();
+        return line.reserved ? 'reserved' : 'header';
+    }
+    if (line.kind === 'remark') {
+        stream.skipToEnd();
+        return 'remark';
+    }
+    const position = stream.pos;
+    if (position >= line.remarkFrom && position < line.remarkTo) {
+        stream.pos = line.remarkTo;
+        state.number = null;
+        return 'remark';
+    }
+    // Stop before a remark that starts later in the line.
+    const limit = position < line.remarkFrom ? line.remarkFrom : stream.string.length;
+    if (!state.value) {
+        // The key of a data line, up to and with its first "=".
+        const equals = stream.string.indexOf('=', position);
+        if (equals < limit) {
+            stream.pos = equals + 1;
+            state.value = true;
+            return 'key';
+        }
+        state.value = true;
+    }
+    if (state.section === 'reserved') {
+        stream.pos = limit;
+        return null;
+    }
+    const token = mmlToken(stream, state);
+    if (stream.pos > limit) stream.pos = limit;
+    return token;
+}
+
 export const mmlLanguage = StreamLanguage.define({
     name: '3mle',
     startState: () => ({ line: null, section: 'none', value: false, number: null }),
     copyState: (state) => ({ ...state }),
     token(stream, state) {
-        if (stream.sol()) {
-            state.line = classifyLine(stream.string);
-            state.value = !stream.string.includes('=');
-            state.number = null;
-            if (state.line.kind === 'header') state.section = state.line.reserved ? 'reserved' : 'channel';
-        }
-        const line = state.line;
-        if (line.kind === 'header') {
-            stream.skipToEnd();
-            return line.reserved ? 'reserved' : 'header';
-        }
-        if (line.kind === 'remark') {
-            stream.skipToEnd();
-            return 'remark';
-        }
-        const position = stream.pos;
-        if (position >= line.remarkFrom && position < line.remarkTo) {
-            stream.pos = line.remarkTo;
-            state.number = null;
-            return 'remark';
-        }
-        // Stop before a remark that starts later in the line.
-        const limit = position < line.remarkFrom ? line.remarkFrom : stream.string.length;
-        if (!state.value) {
-            // The key of a data line, up to and with its first "=".
-            const equals = stream.string.indexOf('=', position);
-            if (equals < limit) {
-                stream.pos = equals + 1;
-                state.value = true;
-                return 'key';
-            }
-            state.value = true;
-        }
-        if (state.section === 'reserved') {
-            stream.pos = limit;
-            return null;
-        }
-        const token = mmlToken(stream, state);
-        if (stream.pos > limit) stream.pos = limit;
-        return token;
+        const name = tokenOf(stream, state);
+        return name && `qb-${name}`;
     },
-    tokenTable: tags,
+    tokenTable,
 });
