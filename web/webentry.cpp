@@ -30,12 +30,14 @@ enum InputSlot {
 struct stWebSession {
     std::string astrInputs[INPUT_SLOT_COUNT];
     std::string strResult;
-    /// Of the last run: its score and settings, where its MSD bytes came
-    /// from, and its check with every record, made when fixes are asked for.
+    /// Of the last run: its arguments, score and settings; where its MSD
+    /// bytes came from, found when first asked for; and its check with every
+    /// record, made when fixes are asked for.
+    ArgV args;
     std::string strScore;
     std::string strScoreName;
     stCheckSettings settings;
-    OriginTable origins;
+    std::optional<OriginTable> origins;
     std::optional<stCheck> check;
 };
 
@@ -74,6 +76,22 @@ stFixInput FixInput(stWebSession& session) {
     return stFixInput{session.strScore, session.strScoreName, session.settings};
 }
 
+/// The origins of the last run's MSD bytes: the run again, asked for them
+/// (the conversion pays for them only when the page looks one up).
+const OriginTable& Origins(stWebSession& session) {
+    if (session.origins) return *session.origins;
+    session.origins.emplace();
+    std::string strMsd;
+    MemoryFiles files;
+    files.svScore = session.strScore;
+    files.pMsd = &strMsd;
+    if (session.settings.strCustomMMLText) files.svCustomMML = *session.settings.strCustomMMLText;
+    files.pOrigins = &*session.origins;
+    std::ostringstream console;
+    RunProgram(session.args, console, &files);
+    return *session.origins;
+}
+
 ArgV SplitArguments(const std::string& strJoined) {
     ArgV args;
     std::size_t nStart = 0;
@@ -101,17 +119,19 @@ EMSCRIPTEN_KEEPALIVE char* QbInputBuffer(int nSlot, std::size_t nSize) {
 /// the custom MML file of the input slots. The result block holds: the exit
 /// status, whether an MSD file was written, the MSD file, the console text,
 /// the output name, the diagnostics text, and the places of the first
-/// `nPlaced` diagnostics: their count, then for each whether it is in the
-/// custom MML file, its line, column and length. Returns the exit status.
+/// `nPlaced` diagnostics: five numbers each (whether it is in the custom MML
+/// file, its line, column and length, and whether it is an error), as one
+/// byte string of four-byte numbers. Returns the exit status.
 EMSCRIPTEN_KEEPALIVE int QbConvert(int bHasCustomMML, int nPlaced) {
     stWebSession& session = Session();
     const ArgV args = SplitArguments(session.astrInputs[INPUT_SLOT_ARGUMENTS]);
+    session.args = args;
     session.strScore = session.astrInputs[INPUT_SLOT_SCORE];
     ReadSettings(args, session);
     session.settings.strCustomMMLText.reset();
     if (bHasCustomMML != 0)
         session.settings.strCustomMMLText = session.astrInputs[INPUT_SLOT_CUSTOM_MML];
-    session.origins.Clear();
+    session.origins.reset();
     session.check.reset();
 
     std::string strMsd;
@@ -120,7 +140,6 @@ EMSCRIPTEN_KEEPALIVE int QbConvert(int bHasCustomMML, int nPlaced) {
     files.svScore = session.strScore;
     files.pMsd = &strMsd;
     if (bHasCustomMML != 0) files.svCustomMML = session.astrInputs[INPUT_SLOT_CUSTOM_MML];
-    files.pOrigins = &session.origins;
     files.pDiagnostics = &placed;
     files.keptDiagnostics =
         stKeptRecords{static_cast<std::size_t>(nPlaced > 0 ? nPlaced : 0), false};
@@ -142,16 +161,18 @@ EMSCRIPTEN_KEEPALIVE int QbConvert(int bHasCustomMML, int nPlaced) {
     result.AddBytes(console.str());
     result.AddBytes(TUI(args).GetOutputFileName());
     result.AddBytes(errors.str());
-    result.AddNumber(static_cast<std::uint32_t>(placed.size()));
+    ResultWriter places;
     const std::string& strCustomName = session.settings.strCustomMMLFileName;
     for (const stDiagnostic& diagnostic : placed) {
         const bool bInCustom = !strCustomName.empty() && diagnostic.strFile == strCustomName &&
                                diagnostic.kind == DIAGNOSTIC_KIND_CUSTOM;
-        result.AddNumber(bInCustom ? 1 : 0);
-        result.AddNumber(static_cast<std::uint32_t>(diagnostic.nLine));
-        result.AddNumber(static_cast<std::uint32_t>(diagnostic.nColumn));
-        result.AddNumber(static_cast<std::uint32_t>(diagnostic.nLength));
+        places.AddNumber(bInCustom ? 1 : 0);
+        places.AddNumber(static_cast<std::uint32_t>(diagnostic.nLine));
+        places.AddNumber(static_cast<std::uint32_t>(diagnostic.nColumn));
+        places.AddNumber(static_cast<std::uint32_t>(diagnostic.nLength));
+        places.AddNumber(diagnostic.bError ? 1 : 0);
     }
+    result.AddBytes(places.TakeBytes());
     session.strResult = result.TakeBytes();
     return nStatus;
 }
@@ -161,7 +182,7 @@ EMSCRIPTEN_KEEPALIVE int QbConvert(int bHasCustomMML, int nPlaced) {
 /// (0 the score, 1 the custom MML file, 2 the -ac text), its line and column.
 EMSCRIPTEN_KEEPALIVE void QbOriginAt(std::size_t nLine, std::size_t nColumn) {
     stWebSession& session = Session();
-    const std::optional<stOrigin> origin = session.origins.At(nLine, nColumn);
+    const std::optional<stOrigin> origin = Origins(session).At(nLine, nColumn);
     ResultWriter result;
     result.AddNumber(origin ? 1 : 0);
     result.AddNumber(origin ? static_cast<std::uint32_t>(origin->source) : 0);
@@ -177,7 +198,7 @@ EMSCRIPTEN_KEEPALIVE void QbOriginsFrom(int nSource, long nLine, std::size_t nFi
                                         std::size_t nLastColumn) {
     stWebSession& session = Session();
     const std::vector<stOriginRun> runs =
-        session.origins.From(static_cast<OriginSource>(nSource), nLine, nFirstColumn, nLastColumn);
+        Origins(session).From(static_cast<OriginSource>(nSource), nLine, nFirstColumn, nLastColumn);
     ResultWriter result;
     result.AddNumber(static_cast<std::uint32_t>(runs.size()));
     for (const stOriginRun& run : runs) {

@@ -2,7 +2,7 @@
 // the conversion worker on every change and shows what comes back, the
 // changes underlined in the editors.
 import {
-    fromPage, markRanges, makeEditor, selectRange, setText, showDiagnostics as underline,
+    appendText, fromPage, markRanges, makeEditor, selectRange, setEditable, setText, showDiagnostics as underline,
 } from './editors.js';
 import { lineStarts, placeOf, positionOf, positionOfOffset } from './positions.js';
 
@@ -288,11 +288,11 @@ function showResult(result, job) {
         score: job.score, custom: job.custom,
         msd: { bytes: result.msd || new Uint8Array(0), encoding },
     };
-    showBytes(editors.msd, ui.msdMore, state.shown.msd.bytes, encoding);
-    markRanges(editors.score, []);
-    markRanges(editors.custom, []);
-    ui.msdOrigin.textContent = '-';
     markDiagnostics(result, job);
+    // The largest change of the document last, laid out with the rest.
+    markRanges(editors.msd, []);
+    showBytes(editors.msd, ui.msdMore, state.shown.msd.bytes, encoding);
+    ui.msdOrigin.textContent = '-';
 
     ui.status.textContent = String(result.status);
     ui.statusMeaning.textContent = STATUS_MEANINGS[result.status] || '';
@@ -304,8 +304,7 @@ function showResult(result, job) {
 
     showBytes(ui.console, ui.consoleMore, result.console, encoding);
     showDiagnostics(result);
-    ui.fixAll.disabled = !result.diagnostics.some((diagnostic) => diagnostic.line > 0 &&
-        editorOfFile(diagnostic.file).view === editors.score);
+    ui.fixAll.disabled = !state.marked.get(editors.score).places.length;
     ui.announce.textContent = `Exit status ${result.status}, ` +
         `${result.diagnosticCount} change${result.diagnosticCount === 1 ? '' : 's'} listed.`;
 }
@@ -324,6 +323,10 @@ function showDiagnostics(result) {
     appendDiagnostics(result.diagnostics.slice(0, LISTED_BATCH));
 }
 
+// A diagnostic's place, as the worker sends it: in the custom MML file (1)
+// or the score, line, column, length in bytes (0: the rest of the line), error.
+const PLACE_FIELDS = 5;
+
 /**
  * Underlines the first diagnostics in their editors, with the message on
  * hover and a marker in the gutter: those of the lines in view and around,
@@ -333,13 +336,17 @@ function showDiagnostics(result) {
 function markDiagnostics(result, job) {
     const score = [];
     const custom = [];
-    for (const diagnostic of result.diagnostics) {
-        if (diagnostic.line === 0) continue;
-        (editorOfFile(diagnostic.file).view === editors.custom ? custom : score).push(diagnostic);
+    const places = result.places;
+    for (let index = 0, at = 0; at < places.length; ++index, at += PLACE_FIELDS) {
+        if (places[at + 1] === 0) continue;
+        const place = {
+            index, line: places[at + 1], col: places[at + 2], length: places[at + 3], error: places[at + 4] === 1,
+        };
+        (places[at] === 1 ? custom : score).push(place);
     }
     state.marked = new Map([
-        [editors.score, { documentState: job.score, diagnostics: score, window: null }],
-        [editors.custom, { documentState: job.custom, diagnostics: custom, window: null }],
+        [editors.score, { documentState: job.score, places: score, window: null }],
+        [editors.custom, { documentState: job.custom, places: custom, window: null }],
     ]);
     drawMarks(editors.score);
     drawMarks(editors.custom);
@@ -358,53 +365,61 @@ function drawMarks(view) {
     const last = doc.lineAt(view.viewport.to).number;
     if (marked.window && marked.window[0] <= first && last <= marked.window[1]) return;
     marked.window = [first - MARKED_MARGIN, last + MARKED_MARGIN];
+    const listed = state.lastResult.diagnostics;
     const marks = [];
-    for (const diagnostic of current ? marked.diagnostics : []) {
-        if (diagnostic.line < marked.window[0] || diagnostic.line > marked.window[1]) continue;
-        const from = positionOf(doc, current, diagnostic.line, diagnostic.col);
-        // A length of 0: the rest of the line.
-        const to = diagnostic.length === 0 ? doc.lineAt(from).to
-            : positionOf(doc, current, diagnostic.line, diagnostic.col + (diagnostic.length || 1));
-        const message = `${diagnostic.text} [${diagnostic.kind}]`;
+    for (const place of current ? marked.places : []) {
+        if (place.line < marked.window[0] || place.line > marked.window[1]) continue;
+        const from = positionOf(doc, current, place.line, place.col);
+        const to = place.length === 0 ? doc.lineAt(from).to
+            : positionOf(doc, current, place.line, place.col + place.length);
+        const diagnostic = listed[place.index];
         marks.push({
             from, to: Math.max(to, Math.min(from + 1, doc.length)),
-            severity: diagnostic.error ? 'error' : 'warning',
-            source: diagnostic.kind,
-            message,
-            renderMessage: view === editors.score ? () => messageWithFixes(diagnostic, message) : undefined,
+            severity: place.error ? 'error' : 'warning',
+            source: diagnostic ? diagnostic.kind : undefined,
+            message: diagnostic ? messageOf(diagnostic) : `Change ${place.index + 1}`,
+            renderMessage: () => messageWithFixes(place, view === editors.score ? current : null),
         });
     }
     underline(view, marks);
 }
 
-// ---- proven fixes ----
-
-/** The byte range of a score diagnostic, [from, to). */
-function byteRange(documentState, diagnostic) {
-    const starts = lineStarts(documentState);
-    const from = starts[diagnostic.line - 1] + diagnostic.col - 1;
-    return [from, from + (diagnostic.length || 0)];
+function messageOf(diagnostic) {
+    return `${diagnostic.text} [${diagnostic.kind}]`;
 }
 
+// ---- proven fixes ----
+
 /**
- * A diagnostic's message on hover, and below it the fixes the conversion
- * proves for it, asked for when it is shown.
+ * A diagnostic's message on hover (asked of the worker past the ones listed)
+ * and, for the score's, below it the fixes the conversion proves for it,
+ * asked for when it is shown.
  */
-function messageWithFixes(diagnostic, message) {
+function messageWithFixes(place, scoreState) {
     const box = document.createElement('div');
     box.className = 'qb-message';
-    box.textContent = message;
     const result = state.lastResult;
-    const documentState = state.shown && state.shown.score;
-    if (!result || documentState !== state.score) return box;
+    const text = document.createElement('div');
+    box.append(text);
+    const listed = result && result.diagnostics[place.index];
+    if (listed) {
+        text.textContent = messageOf(listed);
+    } else {
+        text.textContent = '…';
+        lookUp({ type: 'diagnostic', index: place.index }).then((answer) => {
+            text.textContent = answer && answer.diagnostic ? messageOf(answer.diagnostic) : 'The score changed since.';
+        });
+    }
+    if (!result || !scoreState || !state.shown || state.shown.score !== scoreState || scoreState !== state.score) {
+        return box;
+    }
     const fixes = document.createElement('div');
     fixes.className = 'qb-fixes';
     fixes.textContent = 'Looking for a proven fix…';
     box.append(fixes);
-    const index = result.diagnostics.indexOf(diagnostic);
-    const [from, to] = byteRange(documentState, diagnostic);
-    lookUp({ type: 'fixes', all: false, from, to }).then((answer) => {
-        const own = answer ? answer.fixes.filter((fix) => fix.diagnostic === index) : [];
+    const from = lineStarts(scoreState)[place.line - 1] + place.col - 1;
+    lookUp({ type: 'fixes', all: false, from, to: from + place.length }).then((answer) => {
+        const own = answer ? answer.fixes.filter((fix) => fix.diagnostic === place.index) : [];
         fixes.replaceChildren();
         if (!own.length) {
             fixes.textContent = 'No fix: writing it otherwise would change the MSD file.';
@@ -655,12 +670,44 @@ ui.diagnostics.addEventListener('click', (event) => {
 
 // ---- input ----
 
+// A large file goes into its editor a piece at a time, a task each: putting
+// megabytes in at once would hold up the page for a good part of a second.
+const LOAD_PIECE = 256 * 1024;
+
+/** Puts the document's text in `view`; false if another document took its place meanwhile. */
+async function loadIntoEditor(view, documentState, isCurrent) {
+    const bytes = documentState.bytes;
+    const decoder = new TextDecoder(documentState.encoding);
+    let carried = '';
+    for (let start = 0; ; start += LOAD_PIECE) {
+        const end = Math.min(bytes.length, start + LOAD_PIECE);
+        let text = carried + decoder.decode(bytes.subarray(start, end), { stream: end < bytes.length });
+        // A CR at the end of a piece may start a CR LF.
+        carried = end < bytes.length && text.endsWith('\r') ? '\r' : '';
+        if (carried) text = text.slice(0, -1);
+        if (start === 0) setText(view, asEditorText(text));
+        else appendText(view, asEditorText(text));
+        if (end >= bytes.length) break;
+        if (start === 0) setEditable(view, false);
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        if (!isCurrent()) return false;
+    }
+    if (bytes.length > LOAD_PIECE) setEditable(view, true);
+    return true;
+}
+
 async function openScore(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
-    state.score = makeDocument(bytes, file.name, false);
-    setText(editors.score, asEditorText(decode(bytes, state.score.encoding)));
+    const documentState = makeDocument(bytes, file.name, false);
+    state.score = documentState;
     showScoreSource();
     scheduleConversion(0);
+    if (await loadIntoEditor(editors.score, documentState, () => state.score === documentState)) {
+        // Underlined again, now that every line is there.
+        const marked = state.marked && state.marked.get(editors.score);
+        if (marked) marked.window = null;
+        drawMarks(editors.score);
+    }
 }
 
 async function openCustom(file) {

@@ -5,13 +5,16 @@ import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { bracketMatching, syntaxHighlighting } from '@codemirror/language';
 import { lintGutter, lintKeymap, setDiagnostics } from '@codemirror/lint';
 import { highlightSelectionMatches, searchKeymap } from '@codemirror/search';
-import { Annotation, EditorState, StateEffect, StateField } from '@codemirror/state';
+import { Annotation, Compartment, EditorState, StateEffect, StateField } from '@codemirror/state';
 import {
     Decoration, EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter,
     highlightSpecialChars, keymap, lineNumbers,
 } from '@codemirror/view';
 
 import { mmlHighlighter, mmlLanguage } from './mml-language.js';
+
+// Whether the user may edit: not while a file is still being put in.
+const editable = new Compartment();
 
 /** Marks a change the page made itself, not the user. */
 export const fromPage = Annotation.define();
@@ -70,7 +73,7 @@ export function makeEditor(parent, { attributes, readOnly = false, mml = true, o
     if (readOnly) {
         extensions.push(EditorState.readOnly.of(true));
     } else {
-        extensions.push(history(), lintGutter(), bracketMatching());
+        extensions.push(history(), lintGutter(), bracketMatching(), editable.of([]));
     }
     if (mml) extensions.push(mmlLanguage, syntaxHighlighting(mmlHighlighter));
     return new EditorView({ parent, state: EditorState.create({ doc: '', extensions }) });
@@ -78,6 +81,8 @@ export function makeEditor(parent, { attributes, readOnly = false, mml = true, o
 
 /** Puts `text` in the editor as the page's own change: not an edit of the user's. */
 export function setText(view, text) {
+    const doc = view.state.doc;
+    if (doc.length === text.length && doc.sliceString(0) === text) return;
     view.dispatch({
         changes: { from: 0, to: view.state.doc.length, insert: text },
         selection: { anchor: 0 },
@@ -85,13 +90,41 @@ export function setText(view, text) {
     });
 }
 
-/** Underlines `diagnostics` ({ from, to, severity, message, actions }). */
+/** Adds `text` at the end of the document, as the page's own change. */
+export function appendText(view, text) {
+    const end = view.state.doc.length;
+    view.dispatch({ changes: { from: end, insert: text }, annotations: fromPage.of(true) });
+}
+
+/** Lets the user edit the document, or not. */
+export function setEditable(view, yes) {
+    view.dispatch({
+        effects: editable.reconfigure(yes ? [] : [EditorState.readOnly.of(true), EditorView.editable.of(false)]),
+        annotations: fromPage.of(true),
+    });
+}
+
+// Editors that have underlines or marked ranges, which a new result clears.
+const marked = new WeakSet();
+
+/**
+ * Underlines `diagnostics` ({ from, to, severity, message, renderMessage })
+ * and clears the marked ranges, in one update: each update of an editor
+ * makes the browser lay out what changed before it, since the editor reads
+ * the document's selection.
+ */
 export function showDiagnostics(view, diagnostics) {
-    view.dispatch({ ...setDiagnostics(view.state, diagnostics), annotations: fromPage.of(true) });
+    if (!diagnostics.length && !marked.has(view)) return;
+    const spec = setDiagnostics(view.state, diagnostics);
+    view.dispatch({ ...spec, effects: [].concat(spec.effects || [], setMarks.of([])), annotations: fromPage.of(true) });
+    if (diagnostics.length) marked.add(view);
+    else marked.delete(view);
 }
 
 /** Marks the ranges ({ from, to }); `scrollTo` brings the first into view. */
 export function markRanges(view, ranges, scrollTo = false) {
+    if (!ranges.length && !marked.has(view)) return;
+    if (ranges.length) marked.add(view);
     const effects = [setMarks.of(ranges)];
     if (scrollTo && ranges.length) effects.push(EditorView.scrollIntoView(ranges[0].from, { y: 'center' }));
     view.dispatch({ effects, annotations: fromPage.of(true) });

@@ -7,6 +7,9 @@
 const INPUT_SLOT_SCORE = 0;
 const INPUT_SLOT_CUSTOM_MML = 1;
 const INPUT_SLOT_ARGUMENTS = 2;
+// A diagnostic's place: in the custom MML file (1) or the score (0), line,
+// column, length in bytes (0: the rest of the line), error (1) or warning.
+const PLACE_FIELDS = 5;
 // The texts an MSD byte can come from, by the number the module gives them.
 const ORIGIN_SOURCES = ['score', 'custom', 'command'];
 
@@ -118,11 +121,14 @@ class QuillbeatEngine {
 
     /**
      * job: { score: Uint8Array, scoreName, custom: Uint8Array or null,
-     * customName, ft, ri, rc, v, w, ac, listLimit }. Returns the exit status,
-     * the MSD file (null when none was written), the console bytes, the name
-     * the command line writes the MSD file to, the first `listLimit`
-     * diagnostics (all without it), the summary line, the counts per kind, and
-     * `errors`, the bytes -w writes, valid until the next conversion.
+     * customName, ft, ri, rc, v, w, ac, listLimit, placeLimit }. Returns the
+     * exit status, the MSD file (null when none was written), the console
+     * bytes, the name the command line writes the MSD file to, the first
+     * `listLimit` diagnostics (all without it), the summary line, the counts
+     * per kind, `places`, the places of the first `placeLimit` diagnostics
+     * (`listLimit` without it) as PLACE_FIELDS numbers each, and `errors`,
+     * the bytes -w writes, valid until the next conversion. A listed
+     * diagnostic with a place gets its `length` too.
      */
     convert(job) {
         const args = buildArguments(job);
@@ -139,7 +145,8 @@ class QuillbeatEngine {
         this.writeInput(INPUT_SLOT_ARGUMENTS, joined);
 
         const listLimit = job.listLimit === undefined ? Infinity : job.listLimit;
-        this.module._QbConvert(job.custom ? 1 : 0, Math.min(listLimit, 0x7fffffff));
+        const placeLimit = job.placeLimit === undefined ? listLimit : job.placeLimit;
+        this.module._QbConvert(job.custom ? 1 : 0, Math.min(placeLimit, 0x7fffffff));
         const reader = this.resultReader();
         const result = { args };
         result.status = reader.number();
@@ -154,15 +161,16 @@ class QuillbeatEngine {
         Object.assign(result, parseDiagnostics(result.errors, names, listLimit));
         // The converter's own records of the same diagnostics give the length
         // of each one's range in bytes.
-        const placed = reader.number();
-        for (let index = 0; index < placed; ++index) {
-            reader.number();
-            const line = reader.number();
-            const col = reader.number();
-            const length = reader.number();
-            const diagnostic = result.diagnostics[index];
-            if (diagnostic && diagnostic.line === line && diagnostic.col === col) diagnostic.length = length;
-        }
+        // Little-endian, as the module's memory and the page's machines are.
+        const places = new Uint32Array(reader.bytesField().buffer);
+        const placed = places.length / PLACE_FIELDS;
+        result.places = places;
+        result.diagnostics.forEach((diagnostic, index) => {
+            const at = index * PLACE_FIELDS;
+            if (index < placed && places[at + 1] === diagnostic.line && places[at + 2] === diagnostic.col) {
+                diagnostic.length = places[at + 3];
+            }
+        });
         return result;
     }
 
@@ -222,5 +230,5 @@ class QuillbeatEngine {
 }
 
 if (typeof module === 'object' && module.exports) {
-    module.exports = { QuillbeatEngine, buildArguments, parseDiagnostics };
+    module.exports = { QuillbeatEngine, buildArguments, parseDiagnostics, PLACE_FIELDS };
 }

@@ -11,16 +11,15 @@ let last = null;
 function convert(job) {
     return enginePromise.then((engine) => {
         const started = performance.now();
-        const result = engine.convert({ ...job, listLimit: job.marked });
-        // The page lists the first batch; of the others it underlines the place.
-        for (const diagnostic of result.diagnostics.slice(job.batch)) delete diagnostic.rendered;
+        // The page lists the first batch, and underlines the places of more.
+        const result = engine.convert({ ...job, listLimit: job.batch, placeLimit: job.marked });
         last = { id: job.id, errors: result.errors.slice(), names: [job.scoreName] };
         if (job.custom) last.names.push(job.customName);
         delete result.errors;
         result.type = 'converted';
         result.id = job.id;
         result.convertMs = performance.now() - started;
-        const transfer = [result.console.buffer];
+        const transfer = [result.console.buffer, result.places.buffer];
         if (result.msd) transfer.push(result.msd.buffer);
         self.postMessage(result, transfer);
     });
@@ -33,6 +32,8 @@ function lookUp(engine, request) {
     const answer = { type: request.type, id: request.id, tag: request.tag };
     if (request.type === 'origin') {
         answer.origins = request.places.map((place) => engine.originAt(place.line, place.col));
+    } else if (request.type === 'diagnostic') {
+        answer.diagnostic = parseDiagnostics(last.errors, last.names, request.index + 1).diagnostics[request.index];
     } else if (request.type === 'origins-from') {
         answer.runs = request.pieces.flatMap((piece) =>
             engine.originsFrom(request.source, piece.line, piece.first, piece.last));
@@ -54,7 +55,7 @@ self.onmessage = async (event) => {
     try {
         if (message.type === 'more') {
             listMore(message);
-        } else if (['origin', 'origins-from', 'fixes'].includes(message.type)) {
+        } else if (['origin', 'origins-from', 'fixes', 'diagnostic'].includes(message.type)) {
             self.postMessage(lookUp(await enginePromise, message));
         } else {
             await convert(message);
