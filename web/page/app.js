@@ -353,11 +353,12 @@ function markDiagnostics(result, job) {
 }
 
 // Lines around the view whose diagnostics are underlined too.
-const MARKED_MARGIN = 200;
+const MARKED_MARGIN = 60;
 
 function drawMarks(view) {
     const marked = state.marked && state.marked.get(view);
-    if (!marked) return;
+    // A file still being put in is underlined once it is all there.
+    if (!marked || loading.has(view)) return;
     const current = view === editors.score ? state.score : state.custom;
     if (marked.documentState !== current) return;
     const doc = view.state.doc;
@@ -672,10 +673,22 @@ ui.diagnostics.addEventListener('click', (event) => {
 
 // A large file goes into its editor a piece at a time, a task each: putting
 // megabytes in at once would hold up the page for a good part of a second.
-const LOAD_PIECE = 256 * 1024;
+const LOAD_PIECE = 128 * 1024;
+
+// The editors a file is being put into, with the file's document.
+const loading = new Map();
 
 /** Puts the document's text in `view`; false if another document took its place meanwhile. */
 async function loadIntoEditor(view, documentState, isCurrent) {
+    loading.set(view, documentState);
+    try {
+        return await loadPieces(view, documentState, isCurrent);
+    } finally {
+        if (loading.get(view) === documentState) loading.delete(view);
+    }
+}
+
+async function loadPieces(view, documentState, isCurrent) {
     const bytes = documentState.bytes;
     const decoder = new TextDecoder(documentState.encoding);
     let carried = '';
