@@ -274,7 +274,7 @@ function quoteArgument(arg) {
 function showBytes(element, moreElement, bytes, encoding) {
     const text = decodeStart(bytes, SHOWN_LIMIT, encoding);
     if (element instanceof HTMLElement) element.textContent = text;
-    else setText(element, text);
+    else setText(element, text, true);
     moreElement.hidden = bytes.length <= SHOWN_LIMIT;
     moreElement.textContent = `Showing the first ${sizeText(SHOWN_LIMIT)} of ${sizeText(bytes.length)}.`;
 }

@@ -79,13 +79,26 @@ export function makeEditor(parent, { attributes, readOnly = false, mml = true, o
     return new EditorView({ parent, state: EditorState.create({ doc: '', extensions }) });
 }
 
-/** Puts `text` in the editor as the page's own change: not an edit of the user's. */
-export function setText(view, text) {
-    const doc = view.state.doc;
-    if (doc.length === text.length && doc.sliceString(0) === text) return;
+/**
+ * Puts `text` in the editor as the page's own change, not an edit of the
+ * user's: only what differs from the text it has, so the lines that stay are
+ * neither drawn nor laid out again. `keepSelection` keeps the cursor where it
+ * was (mapped through the change), else it goes to the start.
+ */
+export function setText(view, text, keepSelection = false) {
+    const old = view.state.doc.sliceString(0);
+    if (old === text) return;
+    const shorter = Math.min(old.length, text.length);
+    let start = 0;
+    while (start < shorter && old.charCodeAt(start) === text.charCodeAt(start)) ++start;
+    let end = 0;
+    while (end < shorter - start &&
+        old.charCodeAt(old.length - 1 - end) === text.charCodeAt(text.length - 1 - end)) {
+        ++end;
+    }
     view.dispatch({
-        changes: { from: 0, to: view.state.doc.length, insert: text },
-        selection: { anchor: 0 },
+        changes: { from: start, to: old.length - end, insert: text.slice(start, text.length - end) },
+        selection: keepSelection ? undefined : { anchor: 0 },
         annotations: fromPage.of(true),
     });
 }
