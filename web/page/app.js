@@ -41,8 +41,11 @@ const ui = {
  * encoding the page shows it in. `typed` is true once the text in the editor
  * is the source, then the bytes are that text in UTF-8.
  */
+let documentCount = 0;
+
 function makeDocument(bytes, name, typed) {
-    return { bytes, name, typed, encoding: typed ? 'utf-8' : guessEncoding(bytes) };
+    documentCount += 1;
+    return { id: documentCount, bytes, name, typed, encoding: typed ? 'utf-8' : guessEncoding(bytes) };
 }
 
 const state = {
@@ -51,6 +54,8 @@ const state = {
     lastResult: null,
     // The diagnostics to underline, by editor, with the document they are about.
     marked: null,
+    // What the list of diagnostics shows, to know a list the same as before.
+    listedKey: null,
     // The documents of the result shown: the score, the custom MML file and
     // the MSD file ({ bytes, encoding }).
     shown: null,
@@ -310,6 +315,11 @@ function showResult(result, job) {
 }
 
 function showDiagnostics(result) {
+    // The same list as shown is left as it is.
+    const first = result.diagnostics.slice(0, LISTED_BATCH);
+    const key = [result.summary, ...first.map((diagnostic) => diagnostic.rendered)].join('\0');
+    if (key === state.listedKey && ui.diagnostics.childElementCount === first.length) return;
+    state.listedKey = key;
     ui.summary.textContent = result.summary.trimEnd() || 'No changes.';
     const counts = document.createDocumentFragment();
     for (const [kind, count] of result.kindCounts) {
@@ -380,6 +390,8 @@ function drawMarks(view) {
             source: diagnostic ? diagnostic.kind : undefined,
             message: diagnostic ? messageOf(diagnostic) : `Change ${place.index + 1}`,
             renderMessage: () => messageWithFixes(place, view === editors.score ? current : null),
+            // The same underline again only for the same diagnostic of the same text.
+            key: `${place.index} ${current.id}`,
         });
     }
     underline(view, marks);

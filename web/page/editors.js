@@ -3,7 +3,7 @@
 // bytes can be marked where a score selection went.
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { bracketMatching, syntaxHighlighting } from '@codemirror/language';
-import { lintGutter, lintKeymap, setDiagnostics } from '@codemirror/lint';
+import { forEachDiagnostic, lintGutter, lintKeymap, setDiagnostics } from '@codemirror/lint';
 import { highlightSelectionMatches, searchKeymap } from '@codemirror/search';
 import { Annotation, Compartment, EditorState, StateEffect, StateField } from '@codemirror/state';
 import {
@@ -117,27 +117,42 @@ export function setEditable(view, yes) {
     });
 }
 
-// Editors that have underlines or marked ranges, which a new result clears.
-const marked = new WeakSet();
+// Editors with marked ranges, which a new result clears.
+const withMarks = new WeakSet();
+
+function sameDiagnostic(left, right) {
+    return left.from === right.from && left.to === right.to && left.severity === right.severity &&
+        left.message === right.message && left.key === right.key;
+}
 
 /**
- * Underlines `diagnostics` ({ from, to, severity, message, renderMessage })
- * and clears the marked ranges, in one update: each update of an editor
- * makes the browser lay out what changed before it, since the editor reads
- * the document's selection.
+ * Underlines `diagnostics` ({ from, to, severity, message, renderMessage,
+ * key }) and clears the marked ranges, in one update: each update of an
+ * editor makes the browser lay out what changed before it, since the editor
+ * reads the document's selection. Underlines equal to those there (by place,
+ * message and `key`) are left as they are.
  */
 export function showDiagnostics(view, diagnostics) {
-    if (!diagnostics.length && !marked.has(view)) return;
+    const shown = [];
+    forEachDiagnostic(view.state, (diagnostic, from, to) => shown.push({ ...diagnostic, from, to }));
+    const sorted = [...diagnostics].sort((left, right) => left.from - right.from || left.to - right.to);
+    shown.sort((left, right) => left.from - right.from || left.to - right.to);
+    const same = shown.length === sorted.length && sorted.every((diagnostic, index) => sameDiagnostic(diagnostic, shown[index]));
+    const effects = withMarks.has(view) ? [setMarks.of([])] : [];
+    withMarks.delete(view);
+    if (same) {
+        if (effects.length) view.dispatch({ effects, annotations: fromPage.of(true) });
+        return;
+    }
     const spec = setDiagnostics(view.state, diagnostics);
-    view.dispatch({ ...spec, effects: [].concat(spec.effects || [], setMarks.of([])), annotations: fromPage.of(true) });
-    if (diagnostics.length) marked.add(view);
-    else marked.delete(view);
+    view.dispatch({ ...spec, effects: [].concat(spec.effects || [], effects), annotations: fromPage.of(true) });
 }
 
 /** Marks the ranges ({ from, to }); `scrollTo` brings the first into view. */
 export function markRanges(view, ranges, scrollTo = false) {
-    if (!ranges.length && !marked.has(view)) return;
-    if (ranges.length) marked.add(view);
+    if (!ranges.length && !withMarks.has(view)) return;
+    if (ranges.length) withMarks.add(view);
+    else withMarks.delete(view);
     const effects = [setMarks.of(ranges)];
     if (scrollTo && ranges.length) effects.push(EditorView.scrollIntoView(ranges[0].from, { y: 'center' }));
     view.dispatch({ effects, annotations: fromPage.of(true) });
