@@ -19,7 +19,18 @@ void DiagnosticReport::Rendered::Report(const stDiagnostic& diagnostic,
     ++counts[static_cast<std::size_t>(diagnostic.kind)];
     if (diagnostic.bError) ++nErrors;
     if (pKeep != nullptr && pKeep->size() < kept.nLimit) {
-        pKeep->push_back(diagnostic);
+        if (kept.bTexts) {
+            pKeep->push_back(diagnostic);
+        } else {
+            stDiagnostic place;
+            place.strFile = diagnostic.strFile;
+            place.nLine = diagnostic.nLine;
+            place.nColumn = diagnostic.nColumn;
+            place.nLength = diagnostic.nLength;
+            place.kind = diagnostic.kind;
+            place.bError = diagnostic.bError;
+            pKeep->push_back(std::move(place));
+        }
         if (kept.bSourceLines)
             pKeep->back().strSourceLine.assign(svSourceLine.data(), svSourceLine.size());
     }

@@ -15,10 +15,12 @@
 
 /// Which records a report keeps: at most `nLimit`, the first ones, and each
 /// with its source line or without (a face that has the text leaves them out:
-/// a long line with many changes would be copied once per change).
+/// a long line with many changes would be copied once per change), and with
+/// its text or without (a face that reads the rendered text wants the places).
 struct stKeptRecords {
     std::size_t nLimit = static_cast<std::size_t>(-1);
     bool bSourceLines = true;
+    bool bTexts = true;
 };
 
 class DiagnosticReport : public DiagnosticSink {

@@ -348,7 +348,7 @@ TEST(Diagnostics, SharedWithTheMessagesOnOneStream) {
     EXPECT_EQ(Difference(Joined(Places(diagnostics)), Joined(Places(separate.diagnostics))), "");
 }
 
-TEST(Diagnostics, KeptRecordsAreTheFirstOnesWithoutTheirSourceLines) {
+TEST(Diagnostics, KeptRecordsAreTheFirstOnesWithoutTheirSourceLinesOrTexts) {
     // Rendered ahead of their turn in parts, the first records kept are still
     // the first ones told, and the text written is the same.
     const std::string strScore = ManySectionsScore();
@@ -361,7 +361,9 @@ TEST(Diagnostics, KeptRecordsAreTheFirstOnesWithoutTheirSourceLines) {
         files.svScore = strScore;
         files.pMsd = &strMsd;
         files.pDiagnostics = &diagnostics;
-        files.keptDiagnostics = stKeptRecords{nLimit, false};
+        // Some without their texts too.
+        const bool bTexts = nLimit != 1 && nLimit != 5000;
+        files.keptDiagnostics = stKeptRecords{nLimit, false, bTexts};
         std::ostringstream console;
         std::ostringstream errors;
         EXPECT_EQ(RunProgram({"-w", "song.3mle"}, console, &files, &errors), EXIT_STATUS_OK);
@@ -370,7 +372,14 @@ TEST(Diagnostics, KeptRecordsAreTheFirstOnesWithoutTheirSourceLines) {
         const std::vector<stDiagnostic> first(
             all.diagnostics.begin(), all.diagnostics.begin() + static_cast<std::ptrdiff_t>(nLimit));
         EXPECT_EQ(Difference(Joined(Places(diagnostics)), Joined(Places(first))), "");
-        for (const stDiagnostic& diagnostic : diagnostics) ASSERT_EQ(diagnostic.strSourceLine, "");
+        for (std::size_t n = 0; n < diagnostics.size(); ++n) {
+            ASSERT_EQ(diagnostics[n].strSourceLine, "");
+            ASSERT_EQ(diagnostics[n].strText, bTexts ? first[n].strText : "");
+            ASSERT_EQ(diagnostics[n].strFile, first[n].strFile);
+            ASSERT_EQ(diagnostics[n].kind, first[n].kind);
+            ASSERT_EQ(diagnostics[n].bError, first[n].bError);
+            ASSERT_EQ(diagnostics[n].nLength, first[n].nLength);
+        }
     }
     ASSERT_GT(all.diagnostics.size(), 20000u);
     EXPECT_NE(all.diagnostics.front().strSourceLine, "");

@@ -142,7 +142,7 @@ EMSCRIPTEN_KEEPALIVE int QbConvert(int bHasCustomMML, int nPlaced) {
     if (bHasCustomMML != 0) files.svCustomMML = session.astrInputs[INPUT_SLOT_CUSTOM_MML];
     files.pDiagnostics = &placed;
     files.keptDiagnostics =
-        stKeptRecords{static_cast<std::size_t>(nPlaced > 0 ? nPlaced : 0), false};
+        stKeptRecords{static_cast<std::size_t>(nPlaced > 0 ? nPlaced : 0), false, false};
 
     // With -w the diagnostics come as the command line writes them to standard
     // error; the page reads their places and kinds from their first lines.

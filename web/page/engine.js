@@ -47,22 +47,39 @@ function countsOfSummary(summary) {
  * line counts them all.
  */
 function parseDiagnostics(bytes, names, limit = Infinity) {
-    const text = new TextDecoder('utf-8').decode(bytes);
-    let end = text.length;
-    if (end > 0 && text[end - 1] === '\n') --end;
-    const summaryStart = end > 0 ? text.lastIndexOf('\n', end - 1) + 1 : 0;
-    const summary = end > 0 ? `${text.slice(summaryStart, end)}\n` : '';
+    const decoder = new TextDecoder('utf-8');
+    let end = bytes.length;
+    if (end > 0 && bytes[end - 1] === 0x0a) --end;
+    const summaryStart = end > 0 ? bytes.lastIndexOf(0x0a, end - 1) + 1 : 0;
+    const summary = end > 0 ? `${decoder.decode(bytes.subarray(summaryStart, end))}\n` : '';
     const escaped = names.map((name) => name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
     const firstLine = new RegExp(
         `^(${escaped.join('|')})(?::(\\d+):(\\d+))?: (warning|error): (.*) \\[([a-z-]+)\\]$`, 'gm');
+    // Only as much of the text as the first `limit` blocks need is decoded:
+    // a start of whole lines, twice as long each time it is not enough.
+    for (let size = 1 << 16; ; size *= 2) {
+        let cut = summaryStart;
+        if (size < summaryStart) {
+            cut = bytes.lastIndexOf(0x0a, size - 1) + 1;
+            if (cut === 0) continue;
+        }
+        const diagnostics = readBlocks(decoder.decode(bytes.subarray(0, cut)), firstLine, limit, cut === summaryStart);
+        if (diagnostics) return { diagnostics, summary, ...countsOfSummary(summary) };
+    }
+}
+
+/**
+ * The first `limit` diagnostics of `text`, the start of the blocks; null if
+ * the text ends before it is known where the last of them ends (`whole`:
+ * the text is every block).
+ */
+function readBlocks(text, firstLine, limit, whole) {
+    firstLine.lastIndex = 0;
     const diagnostics = [];
     let previousStart = -1;
-    for (let match; (match = firstLine.exec(text)) !== null && match.index < summaryStart;) {
+    for (let match; (match = firstLine.exec(text)) !== null;) {
         if (diagnostics.length) diagnostics[diagnostics.length - 1].rendered = text.slice(previousStart, match.index);
-        if (diagnostics.length === limit) {
-            previousStart = -1;
-            break;
-        }
+        if (diagnostics.length === limit) return diagnostics;
         previousStart = match.index;
         diagnostics.push({
             file: match[1],
@@ -74,8 +91,9 @@ function parseDiagnostics(bytes, names, limit = Infinity) {
             rendered: '',
         });
     }
-    if (previousStart >= 0) diagnostics[diagnostics.length - 1].rendered = text.slice(previousStart, summaryStart);
-    return { diagnostics, summary, ...countsOfSummary(summary) };
+    if (!whole) return null;
+    if (diagnostics.length) diagnostics[diagnostics.length - 1].rendered = text.slice(previousStart);
+    return diagnostics;
 }
 
 /** Reads the fields of a result block in order. */
