@@ -79,6 +79,8 @@ const editors = {
         attributes: { id: 'msd', 'aria-labelledby': 'msd-title', 'aria-describedby': 'msd-hint' },
         readOnly: true,
         mml: false,
+        // The MSD file's line ends: every line feed in it is written as CR LF.
+        lineSeparator: '\r\n',
         onSelect: msdMoved,
     }),
 };

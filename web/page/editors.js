@@ -40,14 +40,17 @@ const marksField = StateField.define({
 
 /**
  * An editor in `parent`; its content element gets `attributes` (its id and
- * labels). `onChange(view)` hears the user's edits, `onSelect(view)` every
- * move of the selection or the cursor, `onViewport(view)` every change of
- * the lines drawn.
+ * labels), and its lines end at `lineSeparator`. `onChange(view)` hears the
+ * user's edits, `onSelect(view)` every move of the selection or the cursor,
+ * `onViewport(view)` every change of the lines drawn.
  */
-export function makeEditor(parent, { attributes, readOnly = false, mml = true, onChange, onSelect, onViewport }) {
+export function makeEditor(parent, {
+    attributes, readOnly = false, mml = true, lineSeparator = '\n', onChange, onSelect, onViewport,
+}) {
     const extensions = [
-        // A lone CR is an ordinary byte of its line, as the converter reads it.
-        EditorState.lineSeparator.of('\n'),
+        // Lines end there only: a lone CR is an ordinary byte of its line, as
+        // the converter reads it.
+        EditorState.lineSeparator.of(lineSeparator),
         lineNumbers(),
         highlightActiveLineGutter(),
         highlightSpecialChars(),
@@ -86,18 +89,22 @@ export function makeEditor(parent, { attributes, readOnly = false, mml = true, o
  * was (mapped through the change), else it goes to the start.
  */
 export function setText(view, text, keepSelection = false) {
-    const old = view.state.doc.sliceString(0);
-    if (old === text) return;
-    const shorter = Math.min(old.length, text.length);
+    // Compared as the document counts: a line end is one position.
+    const lineBreak = view.state.lineBreak;
+    const next = lineBreak === '\n' ? text : text.split(lineBreak).join('\n');
+    const old = view.state.doc.toString();
+    if (old === next) return;
+    const shorter = Math.min(old.length, next.length);
     let start = 0;
-    while (start < shorter && old.charCodeAt(start) === text.charCodeAt(start)) ++start;
+    while (start < shorter && old.charCodeAt(start) === next.charCodeAt(start)) ++start;
     let end = 0;
     while (end < shorter - start &&
-        old.charCodeAt(old.length - 1 - end) === text.charCodeAt(text.length - 1 - end)) {
+        old.charCodeAt(old.length - 1 - end) === next.charCodeAt(next.length - 1 - end)) {
         ++end;
     }
+    const insert = next.slice(start, next.length - end);
     view.dispatch({
-        changes: { from: start, to: old.length - end, insert: text.slice(start, text.length - end) },
+        changes: { from: start, to: old.length - end, insert: lineBreak === '\n' ? insert : insert.split('\n').join(lineBreak) },
         selection: keepSelection ? undefined : { anchor: 0 },
         annotations: fromPage.of(true),
     });

@@ -55,7 +55,7 @@ async function openScore(page, options, scoreName, score, customName, custom) {
 }
 
 function editorText(page, name) {
-    return page.evaluate((editor) => window.quillbeat.editors[editor].state.doc.toString(), name);
+    return page.evaluate((editor) => window.quillbeat.editors[editor].state.sliceDoc(), name);
 }
 
 function editorSelection(page, name) {
@@ -293,8 +293,10 @@ describe('the MSD pane', () => {
             readExample('warnings.custom'));
         const msd = await editorText(page, 'msd');
         const score = await editorText(page, 'score');
-        // The V15 written for v20: it came from the v of v20.
-        const written = msd.indexOf('V15CDEF');
+        // The V15 written for v20: it came from the v of v20. (The MSD pane's
+        // lines end with CR LF, one position in the editor.)
+        const inEditor = (index) => index - (msd.slice(0, index).match(/\r\n/g) || []).length;
+        const written = inEditor(msd.indexOf('V15CDEF'));
         await clickAt(page, 'msd', written + 1);
         const vLine = score.split('\n').findIndex((line) => line.startsWith('v20')) + 1;
         await page.waitForFunction(() => document.getElementById('msd-origin').textContent !== '-');
@@ -303,7 +305,7 @@ describe('the MSD pane', () => {
         assert.deepEqual(await editorSelection(page, 'score'), [v20, v20 + 1]);
 
         // A byte the converter wrote itself.
-        await clickAt(page, 'msd', msd.indexOf('FM1=') + 1);
+        await clickAt(page, 'msd', inEditor(msd.indexOf('FM1=')) + 1);
         await page.waitForFunction(() => document.getElementById('msd-origin').textContent === 'generated');
 
         // Selecting "cdef" in the score marks the CDEF it became.

@@ -43,7 +43,7 @@ function fileInput(name, bytes) {
 
 /** The text of an editor of the page: `score`, `custom` or `msd`. */
 function editorText(page, name) {
-    return page.evaluate((editor) => window.quillbeat.editors[editor].state.doc.toString(), name);
+    return page.evaluate((editor) => window.quillbeat.editors[editor].state.sliceDoc(), name);
 }
 
 /** The selection of an editor, [from, to]. */
