@@ -32,7 +32,7 @@ const ui = {
     download: $('download'), announce: $('announce'),
     summary: $('diagnostic-summary'), counts: $('diagnostic-counts'),
     diagnostics: $('diagnostics'), diagnosticsMore: $('diagnostics-more'),
-    msdMore: $('msd-more'), msdOrigin: $('msd-origin'), msdGoto: $('msd-goto'), msdGotoForm: $('msd-goto-form'),
+    msdMore: $('msd-more'), msdOrigin: $('msd-origin'), msdPlace: $('msd-place'), msdGoto: $('msd-goto'), msdGotoForm: $('msd-goto-form'),
     fixAll: $('fix-all'), fixAllNote: $('fix-all-note'), console: $('console'), consoleMore: $('console-more'),
 };
 
@@ -81,6 +81,9 @@ const editors = {
         mml: false,
         // The MSD file's line ends: every line feed in it is written as CR LF.
         lineSeparator: '\r\n',
+        // #msd-place tells the cursor's line and column in bytes instead: a
+        // gutter would cost every result a few milliseconds more.
+        lineNumbered: false,
         onSelect: msdMoved,
     }),
 };
@@ -300,6 +303,7 @@ function showResult(result, job) {
     markRanges(editors.msd, []);
     showBytes(editors.msd, ui.msdMore, state.shown.msd.bytes, encoding);
     ui.msdOrigin.textContent = '-';
+    ui.msdPlace.textContent = 'The byte at the cursor';
 
     ui.status.textContent = String(result.status);
     ui.statusMeaning.textContent = STATUS_MEANINGS[result.status] || '';
@@ -546,8 +550,10 @@ const ORIGIN_PLACES_LIMIT = 1000;
 
 function msdMoved(view) {
     if (!state.shown) return;
-    const { from, to } = view.state.selection.main;
+    const { from, to, head } = view.state.selection.main;
     const doc = view.state.doc;
+    const cursor = placeOf(doc, state.shown.msd, head);
+    ui.msdPlace.textContent = `MSD line ${cursor.line}, column ${cursor.col}`;
     const places = [];
     for (let position = from; position < Math.max(to, from + 1) && places.length < ORIGIN_PLACES_LIMIT;) {
         if (position >= doc.length) break;
@@ -570,6 +576,7 @@ ui.msdGotoForm.addEventListener('submit', (event) => {
     }
     const line = Number(match[1]);
     const col = Number(match[2]);
+    ui.msdPlace.textContent = `MSD line ${line}, column ${col}`;
     const doc = editors.msd.state.doc;
     if (line <= doc.lines) {
         const position = positionOf(doc, state.shown.msd, line, col);

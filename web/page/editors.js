@@ -40,23 +40,23 @@ const marksField = StateField.define({
 
 /**
  * An editor in `parent`; its content element gets `attributes` (its id and
- * labels), and its lines end at `lineSeparator`. `onChange(view)` hears the
+ * labels), and its lines end at `lineSeparator`; `lineNumbered` puts the
+ * line numbers in a gutter. `onChange(view)` hears the
  * user's edits, `onSelect(view)` every move of the selection or the cursor,
  * `onViewport(view)` every change of the lines drawn.
  */
 export function makeEditor(parent, {
-    attributes, readOnly = false, mml = true, lineSeparator = '\n', onChange, onSelect, onViewport,
+    attributes, readOnly = false, mml = true, lineNumbered = true, lineSeparator = '\n', onChange, onSelect, onViewport,
 }) {
     const extensions = [
         // Lines end there only: a lone CR is an ordinary byte of its line, as
         // the converter reads it.
         EditorState.lineSeparator.of(lineSeparator),
-        lineNumbers(),
-        highlightActiveLineGutter(),
+        lineNumbered ? [lineNumbers(), highlightActiveLineGutter()] : [],
         highlightSpecialChars(),
         drawSelection(),
-        highlightActiveLine(),
-        highlightSelectionMatches(),
+        // Lines and matches of the selection lit up where the user writes.
+        readOnly ? [] : [highlightActiveLine(), highlightSelectionMatches()],
         keymap.of([...defaultKeymap, ...searchKeymap, ...lintKeymap, ...(readOnly ? [] : historyKeymap)]),
         EditorView.contentAttributes.of(attributes),
         marksField,
