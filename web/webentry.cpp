@@ -3,6 +3,7 @@
 // lookups in where the MSD bytes of that run came from, and its proven fixes.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <sstream>
@@ -136,6 +137,9 @@ EMSCRIPTEN_KEEPALIVE int QbConvert(int bHasCustomMML, int nPlaced) {
 
     std::string strMsd;
     std::vector<stDiagnostic> placed;
+    // Room for as many as the page underlines at once: the records are not
+    // moved as they come.
+    placed.reserve(static_cast<std::size_t>(std::min(std::max(nPlaced, 0), 8192)));
     MemoryFiles files;
     files.svScore = session.strScore;
     files.pMsd = &strMsd;

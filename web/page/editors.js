@@ -54,9 +54,9 @@ export function makeEditor(parent, {
         EditorState.lineSeparator.of(lineSeparator),
         lineNumbered ? [lineNumbers(), highlightActiveLineGutter()] : [],
         highlightSpecialChars(),
-        drawSelection(),
-        // Lines and matches of the selection lit up where the user writes.
-        readOnly ? [] : [highlightActiveLine(), highlightSelectionMatches()],
+        // The selection drawn, the line and the matches of the selection lit up
+        // where the user writes; the read-only pane shows the browser's own.
+        readOnly ? [] : [drawSelection(), highlightActiveLine(), highlightSelectionMatches()],
         keymap.of([...defaultKeymap, ...searchKeymap, ...lintKeymap, ...(readOnly ? [] : historyKeymap)]),
         EditorView.contentAttributes.of(attributes),
         marksField,
