@@ -2,6 +2,7 @@
 // diagnostic at a byte offset of its text.
 #include "service/scorecheck.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "frontend/driver.h"
@@ -22,33 +23,44 @@ ArgV ArgumentsOf(const stCheckSettings& settings) {
     return args;
 }
 
-std::vector<std::size_t> LineStarts(std::string_view svText) {
-    const std::size_t nEnd = std::min(svText.find('\x1a'), svText.size());
-    std::vector<std::size_t> starts{0};
+LineTable::LineTable(std::string_view svText)
+    : svText(svText), nEnd(std::min(svText.find('\x1a'), svText.size())) {
+    starts.push_back(0);
     for (std::size_t nPos = svText.find('\n'); nPos < nEnd; nPos = svText.find('\n', nPos + 1)) {
         starts.push_back(nPos + 1);
     }
-    return starts;
 }
 
-std::string_view LineBytes(std::string_view svText, const std::vector<std::size_t>& starts,
-                           long nLine) {
+std::size_t LineTable::Start(long nLine) const {
+    if (nLine < 1) return 0;
+    if (static_cast<std::size_t>(nLine) > starts.size()) return nEnd;
+    return starts[static_cast<std::size_t>(nLine) - 1];
+}
+
+std::string_view LineTable::Line(long nLine) const {
     if (nLine < 1 || static_cast<std::size_t>(nLine) > starts.size()) return {};
     const std::size_t nStart = starts[static_cast<std::size_t>(nLine) - 1];
-    const std::size_t nTextEnd = std::min(svText.find('\x1a'), svText.size());
-    std::size_t nEnd = std::min(svText.find('\n', nStart), nTextEnd);
-    if (nEnd > nStart && nEnd < svText.size() && svText[nEnd] == '\n' && svText[nEnd - 1] == '\r')
-        --nEnd;
-    return svText.substr(nStart, nEnd - nStart);
+    std::size_t nLineEnd = static_cast<std::size_t>(nLine) < starts.size()
+                               ? starts[static_cast<std::size_t>(nLine)] - 1
+                               : nEnd;
+    // The line feed's CR is no part of the line.
+    if (nLineEnd > nStart && nLineEnd < svText.size() && svText[nLineEnd] == '\n' &&
+        svText[nLineEnd - 1] == '\r')
+        --nLineEnd;
+    return svText.substr(nStart, nLineEnd - nStart);
+}
+
+long LineTable::LineOf(std::size_t nOffset) const {
+    return static_cast<long>(std::upper_bound(starts.begin(), starts.end(), nOffset) -
+                             starts.begin());
 }
 
 namespace {
 
-void Place(stPlacedDiagnostic& placed, std::string_view svText,
-           const std::vector<std::size_t>& starts) {
+void Place(stPlacedDiagnostic& placed, std::string_view svText, const LineTable& lines) {
     const stDiagnostic& record = placed.record;
     if (record.nLine < 1) return;
-    const std::string_view svLine = LineBytes(svText, starts, record.nLine);
+    const std::string_view svLine = lines.Line(record.nLine);
     const std::size_t nLineStart = static_cast<std::size_t>(svLine.data() - svText.data());
     const std::size_t nColumn =
         std::min(static_cast<std::size_t>(std::max(record.nColumn, 1L)) - 1, svLine.size());
@@ -78,12 +90,11 @@ stCheck CheckScore(std::string_view svScore, const std::string& strScoreName,
     check.strConsole = console.str();
     check.strWarnings = warnings.str();
 
-    const std::vector<std::size_t> scoreStarts = LineStarts(svScore);
-    std::vector<std::size_t> customStarts;
+    const LineTable scoreLines(svScore);
     const std::string_view svCustom = settings.strCustomMMLText
                                           ? std::string_view(*settings.strCustomMMLText)
                                           : std::string_view();
-    if (settings.strCustomMMLText) customStarts = LineStarts(svCustom);
+    const LineTable customLines(svCustom);
     check.diagnostics.reserve(records.size());
     for (stDiagnostic& record : records) {
         stPlacedDiagnostic placed;
@@ -92,9 +103,9 @@ stCheck CheckScore(std::string_view svScore, const std::string& strScoreName,
                                record.kind == DIAGNOSTIC_KIND_CUSTOM;
         placed.record = std::move(record);
         if (placed.bInCustomFile) {
-            Place(placed, svCustom, customStarts);
+            Place(placed, svCustom, customLines);
         } else {
-            Place(placed, svScore, scoreStarts);
+            Place(placed, svScore, scoreLines);
         }
         check.diagnostics.push_back(std::move(placed));
     }

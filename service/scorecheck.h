@@ -51,15 +51,27 @@ struct stCheck {
     std::vector<stPlacedDiagnostic> diagnostics;
 };
 
-/// Where each line of `svText` starts, the lines ending as the converter reads
-/// them: at a line feed, a byte 26 ending the text. Line N (from 1) starts at
-/// element N-1.
-std::vector<std::size_t> LineStarts(std::string_view svText);
+/// The lines of a text as the converter reads them: a line ends at a line
+/// feed (a CR before it is not part of the line) and a byte 26 ends the text.
+class LineTable {
+  public:
+    /// `svText` must outlive the table.
+    explicit LineTable(std::string_view svText);
+    /// How many lines the text has (at least 1).
+    long Lines() const { return static_cast<long>(starts.size()); }
+    /// The byte offset where line `nLine` (from 1) starts.
+    std::size_t Start(long nLine) const;
+    /// The bytes of line `nLine` (from 1) without its line end; empty past
+    /// the last line.
+    std::string_view Line(long nLine) const;
+    /// The line (from 1) that byte `nOffset` stands in.
+    long LineOf(std::size_t nOffset) const;
 
-/// The byte range of line `nLine` (from 1) in `svText` without its line end,
-/// given `starts` from LineStarts; empty past the last line.
-std::string_view LineBytes(std::string_view svText, const std::vector<std::size_t>& starts,
-                           long nLine);
+  private:
+    std::string_view svText;
+    std::vector<std::size_t> starts;
+    std::size_t nEnd = 0;  // the 26 or the text's end
+};
 
 /// Converts `svScore`, named `strScoreName` in messages, with -w and
 /// `settings`, in memory.

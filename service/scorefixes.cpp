@@ -34,25 +34,39 @@ stFix Make(std::size_t nDiagnostic, std::size_t nOffset, std::size_t nLength, st
     return fix;
 }
 
-// Where diagnostic `placed` stands once `fixes` are made, or nothing when an
-// edit covers it.
-std::optional<std::size_t> MovedOffset(const stPlacedDiagnostic& placed,
-                                       const std::vector<stFix>& fixes) {
-    if (placed.bInCustomFile || placed.record.nLine < 1) return placed.nOffset;
-    long long nShift = 0;
+// How far the bytes after each edit of `fixes` (sorted, apart) move: the sum
+// of the size changes of the edits up to it.
+std::vector<long long> Shifts(const std::vector<stFix>& fixes) {
+    std::vector<long long> shifts{0};
     for (const stFix& fix : fixes) {
-        const stEdit& edit = fix.edit;
-        if (edit.nOffset + edit.nLength <= placed.nOffset && edit.nOffset < placed.nOffset) {
-            nShift +=
-                static_cast<long long>(edit.strText.size()) - static_cast<long long>(edit.nLength);
-        } else if (edit.nOffset <= placed.nOffset && placed.nOffset < edit.nOffset + edit.nLength) {
-            return std::nullopt;
-        } else if (edit.nOffset == placed.nOffset && edit.nLength == 0) {
-            // An insertion at the diagnostic's first byte moves it on.
-            nShift += static_cast<long long>(edit.strText.size());
-        }
+        shifts.push_back(shifts.back() + static_cast<long long>(fix.edit.strText.size()) -
+                         static_cast<long long>(fix.edit.nLength));
     }
-    return static_cast<std::size_t>(static_cast<long long>(placed.nOffset) + nShift);
+    return shifts;
+}
+
+// Where diagnostic `placed` stands once `fixes` (sorted, apart, with their
+// `shifts`) are made, or nothing when an edit covers it. An insertion at the
+// diagnostic's first byte moves it on.
+std::optional<std::size_t> MovedOffset(const stPlacedDiagnostic& placed,
+                                       const std::vector<stFix>& fixes,
+                                       const std::vector<long long>& shifts) {
+    if (placed.bInCustomFile || placed.record.nLine < 1) return placed.nOffset;
+    const std::size_t nAt = placed.nOffset;
+    // The edits that start before the diagnostic, and one at its byte.
+    const auto itAfter = std::lower_bound(
+        fixes.begin(), fixes.end(), nAt,
+        [](const stFix& fix, std::size_t nOffset) { return fix.edit.nOffset < nOffset; });
+    std::size_t nBefore = static_cast<std::size_t>(itAfter - fixes.begin());
+    if (nBefore > 0) {
+        const stEdit& last = fixes[nBefore - 1].edit;
+        if (last.nOffset + last.nLength > nAt) return std::nullopt;
+    }
+    if (itAfter != fixes.end() && itAfter->edit.nOffset == nAt) {
+        if (itAfter->edit.nLength > 0) return std::nullopt;
+        ++nBefore;
+    }
+    return static_cast<std::size_t>(static_cast<long long>(nAt) + shifts[nBefore]);
 }
 
 }  // namespace
@@ -172,10 +186,11 @@ bool ProveFixes(const stFixInput& input, const stCheck& check, const std::vector
     // What the diagnostics must be after the edit: the others, moved.
     using Expected = std::tuple<bool, std::size_t, DiagnosticKind, std::string>;
     std::vector<Expected> expected;
+    const std::vector<long long> shifts = Shifts(fixes);
     for (std::size_t nIndex = 0; nIndex < check.diagnostics.size(); ++nIndex) {
         if (fixed[nIndex]) continue;
         const stPlacedDiagnostic& placed = check.diagnostics[nIndex];
-        const std::optional<std::size_t> nMoved = MovedOffset(placed, fixes);
+        const std::optional<std::size_t> nMoved = MovedOffset(placed, fixes, shifts);
         if (!nMoved) return false;
         expected.emplace_back(placed.bInCustomFile, *nMoved, placed.record.kind,
                               placed.record.strText);

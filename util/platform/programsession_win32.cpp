@@ -39,6 +39,8 @@ ProgramSession::ProgramSession(int /*argc*/, char** /*argv*/) {
         }
     }
     // Messages and diagnostics are bytes, with the line ends the program writes.
+    // Standard input too: the language server counts its bytes.
+    ::_setmode(::_fileno(stdin), _O_BINARY);
     ::_setmode(::_fileno(stdout), _O_BINARY);
     ::_setmode(::_fileno(stderr), _O_BINARY);
     DWORD nMode = 0;

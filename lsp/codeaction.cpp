@@ -1,0 +1,83 @@
+// textDocument/codeAction: the proven quick fixes of the diagnostics in the
+// range asked about, and one action that makes every proven fix at once.
+#include "lsp/handlers.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kFixAllKind = "source.fixAll.quillbeat";
+
+// Whether the client's "only" list lets actions of `strKind` through: a
+// listed kind lets through itself and the kinds under it.
+bool Wanted(const json& only, const std::string& strKind) {
+    if (!only.is_array()) return true;
+    for (const json& kind : only) {
+        const std::string strOnly = kind.get<std::string>();
+        if (strKind == strOnly || strKind.compare(0, strOnly.size() + 1, strOnly + ".") == 0)
+            return true;
+    }
+    return false;
+}
+
+json EditJson(const TextPositions& positions, const stEdit& edit) {
+    return json{{"range", RangeJson(positions, edit.nOffset, edit.nLength)},
+                {"newText", edit.strText}};
+}
+
+}  // namespace
+
+void RegisterCodeAction(stServer& server) {
+    Session& session = server.session;
+    server.dispatcher.OnRequest("textDocument/codeAction", [&session](const json& params) {
+        const std::string strUri = DocumentUri(params);
+        const std::shared_ptr<const stScoreCheck> pCheck = session.CurrentCheck(strUri);
+        json actions = json::array();
+        if (pCheck == nullptr) return actions;
+        const json only =
+            params.contains("context") ? params.at("context").value("only", json()) : json();
+        const std::string& strText = *pCheck->pText;
+        const TextPositions positions(strText, session.Encoding());
+        const json diagnostics = DiagnosticsJson(pCheck->check, false, strText, session.Encoding());
+        // Each score diagnostic's place in the published list.
+        std::vector<std::size_t> published(pCheck->check.diagnostics.size(), 0);
+        for (std::size_t n = 0, nNext = 0; n < pCheck->check.diagnostics.size(); ++n) {
+            if (!pCheck->check.diagnostics[n].bInCustomFile) published[n] = nNext++;
+        }
+        auto diagnosticJson = [&](std::size_t nDiagnostic) {
+            return diagnostics.at(published.at(nDiagnostic));
+        };
+        if (Wanted(only, "quickfix")) {
+            const json& range = params.at("range");
+            const std::size_t nFrom = positions.ToOffset(PositionOf(range.at("start")));
+            const std::size_t nTo = positions.ToOffset(PositionOf(range.at("end")));
+            for (const stFix& fix : ProvenFixesIn(pCheck->input, pCheck->check,
+                                                  std::min(nFrom, nTo), std::max(nFrom, nTo))) {
+                actions.push_back(json{
+                    {"title", fix.strTitle},
+                    {"kind", "quickfix"},
+                    {"diagnostics", json::array({diagnosticJson(fix.nDiagnostic)})},
+                    {"isPreferred", true},
+                    {"edit",
+                     {{"changes", {{strUri, json::array({EditJson(positions, fix.edit)})}}}}}});
+            }
+        }
+        if (Wanted(only, kFixAllKind)) {
+            const std::vector<stFix> fixes = FixAll(pCheck->input, pCheck->check);
+            if (!fixes.empty()) {
+                json edits = json::array();
+                json fixed = json::array();
+                for (const stFix& fix : fixes) {
+                    edits.push_back(EditJson(positions, fix.edit));
+                    fixed.push_back(diagnosticJson(fix.nDiagnostic));
+                }
+                actions.push_back(json{{"title", "Fix all " + std::to_string(fixes.size()) +
+                                                     " proven quillbeat warnings"},
+                                       {"kind", kFixAllKind},
+                                       {"diagnostics", std::move(fixed)},
+                                       {"edit", {{"changes", {{strUri, std::move(edits)}}}}}});
+            }
+        }
+        return actions;
+    });
+}

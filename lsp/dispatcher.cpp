@@ -1,0 +1,102 @@
+// Routing one JSON-RPC message to its handler, in the protocol's life cycle.
+#include "lsp/dispatcher.h"
+
+using nlohmann::json;
+
+void Dispatcher::OnRequest(const std::string& strMethod, Request handler) {
+    requests[strMethod] = std::move(handler);
+}
+
+void Dispatcher::OnNotification(const std::string& strMethod, Notification handler) {
+    notifications[strMethod] = std::move(handler);
+}
+
+std::string Dispatcher::Serialise(const json& message) {
+    return message.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string Dispatcher::Error(const json& id, int nCode, const std::string& strMessage) {
+    log("answering error " + std::to_string(nCode) + ": " + strMessage);
+    return Serialise(json{
+        {"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", nCode}, {"message", strMessage}}}});
+}
+
+std::optional<std::string> Dispatcher::Handle(const std::string& strBody) {
+    json message;
+    try {
+        message = json::parse(strBody);
+    } catch (const json::exception& error) {
+        return Error(nullptr, RPC_PARSE_ERROR,
+                     std::string("the body is not JSON: ") + error.what());
+    }
+    if (!message.is_object()) return Error(nullptr, RPC_INVALID_REQUEST, "a message is an object");
+    const auto itId = message.find("id");
+    const bool bHasId = itId != message.end();
+    const bool bGoodId = bHasId && (itId->is_string() || itId->is_number_integer());
+    const json id = bGoodId ? *itId : json(nullptr);
+    const auto itMethod = message.find("method");
+    const auto itVersion = message.find("jsonrpc");
+    if (itVersion == message.end() || *itVersion != "2.0")
+        return Error(id, RPC_INVALID_REQUEST, "\"jsonrpc\" must be \"2.0\"");
+    if (itMethod == message.end()) {
+        // A client's answer: the server sends no requests that wait for one.
+        if (bHasId && (message.contains("result") || message.contains("error")))
+            return std::nullopt;
+        return Error(id, RPC_INVALID_REQUEST, "a message without a method");
+    }
+    if (!itMethod->is_string())
+        return Error(id, RPC_INVALID_REQUEST, "\"method\" must be a string");
+    if (bHasId && !bGoodId)
+        return Error(nullptr, RPC_INVALID_REQUEST, "\"id\" must be an integer or a string");
+    const std::string strMethod = itMethod->get<std::string>();
+    const json params = message.value("params", json(nullptr));
+    if (!params.is_null() && !params.is_object() && !params.is_array())
+        return Error(id, RPC_INVALID_REQUEST, "\"params\" must be an object or an array");
+
+    if (!bHasId) {
+        if (strMethod == "exit") {
+            bExited = true;
+            return std::nullopt;
+        }
+        if (!bInitialized) {
+            log("dropping " + strMethod + ", sent before initialize");
+            return std::nullopt;
+        }
+        const auto itHandler = notifications.find(strMethod);
+        if (itHandler == notifications.end()) {
+            if (strMethod.compare(0, 2, "$/") != 0) log("no handler for notification " + strMethod);
+            return std::nullopt;
+        }
+        try {
+            itHandler->second(params);
+        } catch (const json::exception& error) {
+            log(strMethod + ": wrong parameters: " + error.what());
+        } catch (const std::exception& error) {
+            log(strMethod + ": " + error.what());
+        }
+        return std::nullopt;
+    }
+
+    if (strMethod == "initialize") {
+        if (bInitialized) return Error(id, RPC_INVALID_REQUEST, "initialize was already sent");
+    } else if (!bInitialized) {
+        return Error(id, RPC_SERVER_NOT_INITIALIZED, strMethod + " before initialize");
+    } else if (bShutdown) {
+        return Error(id, RPC_INVALID_REQUEST, strMethod + " after shutdown");
+    }
+    const auto itHandler = requests.find(strMethod);
+    if (itHandler == requests.end())
+        return Error(id, RPC_METHOD_NOT_FOUND, "no method " + strMethod);
+    try {
+        json result = itHandler->second(params);
+        if (strMethod == "initialize") bInitialized = true;
+        if (strMethod == "shutdown") bShutdown = true;
+        return Serialise(json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
+    } catch (const RpcError& error) {
+        return Error(id, error.Code(), error.what());
+    } catch (const json::exception& error) {
+        return Error(id, RPC_INVALID_PARAMS, strMethod + ": wrong parameters: " + error.what());
+    } catch (const std::exception& error) {
+        return Error(id, RPC_INTERNAL_ERROR, strMethod + ": " + error.what());
+    }
+}

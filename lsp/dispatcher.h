@@ -1,0 +1,64 @@
+// JSON-RPC over the framed messages: binds method names to handlers, keeps the
+// protocol's life cycle (initialize, shutdown, exit) and answers every request,
+// with the protocol's error for a bad one.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+/// Error codes of JSON-RPC and of the protocol.
+enum RpcErrorCode {
+    RPC_PARSE_ERROR = -32700,
+    RPC_INVALID_REQUEST = -32600,
+    RPC_METHOD_NOT_FOUND = -32601,
+    RPC_INVALID_PARAMS = -32602,
+    RPC_INTERNAL_ERROR = -32603,
+    RPC_SERVER_NOT_INITIALIZED = -32002,
+};
+
+/// Thrown by a handler to answer with an error.
+class RpcError : public std::runtime_error {
+  public:
+    RpcError(int nCode, const std::string& strMessage)
+        : std::runtime_error(strMessage), nCode(nCode) {}
+    int Code() const { return nCode; }
+
+  private:
+    int nCode;
+};
+
+class Dispatcher {
+  public:
+    using Request = std::function<nlohmann::json(const nlohmann::json& params)>;
+    using Notification = std::function<void(const nlohmann::json& params)>;
+    using Log = std::function<void(const std::string& strLine)>;
+
+    explicit Dispatcher(Log log) : log(std::move(log)) {}
+
+    void OnRequest(const std::string& strMethod, Request handler);
+    void OnNotification(const std::string& strMethod, Notification handler);
+
+    /// Handles one message body; returns the answer to send, if one is due.
+    std::optional<std::string> Handle(const std::string& strBody);
+
+    /// True once "exit" came; the status the program then ends with.
+    bool Exited() const { return bExited; }
+    int ExitStatus() const { return bShutdown ? 0 : 1; }
+
+    /// The serialised form of `message`; bytes that are not UTF-8 are replaced.
+    static std::string Serialise(const nlohmann::json& message);
+
+  private:
+    std::string Error(const nlohmann::json& id, int nCode, const std::string& strMessage);
+
+    Log log;
+    std::map<std::string, Request> requests;
+    std::map<std::string, Notification> notifications;
+    bool bInitialized = false;
+    bool bShutdown = false;
+    bool bExited = false;
+};

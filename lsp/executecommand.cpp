@@ -1,0 +1,34 @@
+// workspace/executeCommand "quillbeat.convert": converts a score as saved on
+// the disk with the current settings, through the command line's own run and
+// so with every safety rule of it.
+#include <sstream>
+
+#include "frontend/driver.h"
+#include "lsp/handlers.h"
+
+using nlohmann::json;
+
+void RegisterExecuteCommand(stServer& server) {
+    Session& session = server.session;
+    server.dispatcher.OnRequest("workspace/executeCommand", [&session](const json& params) {
+        const std::string strCommand = params.at("command").get<std::string>();
+        if (strCommand != "quillbeat.convert")
+            throw RpcError(RPC_INVALID_PARAMS, "no command " + strCommand);
+        const json& arguments = params.at("arguments");
+        if (!arguments.is_array() || arguments.empty())
+            throw RpcError(RPC_INVALID_PARAMS, "quillbeat.convert needs a score's URI");
+        const json& first = arguments.at(0);
+        const std::string strUri =
+            first.is_object() ? first.at("uri").get<std::string>() : first.get<std::string>();
+        const std::string strPath = PathOfUri(strUri);
+        const stCheckSettings settings = session.CheckSettingsFor(strPath);
+        ArgV args = ArgumentsOf(settings);
+        args.push_back(strPath);
+        std::ostringstream console;
+        const int nStatus = RunProgram(args, console, nullptr, nullptr);
+        const TUI ui(args);
+        session.Log("converted " + strPath + ": exit status " + std::to_string(nStatus));
+        return json{
+            {"status", nStatus}, {"output", ui.GetOutputFileName()}, {"console", console.str()}};
+    });
+}

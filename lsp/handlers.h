@@ -1,0 +1,34 @@
+// The handlers of the protocol's methods, one file per kind of request, and
+// what they share: reading a document's URI and position from the parameters.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "lsp/dispatcher.h"
+#include "lsp/position.h"
+#include "lsp/session.h"
+
+/// What the handlers work on.
+struct stServer {
+    Dispatcher& dispatcher;
+    Session& session;
+};
+
+void RegisterLifecycle(stServer& server);
+void RegisterTextSync(stServer& server);
+void RegisterCodeAction(stServer& server);
+void RegisterDocumentSymbol(stServer& server);
+void RegisterHover(stServer& server);
+void RegisterCompletion(stServer& server);
+void RegisterExecuteCommand(stServer& server);
+
+/// `params.textDocument.uri`; throws RpcError (invalid params) when it is
+/// missing or not a file URI. The file's path goes to `pPath`.
+std::string DocumentUri(const nlohmann::json& params, std::string* pPath = nullptr);
+/// The path of a file URI; throws RpcError (invalid params) for another.
+std::string PathOfUri(const std::string& strUri);
+/// A protocol position object.
+stPosition PositionOf(const nlohmann::json& position);
+/// Whether a document is a score: a ".3mle" file or language id "3mle".
+bool IsScore(const std::string& strPath, const std::string& strLanguageId);

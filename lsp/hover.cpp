@@ -1,0 +1,47 @@
+// textDocument/hover: the section under the cursor, its content key and the
+// output channels that play it, in words.
+#include <algorithm>
+
+#include "lsp/handlers.h"
+
+using nlohmann::json;
+
+std::string SectionDetail(const ThreeML::stSectionOutline& section);
+
+void RegisterHover(stServer& server) {
+    Session& session = server.session;
+    server.dispatcher.OnRequest("textDocument/hover", [&session](const json& params) {
+        const std::string strUri = DocumentUri(params);
+        const stPosition position = PositionOf(params.at("position"));
+        const std::optional<stDocument> document = session.Document(strUri);
+        if (!document || !document->bScore) return json(nullptr);
+        const auto pOutline = session.Outline(strUri);
+        const std::string& strText = *document->pText;
+        const std::size_t nOffset = TextPositions(strText, session.Encoding()).ToOffset(position);
+        // The score's line, as the converter counts lines.
+        const long nLine = LineTable(strText).LineOf(nOffset);
+        const auto itSection = std::find_if(
+            pOutline->begin(), pOutline->end(), [nLine](const ThreeML::stSectionOutline& section) {
+                return section.nHeaderLine <= nLine && nLine <= section.nLastLine;
+            });
+        if (itSection == pOutline->end()) return json(nullptr);
+        const ThreeML::stSectionOutline& section = *itSection;
+        std::string strText2 = "**[" + section.strName + "]**: ";
+        if (section.bReserved) {
+            strText2 += "a reserved section; it holds no channel and none plays it.";
+        } else if (section.playedBy.empty()) {
+            strText2 += "channel section with content key `" + section.strContentKey +
+                        "`; no output channel plays it (only the first 17 channel sections are "
+                        "played).";
+        } else {
+            strText2 +=
+                "channel section with content key `" + section.strContentKey + "`, played by ";
+            for (std::size_t n = 0; n < section.playedBy.size(); ++n) {
+                if (n > 0) strText2 += ", ";
+                strText2 += section.playedBy[n];
+            }
+            strText2 += ".";
+        }
+        return json{{"contents", {{"kind", "markdown"}, {"value", strText2}}}};
+    });
+}

@@ -1,0 +1,41 @@
+// The reading loop: framing, dispatching, and the session behind them.
+#include "lsp/server.h"
+
+#include "lsp/handlers.h"
+#include "lsp/transport.h"
+
+int RunServer(std::istream& in, std::ostream& out, std::ostream& log) {
+    MessageWriter writer(out);
+    Session session([&writer](const std::string& strMessage) { writer.Write(strMessage); }, log);
+    Dispatcher dispatcher([&session](const std::string& strLine) { session.Log(strLine); });
+    stServer server{dispatcher, session};
+    RegisterLifecycle(server);
+    RegisterTextSync(server);
+    RegisterCodeAction(server);
+    RegisterDocumentSymbol(server);
+    RegisterHover(server);
+    RegisterCompletion(server);
+    RegisterExecuteCommand(server);
+
+    MessageReader reader(in);
+    std::string strBody;
+    std::string strProblem;
+    for (;;) {
+        const MessageReader::Status status = reader.Next(strBody, strProblem);
+        if (status == MessageReader::Status::END) {
+            session.Log(strProblem.empty() ? "the input is closed"
+                                           : "the input is closed: " + strProblem);
+            break;
+        }
+        if (status == MessageReader::Status::BAD_FRAME) {
+            session.Log("passing over a bad frame: " + strProblem);
+            strProblem.clear();
+            continue;
+        }
+        if (const std::optional<std::string> answer = dispatcher.Handle(strBody))
+            writer.Write(*answer);
+        if (dispatcher.Exited()) break;
+    }
+    session.Stop();
+    return dispatcher.Exited() ? dispatcher.ExitStatus() : 1;
+}

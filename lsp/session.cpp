@@ -1,0 +1,358 @@
+// Documents, settings and the checking thread.
+#include "lsp/session.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "lsp/uri.h"
+#include "util/platform/workerthread.h"
+
+using nlohmann::json;
+
+Session::Session(Publish publish, std::ostream& log) : publish(std::move(publish)), log(log) {
+    checker = std::thread([this]() {
+        BlockSignalsInThisThread();
+        CheckLoop();
+    });
+}
+
+Session::~Session() {
+    Stop();
+}
+
+void Session::Log(const std::string& strLine) {
+    const std::lock_guard<std::mutex> lock(logMutex);
+    log << "quillbeat-lsp: " << strLine << '\n';
+    log.flush();
+}
+
+void Session::SetSettings(const json& object) {
+    stServerSettings newSettings;
+    // Some clients send an empty table as an empty array.
+    const bool bEmpty = object.is_null() || (object.is_array() && object.empty());
+    if (!bEmpty) {
+        if (!object.is_object())
+            throw json::type_error::create(302, "settings must be an object", nullptr);
+        auto take = [&object](const char* szKey, auto& value) {
+            const auto itValue = object.find(szKey);
+            if (itValue != object.end() && !itValue->is_null()) itValue->get_to(value);
+        };
+        take("findTempo", newSettings.bFindTempo);
+        take("removeInstruments", newSettings.bRemoveInstruments);
+        take("removeComments", newSettings.bRemoveComments);
+        take("customMML", newSettings.strCustomMML);
+        take("customMMLFile", newSettings.strCustomMMLFile);
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        settings = newSettings;
+    }
+    QueueAllScores();
+}
+
+stServerSettings Session::Settings() const {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return settings;
+}
+
+void Session::Open(const std::string& strUri, const std::string& strPath, bool bScore,
+                   long nVersion, std::string strText) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        stDocument& document = documents[strUri];
+        document.strUri = strUri;
+        document.strPath = strPath;
+        document.bScore = bScore;
+        document.nVersion = nVersion;
+        document.nGeneration = nNextGeneration++;
+        document.pText = std::make_shared<const std::string>(std::move(strText));
+    }
+    // A custom MML file's text is part of the check of every score.
+    if (bScore) {
+        Queue(strUri);
+    } else {
+        QueueAllScores();
+    }
+}
+
+bool Session::Change(const std::string& strUri, long nVersion, std::string strText) {
+    bool bScore = false;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto itDocument = documents.find(strUri);
+        if (itDocument == documents.end()) return false;
+        stDocument& document = itDocument->second;
+        document.nVersion = nVersion;
+        document.nGeneration = nNextGeneration++;
+        document.pText = std::make_shared<const std::string>(std::move(strText));
+        bScore = document.bScore;
+    }
+    if (bScore) {
+        Queue(strUri);
+    } else {
+        QueueAllScores();
+    }
+    return true;
+}
+
+void Session::Close(const std::string& strUri) {
+    bool bScore = false;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto itDocument = documents.find(strUri);
+        if (itDocument == documents.end()) return;
+        bScore = itDocument->second.bScore;
+        documents.erase(itDocument);
+        checks.erase(strUri);
+        outlines.erase(strUri);
+    }
+    publish(json{{"jsonrpc", "2.0"},
+                 {"method", "textDocument/publishDiagnostics"},
+                 {"params", {{"uri", strUri}, {"diagnostics", json::array()}}}}
+                .dump(-1, ' ', false, json::error_handler_t::replace));
+    if (!bScore) QueueAllScores();
+}
+
+std::optional<stDocument> Session::Document(const std::string& strUri) const {
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto itDocument = documents.find(strUri);
+    if (itDocument == documents.end()) return std::nullopt;
+    return itDocument->second;
+}
+
+std::string Session::CustomMMLPathFor(const std::string& strScorePath) const {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (settings.strCustomMMLFile.empty()) return {};
+    return ResolvedPath(FolderOf(strScorePath), settings.strCustomMMLFile);
+}
+
+stCheckSettings Session::CheckSettingsFor(const std::string& strScorePath,
+                                          std::shared_ptr<const std::string>* pCustomText) const {
+    const std::string strCustomPath = CustomMMLPathFor(strScorePath);
+    stCheckSettings checkSettings;
+    std::shared_ptr<const std::string> pText;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        checkSettings.bFindTempo = settings.bFindTempo;
+        checkSettings.bRemoveInstruments = settings.bRemoveInstruments;
+        checkSettings.bRemoveComments = settings.bRemoveComments;
+        checkSettings.strCustomMML = settings.strCustomMML;
+        if (!strCustomPath.empty()) {
+            for (const auto& itDocument : documents) {
+                if (itDocument.second.strPath == strCustomPath) pText = itDocument.second.pText;
+            }
+        }
+    }
+    if (strCustomPath.empty()) return checkSettings;
+    checkSettings.strCustomMMLFileName = strCustomPath;
+    if (pText == nullptr) {
+        // Not open: as it is on the disk, or, when it cannot be read, a file
+        // that cannot be opened, as on the command line.
+        std::ifstream in(strCustomPath, std::ios::binary);
+        if (in) {
+            std::ostringstream text;
+            text << in.rdbuf();
+            if (!in.bad()) pText = std::make_shared<const std::string>(text.str());
+        }
+    }
+    if (pText != nullptr) checkSettings.strCustomMMLText = *pText;
+    if (pCustomText != nullptr) *pCustomText = pText;
+    return checkSettings;
+}
+
+std::shared_ptr<stScoreCheck> Session::RunCheck(const stDocument& document) const {
+    auto pCheck = std::make_shared<stScoreCheck>();
+    pCheck->pText = document.pText;
+    pCheck->input.settings = CheckSettingsFor(document.strPath, &pCheck->pCustomText);
+    pCheck->input.svScore = *pCheck->pText;
+    pCheck->input.strScoreName = document.strPath;
+    if (!pCheck->input.settings.strCustomMMLFileName.empty())
+        pCheck->strCustomUri = FileUriOfPath(pCheck->input.settings.strCustomMMLFileName);
+    pCheck->check =
+        CheckScore(pCheck->input.svScore, pCheck->input.strScoreName, pCheck->input.settings);
+    return pCheck;
+}
+
+std::shared_ptr<const stScoreCheck> Session::CurrentCheck(const std::string& strUri) {
+    const std::optional<stDocument> document = Document(strUri);
+    if (!document || !document->bScore) return nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto itCheck = checks.find(strUri);
+        if (itCheck != checks.end() && itCheck->second->pText == document->pText)
+            return itCheck->second;
+    }
+    std::shared_ptr<const stScoreCheck> pCheck = RunCheck(*document);
+    return pCheck;
+}
+
+std::shared_ptr<const std::vector<ThreeML::stSectionOutline>> Session::Outline(
+    const std::string& strUri) {
+    const std::optional<stDocument> document = Document(strUri);
+    if (!document || !document->bScore) return nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto itOutline = outlines.find(strUri);
+        if (itOutline != outlines.end() && itOutline->second.first == document->nGeneration)
+            return itOutline->second.second;
+    }
+    auto pOutline = std::make_shared<const std::vector<ThreeML::stSectionOutline>>(
+        ThreeML::Outline(*document->pText));
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto itDocument = documents.find(strUri);
+    if (itDocument != documents.end() && itDocument->second.nGeneration == document->nGeneration)
+        outlines[strUri] = {document->nGeneration, pOutline};
+    return pOutline;
+}
+
+void Session::Queue(const std::string& strUri) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (bStop) return;
+        for (const std::string& strQueued : queue) {
+            if (strQueued == strUri) return;
+        }
+        queue.push_back(strUri);
+    }
+    wake.notify_one();
+}
+
+void Session::QueueAllScores() {
+    std::vector<std::string> scores;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& itDocument : documents) {
+            if (itDocument.second.bScore) scores.push_back(itDocument.first);
+        }
+    }
+    for (const std::string& strUri : scores) Queue(strUri);
+}
+
+void Session::CheckLoop() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        if (queue.empty()) idle.notify_all();
+        wake.wait(lock, [this]() { return bStop || !queue.empty(); });
+        if (bStop) break;
+        const std::string strUri = queue.front();
+        queue.pop_front();
+        const auto itDocument = documents.find(strUri);
+        if (itDocument == documents.end()) continue;
+        const stDocument document = itDocument->second;
+        bChecking = true;
+        lock.unlock();
+        const std::shared_ptr<stScoreCheck> pCheck = RunCheck(document);
+        lock.lock();
+        bChecking = false;
+        const auto itNow = documents.find(strUri);
+        // A newer change or a close made this check obsolete.
+        const bool bCurrent =
+            itNow != documents.end() && itNow->second.nGeneration == document.nGeneration;
+        if (bCurrent) {
+            checks[strUri] = pCheck;
+            lock.unlock();
+            PublishCheck(document, *pCheck);
+            lock.lock();
+        }
+    }
+    idle.notify_all();
+}
+
+void Session::WaitIdle() {
+    std::unique_lock<std::mutex> lock(mutex);
+    idle.wait(lock, [this]() { return bStop || (queue.empty() && !bChecking); });
+}
+
+void Session::Stop() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (bStop && !checker.joinable()) return;
+        bStop = true;
+        queue.clear();
+    }
+    wake.notify_all();
+    if (checker.joinable()) checker.join();
+}
+
+namespace {
+
+std::string PublishText(const std::string& strUri, const std::string& strDiagnostics,
+                        const long* pVersion) {
+    std::string strText = R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics",)";
+    strText += R"("params":{"diagnostics":)";
+    strText += strDiagnostics;
+    strText += R"(,"uri":)";
+    strText += json(strUri).dump(-1, ' ', false, json::error_handler_t::replace);
+    if (pVersion != nullptr) strText += R"(,"version":)" + std::to_string(*pVersion);
+    strText += "}}";
+    return strText;
+}
+
+void AppendPosition(std::string& strText, const stPosition& position) {
+    strText += R"({"character":)";
+    strText += std::to_string(position.nCharacter);
+    strText += R"(,"line":)";
+    strText += std::to_string(position.nLine);
+    strText += '}';
+}
+
+}  // namespace
+
+void Session::PublishCheck(const stDocument& document, const stScoreCheck& scoreCheck) {
+    // The custom MML file's first, as -w gives them: a client that has the
+    // score's has both.
+    if (!scoreCheck.strCustomUri.empty()) {
+        const std::string_view svCustom =
+            scoreCheck.pCustomText ? std::string_view(*scoreCheck.pCustomText) : std::string_view();
+        publish(PublishText(scoreCheck.strCustomUri,
+                            DiagnosticsText(scoreCheck.check, true, svCustom, encoding), nullptr));
+    }
+    publish(PublishText(document.strUri,
+                        DiagnosticsText(scoreCheck.check, false, *scoreCheck.pText, encoding),
+                        &document.nVersion));
+}
+
+std::string DiagnosticsText(const stCheck& check, bool bCustomFile, std::string_view svText,
+                            PositionEncoding encoding) {
+    const TextPositions positions(svText, encoding);
+    std::string strText = "[";
+    for (const stPlacedDiagnostic& placed : check.diagnostics) {
+        if (placed.bInCustomFile != bCustomFile) continue;
+        if (strText.size() > 1) strText += ',';
+        strText += R"({"code":")";
+        strText += DiagnosticKindName(placed.record.kind);
+        strText += R"(","message":)";
+        strText += json(placed.record.strText).dump(-1, ' ', false, json::error_handler_t::replace);
+        strText += R"(,"range":{"end":)";
+        AppendPosition(strText, positions.ToPosition(placed.nOffset + placed.nLength));
+        strText += R"(,"start":)";
+        AppendPosition(strText, positions.ToPosition(placed.nOffset));
+        strText += R"(},"severity":)";
+        strText += placed.record.bError ? '1' : '2';
+        strText += R"(,"source":"quillbeat"})";
+    }
+    strText += ']';
+    return strText;
+}
+
+json RangeJson(const TextPositions& positions, std::size_t nOffset, std::size_t nLength) {
+    const stPosition start = positions.ToPosition(nOffset);
+    const stPosition end = positions.ToPosition(nOffset + nLength);
+    return json{{"start", {{"line", start.nLine}, {"character", start.nCharacter}}},
+                {"end", {{"line", end.nLine}, {"character", end.nCharacter}}}};
+}
+
+json DiagnosticsJson(const stCheck& check, bool bCustomFile, std::string_view svText,
+                     PositionEncoding encoding) {
+    const TextPositions positions(svText, encoding);
+    json diagnostics = json::array();
+    for (const stPlacedDiagnostic& placed : check.diagnostics) {
+        if (placed.bInCustomFile != bCustomFile) continue;
+        diagnostics.push_back(json{{"range", RangeJson(positions, placed.nOffset, placed.nLength)},
+                                   {"severity", placed.record.bError ? 1 : 2},
+                                   {"code", DiagnosticKindName(placed.record.kind)},
+                                   {"source", "quillbeat"},
+                                   {"message", placed.record.strText}});
+    }
+    return diagnostics;
+}
