@@ -214,6 +214,10 @@ void Instruments(std::string& strText, ChangeList& changes) {
 
 }  // namespace
 
+void RunReportingChain(std::string& strText, bool bRemoveInstruments, ChangeList& changes) {
+    RunReportingChain(strText, bRemoveInstruments, changes, nullptr);
+}
+
 void RunReportingChain(std::string& strText, bool bRemoveInstruments, ChangeList& changes,
                        RewriteList* pRewrites) {
     Ampersand(strText, changes);

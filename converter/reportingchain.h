@@ -27,6 +27,14 @@ struct stChange {
 
 using ChangeList = std::vector<stChange>;
 
+/// Runs the chain without its two space removals on `strText`, which holds no
+/// spaces yet, and appends its changes to `changes` in the order the filters
+/// make them (each filter's in the order of the text).
+void RunReportingChain(std::string& strText, bool bRemoveInstruments, ChangeList& changes);
+
+/// Appends the text of a change's diagnostic to `strText`.
+void DescribeChange(const stChange& change, std::string& strText);
+
 /// A byte the chain wrote in place of another (the new length of a join, the
 /// "15" of a volume above 15) and the place of the change that wrote it: the
 /// "&" of the join, the "V" of the volume.
@@ -37,12 +45,8 @@ struct stRewrite {
 
 using RewriteList = std::vector<stRewrite>;
 
-/// Runs the chain without its two space removals on `strText`, which holds no
-/// spaces yet, and appends its changes to `changes` in the order the filters
-/// make them (each filter's in the order of the text). With `pRewrites`, also
-/// appends every byte written in place of another, in the same order.
+/// `RunReportingChain` that also appends to `pRewrites`, when it is given,
+/// every byte written in place of another, each filter's in the order of the
+/// text.
 void RunReportingChain(std::string& strText, bool bRemoveInstruments, ChangeList& changes,
-                       RewriteList* pRewrites = nullptr);
-
-/// Appends the text of a change's diagnostic to `strText`.
-void DescribeChange(const stChange& change, std::string& strText);
+                       RewriteList* pRewrites);

@@ -26,6 +26,13 @@ class SourceMapWriter : public OriginSink {
     void Open(std::unique_ptr<ByteSink> pNewSink) { pSink = std::move(pNewSink); }
 
     void Map(const stOriginRun& run) override;
+    /// A content line: its first segment is written relative to what came
+    /// before, the others were prepared relative to one another.
+    void MapLine(std::size_t nMsdLine, std::size_t nMsdColumn, std::size_t nLength,
+                 const std::vector<stOriginSpan>& spans, const std::string* pPrepared) override;
+    bool Prepares() const override { return true; }
+    /// The segments of every span but the first, and the end of the last.
+    void Prepare(const std::vector<stOriginSpan>& spans, std::string& strPrepared) const override;
 
     /// Writes the end of the map and makes it the output; false if it could
     /// not be written in full, when the previous output stays.
@@ -39,6 +46,8 @@ class SourceMapWriter : public OriginSink {
     /// current line.
     void StartSegment(std::size_t nColumn);
     void AppendVlq(long long nValue);
+    /// Moves to MSD line `nMsdLine`, ending the runs of the line before.
+    void GoToLine(std::size_t nMsdLine);
 
     std::unique_ptr<ByteSink> pSink;
     std::string strScore;

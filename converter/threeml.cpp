@@ -64,7 +64,7 @@ bool ThreeML::Close() {
 void ThreeML::Clear() {
     compiledMML.clear();
     filedSpans.clear();
-    sectionSpans.clear();
+    sectionSpans.Clear();
     RemovelAllCustomMML();
     channels.clear();
     customMML.clear();

@@ -172,7 +172,7 @@ class ThreeML : public AbstractBase {
     /// Writes a channel section's content line; `pSpans`, when origins are
     /// told, are where its bytes came from.
     void WriteSection(const std::string& strKey, const std::string& strContent,
-                      const std::vector<stOriginSpan>* pSpans = nullptr);
+                      const stSectionOrigins* pSpans = nullptr);
     /// Tells the origin sink where the `nSize` bytes written from column
     /// `nColumn` of the current MSD line on came from; a line feed among them
     /// (written as CR LF) has none and starts the next line.
@@ -219,12 +219,15 @@ class ThreeML : public AbstractBase {
 
     /// Where diagnostics go; null for the plain conversion.
     DiagnosticSink* pDiagnosticSink = nullptr;
+    /// The careful path runs for the origins alone: its diagnostics are
+    /// neither kept nor told.
+    bool bDiagnosticsQuiet = false;
     /// Where the origins of the MSD bytes go; null unless they are asked for.
     OriginSink* pOriginSink = nullptr;
     /// With origins: those of the channel sections filed and not yet written,
     /// in their order, and of the section being filed.
-    std::vector<std::vector<stOriginSpan>> filedSpans;
-    std::vector<stOriginSpan> sectionSpans;
+    std::vector<stSectionOrigins> filedSpans;
+    stSectionOrigins sectionSpans;
     /// With origins: those of each custom MML variable's text, by position in
     /// `customMML` (none for a text whose origin was not told).
     std::vector<stTextOrigin> customOrigins;

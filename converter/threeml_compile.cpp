@@ -113,7 +113,7 @@ void ThreeML::FileFilteredSection(std::unique_ptr<stToken> pTokenSection,
     }
     if (pOriginSink != nullptr) {
         filedSpans.push_back(std::move(sectionSpans));
-        sectionSpans.clear();
+        sectionSpans.Clear();
     }
     // Kept until written: the section takes the filtered text itself.
     if (!strFiltered.empty()) {

@@ -73,22 +73,16 @@ void ThreeML::WriteHeaderAndFiledSections() {
 }
 
 void ThreeML::WriteSection(const std::string& strKey, const std::string& strContent,
-                           const std::vector<stOriginSpan>* pSpans) {
+                           const stSectionOrigins* pSpans) {
     // The content went through the filter chain when its section was filed.
     out << strKey << '=';
     if (strContent.empty()) {
         out << "@0";
     } else {
-        if (pSpans != nullptr) {
-            // The content holds no line feed: its spans follow one another.
-            const std::size_t nMsdLine = out.Line();
-            std::size_t nMsdColumn = strKey.size() + 2;
-            for (const stOriginSpan& span : *pSpans) {
-                pOriginSink->Map(stOriginRun{nMsdLine, nMsdColumn, span.nLength,
-                                             ORIGIN_SOURCE_SCORE, span.nLine, span.nColumn});
-                nMsdColumn += span.nLength;
-            }
-        }
+        // The content holds no line feed: its spans follow one another.
+        if (pSpans != nullptr)
+            pOriginSink->MapLine(out.Line(), strKey.size() + 2, strContent.size(), pSpans->spans,
+                                 &pSpans->strPrepared);
         out << strContent;
     }
     out << '\n';

@@ -34,6 +34,7 @@ bool ThreeML::CompileReporting() {
     // Asked only for origins, the careful path tells its diagnostics nowhere.
     QuietSink quiet;
     const bool bQuiet = pDiagnosticSink == nullptr;
+    bDiagnosticsQuiet = bQuiet;
     if (bQuiet) pDiagnosticSink = &quiet;
     const bool bCompiled = CompileCarefully();
     if (bQuiet) pDiagnosticSink = nullptr;
@@ -143,7 +144,7 @@ bool ThreeML::CompileCarefully() {
                 pSection = &pBatch->Add();
                 ++nSectionsRead;
                 pSection->Start(std::move(pTokenSection), std::move(pTokenVector), nSectionsRead,
-                                bRemoveInstruments, pOriginSink != nullptr);
+                                bRemoveInstruments, pOriginSink, !bDiagnosticsQuiet);
                 const bool bUnplayed = nSectionsRead > TracedSection::kPlayedChannels;
                 if (bRemarkInFront || bUnplayed) {
                     const std::size_t nIndex = pSection->Traced().KeepLine(nLine, svLine);
@@ -233,7 +234,10 @@ void ThreeML::ReportFiledBatches(OrderedPool<SectionBatch>& pool, bool bAll) {
             // What the worker did not tell ahead is told now.
             section.Tell(*pDiagnosticSink, diagnostic, section.Diagnostics());
             strFiltered.swap(section.Filtered());
-            if (pOriginSink != nullptr) sectionSpans.swap(section.Spans());
+            if (pOriginSink != nullptr) {
+                sectionSpans.spans.swap(section.Origins().spans);
+                sectionSpans.strPrepared.swap(section.Origins().strPrepared);
+            }
             FileFilteredSection(section.TakeTokenSection(), section.TakeTokenVector());
         }
         pDone->Clear();

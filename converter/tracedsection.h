@@ -27,9 +27,12 @@ class TracedSection {
 
     /// Empties the section, keeping its memory, for channel section number
     /// `nNumber` (from 1) with its own token and data tokens; with
-    /// `bMapOrigins`, filing also finds the origin of every byte it keeps.
+    /// `pOrigins`, filing also finds the origin of every byte it keeps, and
+    /// does what that sink prepares of them; without `bDiagnostics` it
+    /// keeps no diagnostic.
     void Start(std::unique_ptr<stToken> pTokenSection, std::unique_ptr<TokenVector> pTokenVector,
-               int nNumber, bool bRemoveInstruments, bool bMapOrigins = false);
+               int nNumber, bool bRemoveInstruments, const OriginSink* pOrigins = nullptr,
+               bool bDiagnostics = true);
     /// The MML as read, with its origins.
     TracedText& Traced() { return traced; }
     /// Takes note of a line: a diagnostic of `kind` at column `nColumn` of
@@ -53,7 +56,7 @@ class TracedSection {
     std::string& Filtered() { return strFiltered; }
     /// After `File` with origins asked for: where each byte of `Filtered`
     /// came from, in its order.
-    std::vector<stOriginSpan>& Spans() { return spans; }
+    stSectionOrigins& Origins() { return origins; }
     std::unique_ptr<stToken> TakeTokenSection() { return std::move(pTokenSection); }
     std::unique_ptr<TokenVector> TakeTokenVector() { return std::move(pTokenVector); }
 
@@ -72,7 +75,8 @@ class TracedSection {
     std::unique_ptr<TokenVector> pTokenVector;
     int nNumber = 0;
     bool bRemoveInstruments = false;
-    bool bMapOrigins = false;
+    const OriginSink* pOrigins = nullptr;
+    bool bDiagnostics = true;
     TracedText traced;
     /// The notes as they are taken; after filing, every diagnostic in order.
     std::vector<stPending> pending;
@@ -82,5 +86,5 @@ class TracedSection {
     std::vector<std::pair<std::size_t, std::size_t>> order;
     std::string strFiltered;
     RewriteList rewrites;
-    std::vector<stOriginSpan> spans;
+    stSectionOrigins origins;
 };

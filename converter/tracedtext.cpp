@@ -111,32 +111,46 @@ void TracedText::MapKept(std::string_view svFiltered, RewriteList& rewrites,
         const stOrigin origin = Origin(nFloor, cursor);
         changePlaces.push_back(stOriginSpan{origin.nLine, origin.nColumn, 1});
     }
-    auto add = [&spans](long nLine, std::size_t nColumn) {
-        if (!spans.empty()) {
-            stOriginSpan& last = spans.back();
-            if (last.nLine == nLine && last.nColumn + last.nLength == nColumn) {
-                ++last.nLength;
-                return;
-            }
+    // The span being grown, held here and not in the vector, so that the walk
+    // over every byte stays in registers.
+    stOriginSpan current{0, 0, 0};
+    auto add = [&spans, &current](long nLine, std::size_t nColumn) {
+        if (current.nLength != 0 && current.nLine == nLine &&
+            current.nColumn + current.nLength == nColumn) {
+            ++current.nLength;
+            return;
         }
-        spans.push_back(stOriginSpan{nLine, nColumn, 1});
+        if (current.nLength != 0) spans.push_back(current);
+        current = stOriginSpan{nLine, nColumn, 1};
     };
     std::size_t nRewrite = 0;
+    std::size_t nNextRewrite = rewrites.empty() ? svFiltered.size() : rewrites[0].nPos;
+    const char* const pFiltered = svFiltered.data();
     for (const stPiece& piece : pieces) {
         const stLine& line = lines[piece.nIndex];
         const char* const pPiece = strLines.data() + line.nStart + piece.nOffset;
         std::size_t nTextPos = piece.nTextStart;
         for (std::size_t nByte = 0; nByte < piece.nSize; ++nByte) {
             if (pPiece[nByte] == ' ') continue;
-            if (nTextPos < svFiltered.size() && svFiltered[nTextPos] != ' ') {
-                while (nRewrite < rewrites.size() && rewrites[nRewrite].nPos < nTextPos) ++nRewrite;
-                if (nRewrite < rewrites.size() && rewrites[nRewrite].nPos == nTextPos) {
-                    add(changePlaces[nRewrite].nLine, changePlaces[nRewrite].nColumn);
-                } else {
+            if (nTextPos < svFiltered.size() && pFiltered[nTextPos] != ' ') {
+                if (nTextPos < nNextRewrite) {
                     add(line.nLine, piece.nOffset + nByte + 1);
+                } else {
+                    while (nRewrite < rewrites.size() && rewrites[nRewrite].nPos < nTextPos)
+                        ++nRewrite;
+                    if (nRewrite < rewrites.size() && rewrites[nRewrite].nPos == nTextPos) {
+                        add(changePlaces[nRewrite].nLine, changePlaces[nRewrite].nColumn);
+                    } else {
+                        add(line.nLine, piece.nOffset + nByte + 1);
+                    }
+                    std::size_t nAfter = nRewrite;
+                    while (nAfter < rewrites.size() && rewrites[nAfter].nPos <= nTextPos) ++nAfter;
+                    nNextRewrite =
+                        nAfter < rewrites.size() ? rewrites[nAfter].nPos : svFiltered.size();
                 }
             }
             ++nTextPos;
         }
     }
+    if (current.nLength != 0) spans.push_back(current);
 }

@@ -19,6 +19,16 @@ class TeeOriginSink : public OriginSink {
         first.Map(run);
         second.Map(run);
     }
+    // The first does the preparing: the second is a table, which needs none.
+    void MapLine(std::size_t nMsdLine, std::size_t nMsdColumn, std::size_t nLength,
+                 const std::vector<stOriginSpan>& spans, const std::string* pPrepared) override {
+        first.MapLine(nMsdLine, nMsdColumn, nLength, spans, pPrepared);
+        second.MapLine(nMsdLine, nMsdColumn, nLength, spans, nullptr);
+    }
+    bool Prepares() const override { return first.Prepares(); }
+    void Prepare(const std::vector<stOriginSpan>& spans, std::string& strPrepared) const override {
+        first.Prepare(spans, strPrepared);
+    }
 
   private:
     OriginSink& first;
@@ -118,11 +128,13 @@ int Convert(const TUI& ui, std::ostream& console, const MemoryFiles* pMemory,
             pMapWriter->Open(std::move(pMapSink));
         }
     }
-    if (!pConv->Run()) bSucceeded = false;
-    if (!pConv->Close()) bSucceeded = false;
-    // The map follows a complete MSD file, and only it.
+    const bool bConverted = pConv->Run();
+    // The map follows a complete MSD file, and only it: also one written
+    // after a custom MML file that could not be read to its end.
+    const bool bMsdWritten = pConv->Close() && bConverted;
+    if (!bMsdWritten) bSucceeded = false;
     if (pMapWriter != nullptr) {
-        if (!bSucceeded) {
+        if (!bMsdWritten) {
             pMapWriter->Discard();
         } else if (!pMapWriter->Commit()) {
             console << "main() - Error to write source map output file [" << ui.GetMapFileName()
@@ -130,7 +142,7 @@ int Convert(const TUI& ui, std::ostream& console, const MemoryFiles* pMemory,
             bSucceeded = false;
         }
     }
-    if (bSucceeded && pOrigins != nullptr) *pMemory->pOrigins = std::move(origins);
+    if (bMsdWritten && pOrigins != nullptr) *pMemory->pOrigins = std::move(origins);
     return bSucceeded ? EXIT_STATUS_OK : EXIT_STATUS_FAILED;
 }
 

@@ -3,10 +3,12 @@
 // one-thread and the worker paths, and the source map written from them.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "converter/origintable.h"
@@ -21,6 +23,7 @@ struct Conversion {
     std::string strMsd;
     std::string strMap;
     OriginTable origins;
+    std::vector<stDiagnostic> diagnostics;
 };
 
 Conversion Convert(ArgV args, const std::string& strScore,
@@ -32,6 +35,7 @@ Conversion Convert(ArgV args, const std::string& strScore,
     if (strCustom) files.svCustomMML = *strCustom;
     files.pOrigins = &run.origins;
     files.pMap = &run.strMap;
+    files.pDiagnostics = &run.diagnostics;
     args.push_back("song.3mle");
     std::ostringstream console;
     std::ostringstream errors;
@@ -198,6 +202,14 @@ TEST(Origins, AFailedConversionLeavesTheTableAndTheMap) {
     EXPECT_EQ(run.origins.Runs()[0].nLine, 7);
     EXPECT_EQ(run.strMap, "old map");
     EXPECT_EQ(run.strMsd, "");
+
+    // A custom MML file that cannot be opened fails the conversion, but the
+    // MSD file is written: its map and origins are too.
+    const Conversion written = Convert({"-map", "-acf", "missing.txt"}, "[A]\nc\n");
+    EXPECT_EQ(written.nStatus, EXIT_STATUS_FAILED);
+    EXPECT_NE(written.strMsd.find("CH1=C\r\n"), std::string::npos);
+    EXPECT_EQ(OriginsOfLine(written, "CH1="), "- - - - 2:1 -");
+    EXPECT_EQ(written.strMap.rfind("{\"version\":3,", 0), 0u);
 }
 
 // A score with every kind of change, long enough to be filed on worker
@@ -243,6 +255,40 @@ TEST(Origins, EveryContentByteComesFromItsLetterInOrder) {
         std::ostringstream console;
         ASSERT_EQ(RunProgram({"-ri", "-ft", "song.3mle"}, console, &files), EXIT_STATUS_OK);
     }
+    // The range of every diagnostic: from its column over its length, or to
+    // the end of its line.
+    const Conversion warned = Convert({"-ri", "-ft", "-w"}, strScore);
+    std::map<long, std::vector<std::pair<std::size_t, std::size_t>>> ranges;
+    for (const stDiagnostic& diagnostic : warned.diagnostics) {
+        if (diagnostic.nLine < 1) continue;
+        const std::size_t nFirst = static_cast<std::size_t>(diagnostic.nColumn);
+        const std::size_t nLast = diagnostic.nLength > 0
+                                      ? nFirst + static_cast<std::size_t>(diagnostic.nLength) - 1
+                                      : scoreLines[diagnostic.nLine - 1].size();
+        ranges[diagnostic.nLine].emplace_back(nFirst, nLast);
+    }
+    ASSERT_GT(ranges.size(), 1000u);
+    {
+        // Asking for origins changes no diagnostic.
+        std::string strMsd;
+        std::vector<stDiagnostic> diagnostics;
+        MemoryFiles files;
+        files.svScore = strScore;
+        files.pMsd = &strMsd;
+        files.pDiagnostics = &diagnostics;
+        std::ostringstream console;
+        std::ostringstream errors;
+        ASSERT_EQ(RunProgram({"-ri", "-ft", "-w", "song.3mle"}, console, &files, &errors),
+                  EXIT_STATUS_OK);
+        ASSERT_EQ(diagnostics.size(), warned.diagnostics.size());
+        for (std::size_t n = 0; n < diagnostics.size(); ++n) {
+            const stDiagnostic& plain = diagnostics[n];
+            const stDiagnostic& mapped = warned.diagnostics[n];
+            ASSERT_EQ(std::tie(plain.nLine, plain.nColumn, plain.nLength, plain.strText),
+                      std::tie(mapped.nLine, mapped.nColumn, mapped.nLength, mapped.strText))
+                << n;
+        }
+    }
     for (const ArgV& args : {ArgV{"-ri", "-ft"}, ArgV{"-ri", "-ft", "-w"}}) {
         const Conversion run = Convert(args, strScore);
         ASSERT_EQ(run.nStatus, EXIT_STATUS_OK);
@@ -269,9 +315,19 @@ TEST(Origins, EveryContentByteComesFromItsLetterInOrder) {
                 const char chScore =
                     origin->nColumn <= strSource.size() ? strSource[origin->nColumn - 1] : '\0';
                 const bool bSame = std::toupper(static_cast<unsigned char>(chScore)) == chMsd;
-                // A digit the chain wrote comes from the V or the & that wrote it.
-                const bool bWritten = std::isdigit(static_cast<unsigned char>(chMsd)) &&
-                                      (chScore == 'v' || chScore == '&');
+                // A byte the chain wrote comes from a place a diagnostic is
+                // about, or it is the length of a join of two equal notes that
+                // keeps their length, which no diagnostic tells.
+                bool bWritten = false;
+                for (const auto& range : ranges[origin->nLine]) {
+                    bWritten |= range.first <= origin->nColumn && origin->nColumn <= range.second;
+                }
+                if (!bWritten && chScore == '&' && origin->nColumn >= 3) {
+                    const std::string strJoin = strSource.substr(origin->nColumn - 3, 5);
+                    bWritten = strJoin.size() == 5 && strJoin[0] == strJoin[3] &&
+                               strJoin[1] == strJoin[4] && strJoin[1] % 2 == 0 &&
+                               strJoin[1] != '0' && chMsd == '0' + (strJoin[1] - '0') / 2;
+                }
                 const bool bInOrder =
                     origin->nLine > last.nLine ||
                     (origin->nLine == last.nLine && origin->nColumn >= last.nColumn);

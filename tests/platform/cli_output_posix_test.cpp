@@ -40,14 +40,16 @@ bool HoldsUnnamedFileIn(pid_t pid, const fs::path& dir) {
 // A conversion that waits for more score from a pipe until it is ended.
 class HeldConversion {
   public:
-    HeldConversion(const ScratchDir& dir, const std::string& strProgram, const std::string& strOut)
+    HeldConversion(const ScratchDir& dir, const std::string& strProgram, const std::string& strOut,
+                   std::vector<std::string> args = {})
         : dir(dir), strOut(strOut) {
         const fs::path fifo = dir / "score.fifo";
         EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         // Held open for writing here only, the pipe keeps the conversion waiting.
         nWriter = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
         EXPECT_EQ(::write(nWriter, "[A]\nC\n", 6), 6);
-        pid = StartQuillbeat(dir, {"-of", strOut, "score.fifo"}, {}, strProgram);
+        args.insert(args.end(), {"-of", strOut, "score.fifo"});
+        pid = StartQuillbeat(dir, args, {}, strProgram);
     }
     ~HeldConversion() {
         if (pid > 0) End(SIGKILL);
@@ -110,6 +112,34 @@ TEST_P(HeldOutput, InterruptedConversionLeavesNoTemporaryFile) {
         EXPECT_EQ(entries, (std::vector<std::string>{"out.msd", "score.fifo"})) << nSignal;
         EXPECT_EQ(ReadBytes(dir / "out.msd"), "previous good file");
     }
+}
+
+TEST_P(HeldOutput, InterruptedConversionLeavesTheOldMap) {
+    // The source map is written to a temporary file of its own at the same
+    // time as the MSD file: a signal removes both.
+    ScratchDir dir;
+    WriteBytes(dir / "out.msd", "previous good file");
+    WriteBytes(dir / "out.msd.map", "previous map");
+    HeldConversion conversion(dir, Program(), "out.msd", {"-map"});
+    bool bNamed = false;
+    bool bUnnamed = false;
+    conversion.WaitForTemp(bNamed, bUnnamed);
+    ASSERT_TRUE(bNamed || bUnnamed);
+    std::size_t nTemps = 0;
+    for (int nTry = 0; nTry < 500 && NamedTemp() && nTemps < 2; ++nTry) {
+        nTemps = 0;
+        for (const std::string& strName : dir.Entries()) {
+            nTemps += IsTempName(strName, "out.msd") || IsTempName(strName, "out.msd.map");
+        }
+        if (nTemps < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (NamedTemp()) {
+        EXPECT_EQ(nTemps, 2u) << "one temporary file for each output";
+    }
+    EXPECT_EQ(conversion.End(SIGTERM).nStatus, -1);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"out.msd", "out.msd.map", "score.fifo"}));
+    EXPECT_EQ(ReadBytes(dir / "out.msd"), "previous good file");
+    EXPECT_EQ(ReadBytes(dir / "out.msd.map"), "previous map");
 }
 
 TEST_P(HeldOutput, OutputThatAppearsDuringTheConversionIsReplaced) {
