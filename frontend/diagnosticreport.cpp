@@ -5,9 +5,11 @@
 #include <iterator>
 #include <string>
 
-DiagnosticReport::Rendered::Rendered(bool bRender, bool bKeep, std::vector<stDiagnostic>* pKeepInto)
+DiagnosticReport::Rendered::Rendered(bool bRender, bool bKeep, stKeptRecords kept,
+                                     std::vector<stDiagnostic>* pKeepInto)
     : counts(DIAGNOSTIC_KIND_TEMPO + 1, 0),
       bRender(bRender),
+      kept(kept),
       pKeep(!bKeep                 ? nullptr
             : pKeepInto != nullptr ? pKeepInto
                                    : &records) {}
@@ -16,9 +18,21 @@ void DiagnosticReport::Rendered::Report(const stDiagnostic& diagnostic,
                                         std::string_view svSourceLine) {
     ++counts[static_cast<std::size_t>(diagnostic.kind)];
     if (diagnostic.bError) ++nErrors;
-    if (pKeep != nullptr) {
-        pKeep->push_back(diagnostic);
-        pKeep->back().strSourceLine.assign(svSourceLine.data(), svSourceLine.size());
+    if (pKeep != nullptr && pKeep->size() < kept.nLimit) {
+        if (kept.bTexts) {
+            pKeep->push_back(diagnostic);
+        } else {
+            stDiagnostic place;
+            place.strFile = diagnostic.strFile;
+            place.nLine = diagnostic.nLine;
+            place.nColumn = diagnostic.nColumn;
+            place.nLength = diagnostic.nLength;
+            place.kind = diagnostic.kind;
+            place.bError = diagnostic.bError;
+            pKeep->push_back(std::move(place));
+        }
+        if (kept.bSourceLines)
+            pKeep->back().strSourceLine.assign(svSourceLine.data(), svSourceLine.size());
     }
     if (!bRender) return;
     const stDiagnosticView view = ViewOf(diagnostic, svSourceLine);
@@ -31,11 +45,12 @@ void DiagnosticReport::Rendered::Report(const stDiagnostic& diagnostic,
 }
 
 DiagnosticReport::DiagnosticReport(std::ostream* pErrors, std::vector<stDiagnostic>* pRecords,
-                                   bool bParts)
+                                   bool bParts, stKeptRecords kept)
     : pErrors(pErrors),
       pRecords(pRecords),
       bParts(bParts),
-      own(pErrors != nullptr, pRecords != nullptr, pRecords) {}
+      kept(kept),
+      own(pErrors != nullptr, pRecords != nullptr, kept, pRecords) {}
 
 void DiagnosticReport::Report(const stDiagnostic& diagnostic, std::string_view svSourceLine) {
     own.Report(diagnostic, svSourceLine);
@@ -44,7 +59,7 @@ void DiagnosticReport::Report(const stDiagnostic& diagnostic, std::string_view s
 
 std::unique_ptr<DiagnosticSink> DiagnosticReport::Fork() {
     if (!bParts) return nullptr;
-    return std::make_unique<Rendered>(pErrors != nullptr, pRecords != nullptr);
+    return std::make_unique<Rendered>(pErrors != nullptr, pRecords != nullptr, kept);
 }
 
 void DiagnosticReport::Join(DiagnosticSink& part) {
@@ -57,8 +72,11 @@ void DiagnosticReport::Join(DiagnosticSink& part) {
     own.nErrors += pPart->nErrors;
     pPart->nErrors = 0;
     if (pRecords != nullptr) {
-        pRecords->insert(pRecords->end(), std::make_move_iterator(pPart->records.begin()),
-                         std::make_move_iterator(pPart->records.end()));
+        const std::size_t nRoom = kept.nLimit - std::min(kept.nLimit, pRecords->size());
+        const std::size_t nTaken = std::min(nRoom, pPart->records.size());
+        pRecords->insert(
+            pRecords->end(), std::make_move_iterator(pPart->records.begin()),
+            std::make_move_iterator(pPart->records.begin() + static_cast<std::ptrdiff_t>(nTaken)));
         pPart->records.clear();
     }
     if (pErrors != nullptr && pPart->Size() > 0) {

@@ -13,13 +13,24 @@
 #include "converter/diagnosticsink.h"
 #include "frontend/diagnosticprinter.h"
 
+/// Which records a report keeps: at most `nLimit`, the first ones, and each
+/// with its source line or without (a face that has the text leaves them out:
+/// a long line with many changes would be copied once per change), and with
+/// its text or without (a face that reads the rendered text wants the places).
+struct stKeptRecords {
+    std::size_t nLimit = static_cast<std::size_t>(-1);
+    bool bSourceLines = true;
+    bool bTexts = true;
+};
+
 class DiagnosticReport : public DiagnosticSink {
   public:
     /// `pErrors` and `pRecords` are borrowed and may be null. With `bParts`
     /// it hands out parts to render diagnostics ahead of their turn; without,
     /// for a stream shared with other messages, every diagnostic is rendered
     /// as it is told.
-    DiagnosticReport(std::ostream* pErrors, std::vector<stDiagnostic>* pRecords, bool bParts);
+    DiagnosticReport(std::ostream* pErrors, std::vector<stDiagnostic>* pRecords, bool bParts,
+                     stKeptRecords kept = {});
 
     void Report(const stDiagnostic& diagnostic, std::string_view svSourceLine) override;
     std::unique_ptr<DiagnosticSink> Fork() override;
@@ -35,7 +46,8 @@ class DiagnosticReport : public DiagnosticSink {
       public:
         /// Renders the diagnostics with `bRender`; keeps their records with
         /// `bKeep`, in `*pKeepInto`, or in `records` when that is null.
-        Rendered(bool bRender, bool bKeep, std::vector<stDiagnostic>* pKeepInto = nullptr);
+        Rendered(bool bRender, bool bKeep, stKeptRecords kept,
+                 std::vector<stDiagnostic>* pKeepInto = nullptr);
         void Report(const stDiagnostic& diagnostic, std::string_view svSourceLine) override;
         std::size_t Size() const { return nUsed; }
         const char* Data() const { return bytes.data(); }
@@ -48,6 +60,7 @@ class DiagnosticReport : public DiagnosticSink {
 
       private:
         const bool bRender;
+        const stKeptRecords kept;
         std::vector<stDiagnostic>* const pKeep;
         std::vector<char> bytes;
         std::size_t nUsed = 0;
@@ -58,6 +71,7 @@ class DiagnosticReport : public DiagnosticSink {
     std::ostream* pErrors;
     std::vector<stDiagnostic>* pRecords;
     const bool bParts;
+    const stKeptRecords kept;
     bool bFinished = false;
     /// What is told to this sink itself: the stream gets it in large pieces,
     /// whatever its own buffering.

@@ -166,7 +166,8 @@ int RunProgram(const ArgV& args, std::ostream& console, const MemoryFiles* pMemo
     // Rendered ahead of their turn on the converter's threads, unless the
     // diagnostics share their stream with the messages of the conversion.
     DiagnosticReport report(pErrors, pMemory != nullptr ? pMemory->pDiagnostics : nullptr,
-                            pErrors != &console);
+                            pErrors != &console,
+                            pMemory != nullptr ? pMemory->keptDiagnostics : stKeptRecords{});
     const int nStatus = Convert(*pUI, console, pMemory, &report);
     report.Finish();
     return nStatus;

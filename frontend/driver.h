@@ -10,6 +10,7 @@
 
 #include "converter/diagnostic.h"
 #include "converter/origintable.h"
+#include "frontend/diagnosticreport.h"
 #include "frontend/tui.h"
 
 /// Exit statuses of the program.
@@ -31,8 +32,9 @@ struct MemoryFiles {
     /// Makes the MSD file one that cannot drop what it was given, like a pipe.
     bool bDirectOutput = false;
     /// With "-w", receives every diagnostic in the order it is printed, its
-    /// source line included.
+    /// source line included, or those that `keptDiagnostics` says.
     std::vector<stDiagnostic>* pDiagnostics = nullptr;
+    stKeptRecords keptDiagnostics;
     /// With "-map", receives the source map; left as it was when the
     /// conversion fails, and without it the map is written nowhere.
     std::string* pMap = nullptr;

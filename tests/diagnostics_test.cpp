@@ -348,6 +348,43 @@ TEST(Diagnostics, SharedWithTheMessagesOnOneStream) {
     EXPECT_EQ(Difference(Joined(Places(diagnostics)), Joined(Places(separate.diagnostics))), "");
 }
 
+TEST(Diagnostics, KeptRecordsAreTheFirstOnesWithoutTheirSourceLinesOrTexts) {
+    // Rendered ahead of their turn in parts, the first records kept are still
+    // the first ones told, and the text written is the same.
+    const std::string strScore = ManySectionsScore();
+    const Conversion all = Convert({"-w"}, strScore);
+    for (const std::size_t nLimit :
+         {std::size_t{0}, std::size_t{1}, std::size_t{5000}, std::size_t{20000}}) {
+        std::string strMsd;
+        std::vector<stDiagnostic> diagnostics;
+        MemoryFiles files;
+        files.svScore = strScore;
+        files.pMsd = &strMsd;
+        files.pDiagnostics = &diagnostics;
+        // Some without their texts too.
+        const bool bTexts = nLimit != 1 && nLimit != 5000;
+        files.keptDiagnostics = stKeptRecords{nLimit, false, bTexts};
+        std::ostringstream console;
+        std::ostringstream errors;
+        EXPECT_EQ(RunProgram({"-w", "song.3mle"}, console, &files, &errors), EXIT_STATUS_OK);
+        EXPECT_EQ(Difference(errors.str(), all.strErrors), "");
+        ASSERT_EQ(diagnostics.size(), nLimit);
+        const std::vector<stDiagnostic> first(
+            all.diagnostics.begin(), all.diagnostics.begin() + static_cast<std::ptrdiff_t>(nLimit));
+        EXPECT_EQ(Difference(Joined(Places(diagnostics)), Joined(Places(first))), "");
+        for (std::size_t n = 0; n < diagnostics.size(); ++n) {
+            ASSERT_EQ(diagnostics[n].strSourceLine, "");
+            ASSERT_EQ(diagnostics[n].strText, bTexts ? first[n].strText : "");
+            ASSERT_EQ(diagnostics[n].strFile, first[n].strFile);
+            ASSERT_EQ(diagnostics[n].kind, first[n].kind);
+            ASSERT_EQ(diagnostics[n].bError, first[n].bError);
+            ASSERT_EQ(diagnostics[n].nLength, first[n].nLength);
+        }
+    }
+    ASSERT_GT(all.diagnostics.size(), 20000u);
+    EXPECT_NE(all.diagnostics.front().strSourceLine, "");
+}
+
 TEST(Diagnostics, ReadErrorKeepsWhatWasToldBeforeIt) {
     // The sections before the error are told of, and the header of the one
     // it cuts short; nothing of that section's lines, read or not.

@@ -1,13 +1,20 @@
 // The page's way into the program: one run of the command line on in-memory
-// files per call, its outcome packed into one byte block for the worker.
+// files per call, its outcome packed into one byte block for the worker; then
+// lookups in where the MSD bytes of that run came from, and its proven fixes.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "converter/origintable.h"
 #include "frontend/driver.h"
 #include "frontend/tui.h"
+#include "service/scorecheck.h"
+#include "service/scorefixes.h"
 #include "web/resultwriter.h"
 
 namespace {
@@ -24,11 +31,66 @@ enum InputSlot {
 struct stWebSession {
     std::string astrInputs[INPUT_SLOT_COUNT];
     std::string strResult;
+    /// Of the last run: its arguments, score and settings; where its MSD
+    /// bytes came from, found when first asked for; and its check with every
+    /// record, made when fixes are asked for.
+    ArgV args;
+    std::string strScore;
+    std::string strScoreName;
+    stCheckSettings settings;
+    std::optional<OriginTable> origins;
+    std::optional<stCheck> check;
 };
 
 stWebSession& Session() {
     static stWebSession session;
     return session;
+}
+
+/// The settings and the score's name that the arguments give.
+void ReadSettings(const ArgV& args, stWebSession& session) {
+    const TUI ui(args);
+    session.settings = stCheckSettings();
+    session.settings.bFindTempo = ui.GetFindTempo();
+    session.settings.bRemoveInstruments = ui.GetRemoveInstruments();
+    session.settings.bRemoveComments = !ui.GetRemarks();
+    session.settings.strCustomMML = ui.GetCustomMML();
+    session.settings.strCustomMMLFileName = ui.GetCustomMMLFileName();
+    session.strScoreName = ui.GetInputFileName();
+}
+
+void AddFixes(ResultWriter& result, const std::vector<stFix>& fixes) {
+    result.AddNumber(static_cast<std::uint32_t>(fixes.size()));
+    for (const stFix& fix : fixes) {
+        result.AddNumber(static_cast<std::uint32_t>(fix.nDiagnostic));
+        result.AddNumber(static_cast<std::uint32_t>(fix.edit.nOffset));
+        result.AddNumber(static_cast<std::uint32_t>(fix.edit.nLength));
+        result.AddBytes(fix.edit.strText);
+        result.AddBytes(fix.strTitle);
+    }
+}
+
+/// The last run's score and settings, and its check, made once.
+stFixInput FixInput(stWebSession& session) {
+    if (!session.check)
+        session.check = CheckScore(session.strScore, session.strScoreName, session.settings);
+    return stFixInput{session.strScore, session.strScoreName, session.settings};
+}
+
+/// The origins of the last run's MSD bytes: the run again, asked for them
+/// (the conversion pays for them only when the page looks one up).
+const OriginTable& Origins(stWebSession& session) {
+    if (session.origins) return *session.origins;
+    session.origins.emplace();
+    std::string strMsd;
+    MemoryFiles files;
+    files.svScore = session.strScore;
+    files.pMsd = &strMsd;
+    if (session.settings.strCustomMMLText) files.svCustomMML = *session.settings.strCustomMMLText;
+    files.pOrigins = &*session.origins;
+    std::ostringstream console;
+    RunProgram(session.args, console, &files);
+    return *session.origins;
 }
 
 ArgV SplitArguments(const std::string& strJoined) {
@@ -57,16 +119,34 @@ EMSCRIPTEN_KEEPALIVE char* QbInputBuffer(int nSlot, std::size_t nSize) {
 /// Runs the program on the arguments with the score and, if `bHasCustomMML`,
 /// the custom MML file of the input slots. The result block holds: the exit
 /// status, whether an MSD file was written, the MSD file, the console text,
-/// the output name and the diagnostics text. Returns the exit status.
-EMSCRIPTEN_KEEPALIVE int QbConvert(int bHasCustomMML) {
+/// the output name, the diagnostics text, and the places of the first
+/// `nPlaced` diagnostics: five numbers each (whether it is in the custom MML
+/// file, its line, column and length, and whether it is an error), as one
+/// byte string of four-byte numbers. Returns the exit status.
+EMSCRIPTEN_KEEPALIVE int QbConvert(int bHasCustomMML, int nPlaced) {
     stWebSession& session = Session();
     const ArgV args = SplitArguments(session.astrInputs[INPUT_SLOT_ARGUMENTS]);
+    session.args = args;
+    session.strScore = session.astrInputs[INPUT_SLOT_SCORE];
+    ReadSettings(args, session);
+    session.settings.strCustomMMLText.reset();
+    if (bHasCustomMML != 0)
+        session.settings.strCustomMMLText = session.astrInputs[INPUT_SLOT_CUSTOM_MML];
+    session.origins.reset();
+    session.check.reset();
 
     std::string strMsd;
+    std::vector<stDiagnostic> placed;
+    // Room for as many as the page underlines at once: the records are not
+    // moved as they come.
+    placed.reserve(static_cast<std::size_t>(std::min(std::max(nPlaced, 0), 8192)));
     MemoryFiles files;
-    files.svScore = session.astrInputs[INPUT_SLOT_SCORE];
+    files.svScore = session.strScore;
     files.pMsd = &strMsd;
     if (bHasCustomMML != 0) files.svCustomMML = session.astrInputs[INPUT_SLOT_CUSTOM_MML];
+    files.pDiagnostics = &placed;
+    files.keptDiagnostics =
+        stKeptRecords{static_cast<std::size_t>(nPlaced > 0 ? nPlaced : 0), false, false};
 
     // With -w the diagnostics come as the command line writes them to standard
     // error; the page reads their places and kinds from their first lines.
@@ -85,8 +165,65 @@ EMSCRIPTEN_KEEPALIVE int QbConvert(int bHasCustomMML) {
     result.AddBytes(console.str());
     result.AddBytes(TUI(args).GetOutputFileName());
     result.AddBytes(errors.str());
+    ResultWriter places;
+    const std::string& strCustomName = session.settings.strCustomMMLFileName;
+    for (const stDiagnostic& diagnostic : placed) {
+        const bool bInCustom = !strCustomName.empty() && diagnostic.strFile == strCustomName &&
+                               diagnostic.kind == DIAGNOSTIC_KIND_CUSTOM;
+        places.AddNumber(bInCustom ? 1 : 0);
+        places.AddNumber(static_cast<std::uint32_t>(diagnostic.nLine));
+        places.AddNumber(static_cast<std::uint32_t>(diagnostic.nColumn));
+        places.AddNumber(static_cast<std::uint32_t>(diagnostic.nLength));
+        places.AddNumber(diagnostic.bError ? 1 : 0);
+    }
+    result.AddBytes(places.TakeBytes());
     session.strResult = result.TakeBytes();
     return nStatus;
+}
+
+/// Where byte `nColumn` of MSD line `nLine` (both from 1) of the last run
+/// came from. The result block: whether it came from a source, the source
+/// (0 the score, 1 the custom MML file, 2 the -ac text), its line and column.
+EMSCRIPTEN_KEEPALIVE void QbOriginAt(std::size_t nLine, std::size_t nColumn) {
+    stWebSession& session = Session();
+    const std::optional<stOrigin> origin = Origins(session).At(nLine, nColumn);
+    ResultWriter result;
+    result.AddNumber(origin ? 1 : 0);
+    result.AddNumber(origin ? static_cast<std::uint32_t>(origin->source) : 0);
+    result.AddNumber(origin ? static_cast<std::uint32_t>(origin->nLine) : 0);
+    result.AddNumber(origin ? static_cast<std::uint32_t>(origin->nColumn) : 0);
+    session.strResult = result.TakeBytes();
+}
+
+/// The MSD bytes of the last run that came from columns `nFirstColumn` to
+/// `nLastColumn` of line `nLine` of `nSource`. The result block: how many
+/// runs, then each run's MSD line, column and length.
+EMSCRIPTEN_KEEPALIVE void QbOriginsFrom(int nSource, long nLine, std::size_t nFirstColumn,
+                                        std::size_t nLastColumn) {
+    stWebSession& session = Session();
+    const std::vector<stOriginRun> runs =
+        Origins(session).From(static_cast<OriginSource>(nSource), nLine, nFirstColumn, nLastColumn);
+    ResultWriter result;
+    result.AddNumber(static_cast<std::uint32_t>(runs.size()));
+    for (const stOriginRun& run : runs) {
+        result.AddNumber(static_cast<std::uint32_t>(run.nMsdLine));
+        result.AddNumber(static_cast<std::uint32_t>(run.nMsdColumn));
+        result.AddNumber(static_cast<std::uint32_t>(run.nLength));
+    }
+    session.strResult = result.TakeBytes();
+}
+
+/// The proven fixes of the last run's score: every one that can be made at
+/// once with `bAll`, else those of the diagnostics that meet bytes `nFrom` to
+/// `nTo`. The result block: how many, then each one's diagnostic, offset,
+/// length, new text and title.
+EMSCRIPTEN_KEEPALIVE void QbFixes(int bAll, std::size_t nFrom, std::size_t nTo) {
+    stWebSession& session = Session();
+    const stFixInput input = FixInput(session);
+    ResultWriter result;
+    AddFixes(result, bAll != 0 ? FixAll(input, *session.check)
+                               : ProvenFixesIn(input, *session.check, nFrom, nTo));
+    session.strResult = result.TakeBytes();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* QbResultData() {

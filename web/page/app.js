@@ -1,36 +1,39 @@
 // The page: keeps the score and the custom MML file as bytes, sends a job to
-// the conversion worker on every change and shows what comes back.
+// the conversion worker on every change and shows what comes back, the
+// changes underlined in the editors.
+import {
+    appendText, fromPage, markRanges, makeEditor, selectRange, setEditable, setText, showDiagnostics as underline,
+} from './editors.js';
+import { lineStarts, placeOf, positionOf, positionOfOffset } from './positions.js';
 
 const DEFAULT_SCORE_NAME = 'score.3mle';
 const DEFAULT_CUSTOM_NAME = 'custom.txt';
 // Typing waits this long for the next key before converting.
 const TYPING_DELAY_MS = 200;
-// Laying out text costs the browser's page thread about 0.3 s a megabyte, and
-// input waits meanwhile. So a larger score is shown, not edited: its first
-// bytes only, read-only; and the MSD file and the console show their first
-// bytes. The conversion and the download always have every byte. A text area
-// costs more than the rest: 64 KB of score lines took the page 40 to 90 ms
-// to lay out, 16 KB about 25.
-const EDITABLE_LIMIT = 256 * 1024;
-const PREVIEW_LIMIT = 16 * 1024;
+// The editors draw only the lines in view, so a score of any size is edited
+// whole. The MSD file's content lines are one line each, megabytes long, and
+// a line is laid out whole: the MSD file and the console show their first
+// bytes; the conversion and the download always have every byte.
 const SHOWN_LIMIT = 64 * 1024;
-// Diagnostics are listed this many at a time.
+// Diagnostics are listed this many at a time, and this many underlined.
 const LISTED_BATCH = 100;
+const MARKED_LIMIT = 5000;
 // The encoding is guessed from this many bytes at the start.
 const GUESS_LIMIT = 1 << 20;
 
 const $ = (id) => document.getElementById(id);
 const ui = {
-    scoreFile: $('score-file'), score: $('score'), scoreSource: $('score-source'),
+    scoreFile: $('score-file'), scoreSource: $('score-source'),
     scoreNote: $('score-note'), scoreClear: $('score-clear'),
-    customFile: $('custom-file'), customText: $('custom-text'), customSource: $('custom-source'),
+    customFile: $('custom-file'), customSource: $('custom-source'),
     customClear: $('custom-clear'), customPanel: $('custom-panel'),
     ft: $('opt-ft'), ri: $('opt-ri'), rc: $('opt-rc'), v: $('opt-v'), ac: $('opt-ac'),
     status: $('status'), statusMeaning: $('status-meaning'), command: $('command'),
     download: $('download'), announce: $('announce'),
     summary: $('diagnostic-summary'), counts: $('diagnostic-counts'),
     diagnostics: $('diagnostics'), diagnosticsMore: $('diagnostics-more'),
-    msd: $('msd'), msdMore: $('msd-more'), console: $('console'), consoleMore: $('console-more'),
+    msdMore: $('msd-more'), msdOrigin: $('msd-origin'), msdPlace: $('msd-place'), msdGoto: $('msd-goto'), msdGotoForm: $('msd-goto-form'),
+    fixAll: $('fix-all'), fixAllNote: $('fix-all-note'), console: $('console'), consoleMore: $('console-more'),
 };
 
 /**
@@ -38,14 +41,58 @@ const ui = {
  * encoding the page shows it in. `typed` is true once the text in the editor
  * is the source, then the bytes are that text in UTF-8.
  */
+let documentCount = 0;
+
 function makeDocument(bytes, name, typed) {
-    return { bytes, name, typed, encoding: typed ? 'utf-8' : guessEncoding(bytes) };
+    documentCount += 1;
+    return { id: documentCount, bytes, name, typed, encoding: typed ? 'utf-8' : guessEncoding(bytes) };
 }
 
 const state = {
     score: makeDocument(new Uint8Array(0), DEFAULT_SCORE_NAME, true),
     custom: null,
     lastResult: null,
+    // The diagnostics to underline, by editor, with the document they are about.
+    marked: null,
+    // What the list of diagnostics shows, to know a list the same as before.
+    listedKey: null,
+    // The documents of the result shown: the score, the custom MML file and
+    // the MSD file ({ bytes, encoding }).
+    shown: null,
+};
+
+// The editors; each content element keeps the id the text areas had.
+const editors = {
+    score: makeEditor($('score-editor'), {
+        attributes: { id: 'score', 'aria-labelledby': 'score-label', 'aria-describedby': 'score-hint score-note' },
+        onChange: scoreEdited,
+        onViewport: drawMarks,
+        onSelect: sourceSelected,
+    }),
+    custom: makeEditor($('custom-editor'), {
+        attributes: { id: 'custom-text', 'aria-labelledby': 'custom-label', 'aria-describedby': 'custom-hint' },
+        onChange: customEdited,
+        onViewport: drawMarks,
+        onSelect: sourceSelected,
+    }),
+    msd: makeEditor($('msd-editor'), {
+        attributes: { id: 'msd', 'aria-labelledby': 'msd-title', 'aria-describedby': 'msd-hint' },
+        readOnly: true,
+        mml: false,
+        // The MSD file's line ends: every line feed in it is written as CR LF.
+        lineSeparator: '\r\n',
+        // #msd-place tells the cursor's line and column in bytes instead: a
+        // gutter would cost every result a few milliseconds more.
+        lineNumbered: false,
+        onSelect: msdMoved,
+    }),
+};
+// For scripts and tests: the editors, the page's state, and where MSD bytes
+// of the result shown came from ([{ line, col }] to origins, as #msd-origin
+// is told them).
+window.quillbeat = {
+    editors, state,
+    originsAt: (places) => lookUp({ type: 'origin', places }).then((answer) => answer && answer.origins),
 };
 
 // Scores are often written in UTF-8, older ones in Shift_JIS; anything else
@@ -79,9 +126,9 @@ function sizeText(size) {
     return `${(size / 1048576).toFixed(1)} MB`;
 }
 
-// A text area keeps its line breaks as LF only.
+// The editors show CR LF line ends as LF; a lone CR stays in its line.
 function asEditorText(text) {
-    return text.replace(/\r\n?/g, '\n');
+    return text.replace(/\r\n/g, '\n');
 }
 
 function encodingNote(documentState) {
@@ -94,10 +141,7 @@ function encodingNote(documentState) {
 function showScoreSource() {
     const score = state.score;
     ui.scoreSource.textContent = `(${encodingNote(score)})`;
-    if (ui.score.readOnly) {
-        ui.scoreNote.textContent = `This score is too large to edit here: the editor shows its first ` +
-            `${sizeText(PREVIEW_LIMIT)}, and the whole file is converted.`;
-    } else if (!score.typed && score.encoding !== 'utf-8') {
+    if (!score.typed && score.encoding !== 'utf-8') {
         ui.scoreNote.textContent =
             'The file is converted as it is on disk; once you edit it here, it is converted as UTF-8.';
     } else {
@@ -134,6 +178,7 @@ function currentJob() {
         w: true,
         ac: ui.ac.value,
         batch: LISTED_BATCH,
+        marked: MARKED_LIMIT,
     };
 }
 
@@ -153,7 +198,7 @@ function startConversion() {
         return;
     }
     const job = currentJob();
-    running = { id: job.id, started: performance.now() };
+    running = { id: job.id, started: performance.now(), score: state.score, custom: state.custom };
     const transfer = [job.score.buffer];
     if (job.custom) transfer.push(job.custom.buffer);
     worker.postMessage(job, transfer);
@@ -163,11 +208,16 @@ function startConversion() {
 // it now: a result overtaken by a later change does not count.
 worker.onmessage = (event) => {
     const result = event.data;
+    if (pendingLookups.has(result.tag)) {
+        pendingLookups.get(result.tag)(result.stale || result.failure ? null : result);
+        pendingLookups.delete(result.tag);
+        return;
+    }
     if (result.type === 'more') {
         if (state.lastResult && result.id === state.lastResult.id) appendDiagnostics(result.diagnostics);
         return;
     }
-    const started = running.started;
+    const job = running;
     running = null;
     if (waiting) {
         // The page changed while this ran: only the newest result is shown.
@@ -178,9 +228,9 @@ worker.onmessage = (event) => {
     if (result.failure) {
         showFailure(result.failure);
     } else {
-        showResult(result);
+        showResult(result, job);
     }
-    ui.status.dataset.ms = (performance.now() - started).toFixed(2);
+    ui.status.dataset.ms = (performance.now() - job.started).toFixed(2);
     ui.status.dataset.convertMs = (result.convertMs || 0).toFixed(2);
     // A change made while this ran may still wait for its typing delay.
     if (!scheduled) {
@@ -196,6 +246,20 @@ worker.onerror = (event) => {
     running = null;
     ui.status.dataset.busy = String(scheduled);
 };
+
+// Lookups in the last result shown, answered by the worker in turn.
+const pendingLookups = new Map();
+let nextTag = 1;
+
+/** Resolves to the worker's answer, or null when the result it was about is gone. */
+function lookUp(message) {
+    if (!state.lastResult) return Promise.resolve(null);
+    const tag = nextTag++;
+    return new Promise((resolve) => {
+        pendingLookups.set(tag, resolve);
+        worker.postMessage({ ...message, id: state.lastResult.id, tag });
+    });
+}
 
 function showFailure(message) {
     ui.status.textContent = '-';
@@ -218,13 +282,29 @@ function quoteArgument(arg) {
 
 // Shown as printed, CR bytes and the MSD file's last byte 26 included.
 function showBytes(element, moreElement, bytes, encoding) {
-    element.textContent = decodeStart(bytes, SHOWN_LIMIT, encoding);
+    const text = decodeStart(bytes, SHOWN_LIMIT, encoding);
+    if (element instanceof HTMLElement) element.textContent = text;
+    else setText(element, text, true);
     moreElement.hidden = bytes.length <= SHOWN_LIMIT;
     moreElement.textContent = `Showing the first ${sizeText(SHOWN_LIMIT)} of ${sizeText(bytes.length)}.`;
 }
 
-function showResult(result) {
+function showResult(result, job) {
     state.lastResult = result;
+    // The editors first: each of their updates reads the DOM selection, which
+    // makes the browser lay out whatever changed before it.
+    const encoding = state.score.encoding;
+    state.shown = {
+        score: job.score, custom: job.custom,
+        msd: { bytes: result.msd || new Uint8Array(0), encoding },
+    };
+    markDiagnostics(result, job);
+    // The largest change of the document last, laid out with the rest.
+    markRanges(editors.msd, []);
+    showBytes(editors.msd, ui.msdMore, state.shown.msd.bytes, encoding);
+    ui.msdOrigin.textContent = '-';
+    ui.msdPlace.textContent = 'The byte at the cursor';
+
     ui.status.textContent = String(result.status);
     ui.statusMeaning.textContent = STATUS_MEANINGS[result.status] || '';
     ui.command.textContent = ['quillbeat', ...result.args.filter((arg) => arg !== '-w')]
@@ -233,15 +313,19 @@ function showResult(result) {
     ui.download.disabled = !result.msd;
     ui.download.textContent = result.msd ? `Download ${result.outputName}` : 'No MSD file written';
 
-    const encoding = state.score.encoding;
-    showBytes(ui.msd, ui.msdMore, result.msd || new Uint8Array(0), encoding);
     showBytes(ui.console, ui.consoleMore, result.console, encoding);
     showDiagnostics(result);
+    ui.fixAll.disabled = !state.marked.get(editors.score).places.length;
     ui.announce.textContent = `Exit status ${result.status}, ` +
         `${result.diagnosticCount} change${result.diagnosticCount === 1 ? '' : 's'} listed.`;
 }
 
 function showDiagnostics(result) {
+    // The same list as shown is left as it is.
+    const first = result.diagnostics.slice(0, LISTED_BATCH);
+    const key = [result.summary, ...first.map((diagnostic) => diagnostic.rendered)].join('\0');
+    if (key === state.listedKey && ui.diagnostics.childElementCount === first.length) return;
+    state.listedKey = key;
     ui.summary.textContent = result.summary.trimEnd() || 'No changes.';
     const counts = document.createDocumentFragment();
     for (const [kind, count] of result.kindCounts) {
@@ -252,7 +336,290 @@ function showDiagnostics(result) {
     }
     ui.counts.replaceChildren(counts);
     ui.diagnostics.replaceChildren();
-    appendDiagnostics(result.diagnostics);
+    appendDiagnostics(result.diagnostics.slice(0, LISTED_BATCH));
+}
+
+// A diagnostic's place, as the worker sends it: in the custom MML file (1)
+// or the score, line, column, length in bytes (0: the rest of the line), error.
+const PLACE_FIELDS = 5;
+
+/**
+ * Underlines the first diagnostics in their editors, with the message on
+ * hover and a marker in the gutter: those of the lines in view and around,
+ * again as the view moves, while the editor shows what was converted (after
+ * an edit, the underlines move along with the text until the next result).
+ */
+function markDiagnostics(result, job) {
+    const score = [];
+    const custom = [];
+    const places = result.places;
+    for (let index = 0, at = 0; at < places.length; ++index, at += PLACE_FIELDS) {
+        if (places[at + 1] === 0) continue;
+        const place = {
+            index, line: places[at + 1], col: places[at + 2], length: places[at + 3], error: places[at + 4] === 1,
+        };
+        (places[at] === 1 ? custom : score).push(place);
+    }
+    state.marked = new Map([
+        [editors.score, { documentState: job.score, places: score, window: null }],
+        [editors.custom, { documentState: job.custom, places: custom, window: null }],
+    ]);
+    drawMarks(editors.score);
+    drawMarks(editors.custom);
+}
+
+// Lines around the view whose diagnostics are underlined too.
+const MARKED_MARGIN = 60;
+
+function drawMarks(view) {
+    const marked = state.marked && state.marked.get(view);
+    // A file still being put in is underlined once it is all there.
+    if (!marked || loading.has(view)) return;
+    const current = view === editors.score ? state.score : state.custom;
+    if (marked.documentState !== current) return;
+    const doc = view.state.doc;
+    const first = doc.lineAt(view.viewport.from).number;
+    const last = doc.lineAt(view.viewport.to).number;
+    if (marked.window && marked.window[0] <= first && last <= marked.window[1]) return;
+    marked.window = [first - MARKED_MARGIN, last + MARKED_MARGIN];
+    const listed = state.lastResult.diagnostics;
+    const marks = [];
+    for (const place of current ? marked.places : []) {
+        if (place.line < marked.window[0] || place.line > marked.window[1]) continue;
+        const from = positionOf(doc, current, place.line, place.col);
+        const to = place.length === 0 ? doc.lineAt(from).to
+            : positionOf(doc, current, place.line, place.col + place.length);
+        const diagnostic = listed[place.index];
+        marks.push({
+            from, to: Math.max(to, Math.min(from + 1, doc.length)),
+            severity: place.error ? 'error' : 'warning',
+            source: diagnostic ? diagnostic.kind : undefined,
+            message: diagnostic ? messageOf(diagnostic) : `Change ${place.index + 1}`,
+            renderMessage: () => messageWithFixes(place, view === editors.score ? current : null),
+            // The same underline again only for the same diagnostic of the same text.
+            key: `${place.index} ${current.id}`,
+        });
+    }
+    underline(view, marks);
+}
+
+function messageOf(diagnostic) {
+    return `${diagnostic.text} [${diagnostic.kind}]`;
+}
+
+// ---- proven fixes ----
+
+/**
+ * A diagnostic's message on hover (asked of the worker past the ones listed)
+ * and, for the score's, below it the fixes the conversion proves for it,
+ * asked for when it is shown.
+ */
+function messageWithFixes(place, scoreState) {
+    const box = document.createElement('div');
+    box.className = 'qb-message';
+    const result = state.lastResult;
+    const text = document.createElement('div');
+    box.append(text);
+    const listed = result && result.diagnostics[place.index];
+    if (listed) {
+        text.textContent = messageOf(listed);
+    } else {
+        text.textContent = '…';
+        lookUp({ type: 'diagnostic', index: place.index }).then((answer) => {
+            text.textContent = answer && answer.diagnostic ? messageOf(answer.diagnostic) : 'The score changed since.';
+        });
+    }
+    if (!result || !scoreState || !state.shown || state.shown.score !== scoreState || scoreState !== state.score) {
+        return box;
+    }
+    const fixes = document.createElement('div');
+    fixes.className = 'qb-fixes';
+    fixes.textContent = 'Looking for a proven fix…';
+    box.append(fixes);
+    const from = lineStarts(scoreState)[place.line - 1] + place.col - 1;
+    lookUp({ type: 'fixes', all: false, from, to: from + place.length }).then((answer) => {
+        const own = answer ? answer.fixes.filter((fix) => fix.diagnostic === place.index) : [];
+        fixes.replaceChildren();
+        if (!own.length) {
+            fixes.textContent = 'No fix: writing it otherwise would change the MSD file.';
+            return;
+        }
+        for (const fix of own) {
+            const button = document.createElement('button');
+            button.type = 'button';
+            button.className = 'qb-fix';
+            button.textContent = fix.title;
+            button.addEventListener('click', () => applyFixes([fix]));
+            fixes.append(button);
+        }
+    });
+    return box;
+}
+
+/**
+ * Makes `fixes` (byte edits of the score last converted, sorted, apart) in
+ * the score's bytes and in its editor, which keeps the file's line ends and
+ * encoding; then converts again.
+ */
+function applyFixes(fixes) {
+    const documentState = state.score;
+    if (!state.shown || state.shown.score !== documentState || !fixes.length) return false;
+    const bytes = documentState.bytes;
+    const pieces = [];
+    let kept = 0;
+    const doc = editors.score.state.doc;
+    const changes = [];
+    for (const fix of fixes) {
+        pieces.push(bytes.subarray(kept, fix.offset), fix.text);
+        kept = fix.offset + fix.length;
+        changes.push({
+            from: positionOfOffset(doc, documentState, fix.offset),
+            to: positionOfOffset(doc, documentState, fix.offset + fix.length),
+            insert: decode(fix.text, documentState.encoding),
+        });
+    }
+    pieces.push(bytes.subarray(kept));
+    const edited = new Uint8Array(pieces.reduce((size, piece) => size + piece.length, 0));
+    let offset = 0;
+    for (const piece of pieces) {
+        edited.set(piece, offset);
+        offset += piece.length;
+    }
+    editors.score.dispatch({ changes, annotations: fromPage.of(true), userEvent: 'input.fix' });
+    state.score = { ...makeDocument(edited, documentState.name, documentState.typed), encoding: documentState.encoding };
+    showScoreSource();
+    scheduleConversion(0);
+    return true;
+}
+
+ui.fixAll.addEventListener('click', async () => {
+    ui.fixAll.disabled = true;
+    ui.fixAllNote.textContent = 'Proving the fixes…';
+    const answer = await lookUp({ type: 'fixes', all: true });
+    if (!answer) {
+        ui.fixAllNote.textContent = 'The score changed meanwhile; try again.';
+        ui.fixAll.disabled = false;
+        return;
+    }
+    const made = applyFixes(answer.fixes);
+    ui.fixAllNote.textContent = made
+        ? `${answer.fixes.length} fix${answer.fixes.length === 1 ? '' : 'es'} made.`
+        : 'No change has a proven fix.';
+    ui.announce.textContent = ui.fixAllNote.textContent;
+});
+
+// ---- where the MSD bytes came from ----
+
+function originName(origin) {
+    if (!origin) return 'generated';
+    const name = origin.source === 'score' ? state.shown.score.name
+        : origin.source === 'custom' ? state.shown.custom.name : '-ac';
+    return `${name}:${origin.line}:${origin.col}`;
+}
+
+/**
+ * Shows where MSD bytes came from: `places` ({ line, col } from 1) of the MSD
+ * file; the first one's origin in #msd-origin, and the source bytes of all of
+ * them selected in their editor.
+ */
+async function showOrigins(places) {
+    const answer = await lookUp({ type: 'origin', places });
+    if (!answer) return;
+    const origins = answer.origins;
+    ui.msdOrigin.textContent = originName(origins[0]);
+    ui.msdOrigin.dataset.source = origins[0] ? origins[0].source : 'generated';
+    markRanges(editors.score, []);
+    markRanges(editors.custom, []);
+    const found = origins.filter((origin) => origin && origin.source !== 'command');
+    if (!found.length) return;
+    const source = found[0].source;
+    const view = source === 'custom' ? editors.custom : editors.score;
+    const documentState = source === 'custom' ? state.shown.custom : state.shown.score;
+    if (documentState !== (source === 'custom' ? state.custom : state.score)) return;
+    const doc = view.state.doc;
+    const ranges = found.filter((origin) => origin.source === source).map((origin) => {
+        const from = positionOf(doc, documentState, origin.line, origin.col);
+        return { from, to: positionOf(doc, documentState, origin.line, origin.col + 1) };
+    });
+    markRanges(view, ranges);
+    selectRange(view, ranges[0].from, ranges[ranges.length - 1].to, false);
+}
+
+// The byte after the cursor, or the bytes selected (a thousand at most).
+const ORIGIN_PLACES_LIMIT = 1000;
+
+function msdMoved(view) {
+    if (!state.shown) return;
+    const { from, to, head } = view.state.selection.main;
+    const doc = view.state.doc;
+    const cursor = placeOf(doc, state.shown.msd, head);
+    ui.msdPlace.textContent = `MSD line ${cursor.line}, column ${cursor.col}`;
+    const places = [];
+    for (let position = from; position < Math.max(to, from + 1) && places.length < ORIGIN_PLACES_LIMIT;) {
+        if (position >= doc.length) break;
+        const place = placeOf(doc, state.shown.msd, position);
+        const line = doc.lineAt(position);
+        if (position < line.to) places.push(place);
+        position = position < line.to ? position + 1 : line.to + 1;
+    }
+    if (places.length) showOrigins(places);
+    else ui.msdOrigin.textContent = 'generated';
+}
+
+// "LINE:COL" as a tool prints it; "LINE,COL" and "LINE COL" too.
+ui.msdGotoForm.addEventListener('submit', (event) => {
+    event.preventDefault();
+    const match = /^\s*(\d+)\s*[:, ]\s*(\d+)\s*$/.exec(ui.msdGoto.value);
+    if (!match || !state.shown) {
+        ui.msdOrigin.textContent = 'Write the place as LINE:COLUMN, for example 30:1412.';
+        return;
+    }
+    const line = Number(match[1]);
+    const col = Number(match[2]);
+    ui.msdPlace.textContent = `MSD line ${line}, column ${col}`;
+    const doc = editors.msd.state.doc;
+    if (line <= doc.lines) {
+        const position = positionOf(doc, state.shown.msd, line, col);
+        markRanges(editors.msd, [{ from: position, to: Math.min(position + 1, doc.lineAt(position).to) }], true);
+    }
+    showOrigins([{ line, col }]);
+});
+
+// The MSD bytes selected score text became, marked in the MSD pane.
+const SELECTED_LINES_LIMIT = 500;
+
+async function sourceSelected(view) {
+    if (!state.shown) return;
+    const custom = view === editors.custom;
+    const documentState = custom ? state.shown.custom : state.shown.score;
+    if (!documentState || documentState !== (custom ? state.custom : state.score)) return;
+    const { from, to } = view.state.selection.main;
+    if (from === to) {
+        markRanges(editors.msd, []);
+        return;
+    }
+    const doc = view.state.doc;
+    const start = placeOf(doc, documentState, from);
+    const end = placeOf(doc, documentState, to);
+    const pieces = [];
+    for (let line = start.line; line <= end.line && pieces.length < SELECTED_LINES_LIMIT; ++line) {
+        const first = line === start.line ? start.col : 1;
+        const last = line === end.line ? end.col - 1 : 0x7fffffff;
+        if (last >= first) pieces.push({ line, first, last });
+    }
+    const answer = await lookUp({ type: 'origins-from', source: custom ? 'custom' : 'score', pieces });
+    if (!answer) return;
+    const msdDoc = editors.msd.state.doc;
+    const ranges = [];
+    for (const run of answer.runs) {
+        if (run.line > msdDoc.lines) continue;
+        const runFrom = positionOf(msdDoc, state.shown.msd, run.line, run.col);
+        const runTo = positionOf(msdDoc, state.shown.msd, run.line, run.col + run.length);
+        if (runTo > runFrom) ranges.push({ from: runFrom, to: runTo });
+    }
+    ranges.sort((left, right) => left.from - right.from);
+    markRanges(editors.msd, ranges, true);
+    editors.msd.contentDOM.dataset.marked = String(answer.runs.reduce((total, run) => total + run.length, 0));
 }
 
 function appendDiagnostics(diagnostics) {
@@ -300,39 +667,22 @@ ui.diagnosticsMore.addEventListener('click', listMoreDiagnostics);
 
 // ---- a diagnostic's place in its editor ----
 
-/** The editor offset of byte column `col` of line `line` (both from 1). */
-function editorOffset(documentState, line, col) {
-    const bytes = documentState.bytes;
-    let lineStart = 0;
-    for (let count = 1; count < line; ++count) {
-        const lineFeed = bytes.indexOf(0x0a, lineStart);
-        if (lineFeed < 0) break;
-        lineStart = lineFeed + 1;
-    }
-    const byteOffset = Math.min(bytes.length, lineStart + Math.max(0, col - 1));
-    return asEditorText(decode(bytes.subarray(0, byteOffset), documentState.encoding)).length;
+/** The editor and the document of a diagnostic's file. */
+function editorOfFile(file) {
+    const onCustom = state.custom && file === state.custom.name && file !== state.score.name;
+    return onCustom ? { view: editors.custom, documentState: state.custom }
+        : { view: editors.score, documentState: state.score };
 }
 
 function selectDiagnostic(item) {
-    const onCustom = state.custom && item.dataset.file === state.custom.name &&
-        item.dataset.file !== state.score.name;
-    const editor = onCustom ? ui.customText : ui.score;
-    const documentState = onCustom ? state.custom : state.score;
+    const { view, documentState } = editorOfFile(item.dataset.file);
     const line = Number(item.dataset.line);
     if (line === 0) {
-        editor.focus();
+        view.focus();
         return;
     }
-    const start = editorOffset(documentState, line, Number(item.dataset.col));
-    if (start >= editor.value.length && editor.readOnly) {
-        ui.announce.textContent = 'That place is past the part of the score shown here.';
-        editor.focus();
-        return;
-    }
-    // Blurring first makes the editor scroll the selection into view.
-    editor.blur();
-    editor.focus();
-    editor.setSelectionRange(start, Math.min(start + 1, editor.value.length));
+    const start = positionOf(view.state.doc, documentState, line, Number(item.dataset.col));
+    selectRange(view, start, Math.min(start + 1, view.state.doc.length));
 }
 
 ui.diagnostics.addEventListener('click', (event) => {
@@ -342,20 +692,62 @@ ui.diagnostics.addEventListener('click', (event) => {
 
 // ---- input ----
 
+// A large file goes into its editor a piece at a time, a task each: putting
+// megabytes in at once would hold up the page for a good part of a second.
+const LOAD_PIECE = 128 * 1024;
+
+// The editors a file is being put into, with the file's document.
+const loading = new Map();
+
+/** Puts the document's text in `view`; false if another document took its place meanwhile. */
+async function loadIntoEditor(view, documentState, isCurrent) {
+    loading.set(view, documentState);
+    try {
+        return await loadPieces(view, documentState, isCurrent);
+    } finally {
+        if (loading.get(view) === documentState) loading.delete(view);
+    }
+}
+
+async function loadPieces(view, documentState, isCurrent) {
+    const bytes = documentState.bytes;
+    const decoder = new TextDecoder(documentState.encoding);
+    let carried = '';
+    for (let start = 0; ; start += LOAD_PIECE) {
+        const end = Math.min(bytes.length, start + LOAD_PIECE);
+        let text = carried + decoder.decode(bytes.subarray(start, end), { stream: end < bytes.length });
+        // A CR at the end of a piece may start a CR LF.
+        carried = end < bytes.length && text.endsWith('\r') ? '\r' : '';
+        if (carried) text = text.slice(0, -1);
+        if (start === 0) setText(view, asEditorText(text));
+        else appendText(view, asEditorText(text));
+        if (end >= bytes.length) break;
+        if (start === 0) setEditable(view, false);
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        if (!isCurrent()) return false;
+    }
+    if (bytes.length > LOAD_PIECE) setEditable(view, true);
+    return true;
+}
+
 async function openScore(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
-    state.score = makeDocument(bytes, file.name, false);
-    ui.score.readOnly = bytes.length > EDITABLE_LIMIT;
-    ui.score.value = asEditorText(decodeStart(bytes, ui.score.readOnly ? PREVIEW_LIMIT : bytes.length,
-        state.score.encoding));
+    const documentState = makeDocument(bytes, file.name, false);
+    state.score = documentState;
     showScoreSource();
     scheduleConversion(0);
+    if (await loadIntoEditor(editors.score, documentState, () => state.score === documentState)) {
+        // Underlined again, now that every line is there.
+        const marked = state.marked && state.marked.get(editors.score);
+        if (marked) marked.window = null;
+        drawMarks(editors.score);
+    }
 }
 
 async function openCustom(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     state.custom = makeDocument(bytes, file.name, false);
-    ui.customText.value = asEditorText(decode(bytes, state.custom.encoding));
+    setText(editors.custom, asEditorText(decode(bytes, state.custom.encoding)));
     showCustomSource();
     scheduleConversion(0);
 }
@@ -367,33 +759,34 @@ ui.customFile.addEventListener('change', () => {
     if (ui.customFile.files.length) openCustom(ui.customFile.files[0]);
 });
 
-ui.score.addEventListener('input', () => {
+function scoreEdited(view) {
     const name = state.score.name;
-    state.score = makeDocument(new TextEncoder().encode(ui.score.value), name, true);
+    state.score = makeDocument(new TextEncoder().encode(view.state.doc.toString()), name, true);
     showScoreSource();
     scheduleConversion(TYPING_DELAY_MS);
-});
-ui.scoreClear.addEventListener('click', () => {
-    state.score = makeDocument(new Uint8Array(0), DEFAULT_SCORE_NAME, true);
-    ui.score.readOnly = false;
-    ui.score.value = '';
-    ui.scoreFile.value = '';
-    showScoreSource();
-    ui.score.focus();
-    scheduleConversion(0);
-});
-ui.customText.addEventListener('input', () => {
-    // Emptied, the text area means no custom MML file at all.
+}
+
+function customEdited(view) {
+    // Emptied, the editor means no custom MML file at all.
     const name = state.custom ? state.custom.name : DEFAULT_CUSTOM_NAME;
-    state.custom = ui.customText.value === ''
+    state.custom = view.state.doc.length === 0
         ? null
-        : makeDocument(new TextEncoder().encode(ui.customText.value), name, true);
+        : makeDocument(new TextEncoder().encode(view.state.doc.toString()), name, true);
     showCustomSource();
     scheduleConversion(TYPING_DELAY_MS);
+}
+
+ui.scoreClear.addEventListener('click', () => {
+    state.score = makeDocument(new Uint8Array(0), DEFAULT_SCORE_NAME, true);
+    setText(editors.score, '');
+    ui.scoreFile.value = '';
+    showScoreSource();
+    editors.score.focus();
+    scheduleConversion(0);
 });
 ui.customClear.addEventListener('click', () => {
     state.custom = null;
-    ui.customText.value = '';
+    setText(editors.custom, '');
     ui.customFile.value = '';
     showCustomSource();
     scheduleConversion(0);

@@ -7,6 +7,11 @@
 const INPUT_SLOT_SCORE = 0;
 const INPUT_SLOT_CUSTOM_MML = 1;
 const INPUT_SLOT_ARGUMENTS = 2;
+// A diagnostic's place: in the custom MML file (1) or the score (0), line,
+// column, length in bytes (0: the rest of the line), error (1) or warning.
+const PLACE_FIELDS = 5;
+// The texts an MSD byte can come from, by the number the module gives them.
+const ORIGIN_SOURCES = ['score', 'custom', 'command'];
 
 /** The arguments the command line would be given for these options. */
 function buildArguments(job) {
@@ -21,10 +26,6 @@ function buildArguments(job) {
     args.push(job.scoreName);
     return args;
 }
-
-// A diagnostic's first line after its file's name: ":LINE:COL" unless it is
-// about the whole file, the severity, the text and the kind.
-const FIRST_LINE = /^(?::(\d+):(\d+))?: (warning|error): (.*) \[([a-z-]+)\]$/;
 
 /** The counts per kind that the summary line gives, in its order, and their total. */
 function countsOfSummary(summary) {
@@ -51,36 +52,48 @@ function parseDiagnostics(bytes, names, limit = Infinity) {
     if (end > 0 && bytes[end - 1] === 0x0a) --end;
     const summaryStart = end > 0 ? bytes.lastIndexOf(0x0a, end - 1) + 1 : 0;
     const summary = end > 0 ? `${decoder.decode(bytes.subarray(summaryStart, end))}\n` : '';
-    const diagnostics = [];
-    for (let start = 0; start < summaryStart;) {
-        const lineEnd = bytes.indexOf(0x0a, start);
-        const line = decoder.decode(bytes.subarray(start, lineEnd));
-        start = lineEnd + 1;
-        let match = null;
-        let name;
-        for (const candidate of names) {
-            match = line.startsWith(`${candidate}:`) && FIRST_LINE.exec(line.slice(candidate.length));
-            if (match) {
-                name = candidate;
-                break;
-            }
+    const escaped = names.map((name) => name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
+    const firstLine = new RegExp(
+        `^(${escaped.join('|')})(?::(\\d+):(\\d+))?: (warning|error): (.*) \\[([a-z-]+)\\]$`, 'gm');
+    // Only as much of the text as the first `limit` blocks need is decoded:
+    // a start of whole lines, twice as long each time it is not enough.
+    for (let size = 1 << 16; ; size *= 2) {
+        let cut = summaryStart;
+        if (size < summaryStart) {
+            cut = bytes.lastIndexOf(0x0a, size - 1) + 1;
+            if (cut === 0) continue;
         }
-        if (match) {
-            if (diagnostics.length === limit) break;
-            diagnostics.push({
-                file: name,
-                line: match[1] ? Number(match[1]) : 0,
-                col: match[2] ? Number(match[2]) : 0,
-                kind: match[5],
-                error: match[3] === 'error',
-                text: match[4],
-                rendered: `${line}\n`,
-            });
-        } else if (diagnostics.length) {
-            diagnostics[diagnostics.length - 1].rendered += `${line}\n`;
-        }
+        const diagnostics = readBlocks(decoder.decode(bytes.subarray(0, cut)), firstLine, limit, cut === summaryStart);
+        if (diagnostics) return { diagnostics, summary, ...countsOfSummary(summary) };
     }
-    return { diagnostics, summary, ...countsOfSummary(summary) };
+}
+
+/**
+ * The first `limit` diagnostics of `text`, the start of the blocks; null if
+ * the text ends before it is known where the last of them ends (`whole`:
+ * the text is every block).
+ */
+function readBlocks(text, firstLine, limit, whole) {
+    firstLine.lastIndex = 0;
+    const diagnostics = [];
+    let previousStart = -1;
+    for (let match; (match = firstLine.exec(text)) !== null;) {
+        if (diagnostics.length) diagnostics[diagnostics.length - 1].rendered = text.slice(previousStart, match.index);
+        if (diagnostics.length === limit) return diagnostics;
+        previousStart = match.index;
+        diagnostics.push({
+            file: match[1],
+            line: match[2] ? Number(match[2]) : 0,
+            col: match[3] ? Number(match[3]) : 0,
+            kind: match[6],
+            error: match[4] === 'error',
+            text: match[5],
+            rendered: '',
+        });
+    }
+    if (!whole) return null;
+    if (diagnostics.length) diagnostics[diagnostics.length - 1].rendered = text.slice(previousStart);
+    return diagnostics;
 }
 
 /** Reads the fields of a result block in order. */
@@ -126,11 +139,14 @@ class QuillbeatEngine {
 
     /**
      * job: { score: Uint8Array, scoreName, custom: Uint8Array or null,
-     * customName, ft, ri, rc, v, w, ac, listLimit }. Returns the exit status,
-     * the MSD file (null when none was written), the console bytes, the name
-     * the command line writes the MSD file to, the first `listLimit`
-     * diagnostics (all without it), the summary line, the counts per kind, and
-     * `errors`, the bytes -w writes, valid until the next conversion.
+     * customName, ft, ri, rc, v, w, ac, listLimit, placeLimit }. Returns the
+     * exit status, the MSD file (null when none was written), the console
+     * bytes, the name the command line writes the MSD file to, the first
+     * `listLimit` diagnostics (all without it), the summary line, the counts
+     * per kind, `places`, the places of the first `placeLimit` diagnostics
+     * (`listLimit` without it) as PLACE_FIELDS numbers each, and `errors`,
+     * the bytes -w writes, valid until the next conversion. A listed
+     * diagnostic with a place gets its `length` too.
      */
     convert(job) {
         const args = buildArguments(job);
@@ -146,12 +162,10 @@ class QuillbeatEngine {
         this.writeInput(INPUT_SLOT_CUSTOM_MML, job.custom || new Uint8Array(0));
         this.writeInput(INPUT_SLOT_ARGUMENTS, joined);
 
-        this.module._QbConvert(job.custom ? 1 : 0);
-        // HEAPU8 may be a new view after the memory grew during the run.
-        const block = this.module.HEAPU8.subarray(
-            this.module._QbResultData(),
-            this.module._QbResultData() + this.module._QbResultSize());
-        const reader = new ResultReader(block);
+        const listLimit = job.listLimit === undefined ? Infinity : job.listLimit;
+        const placeLimit = job.placeLimit === undefined ? listLimit : job.placeLimit;
+        this.module._QbConvert(job.custom ? 1 : 0, Math.min(placeLimit, 0x7fffffff));
+        const reader = this.resultReader();
         const result = { args };
         result.status = reader.number();
         const msdWritten = reader.number() !== 0;
@@ -162,11 +176,77 @@ class QuillbeatEngine {
         const names = [job.scoreName];
         if (job.custom) names.push(job.customName);
         result.errors = reader.bytesView();
-        Object.assign(result, parseDiagnostics(result.errors, names, job.listLimit));
+        Object.assign(result, parseDiagnostics(result.errors, names, listLimit));
+        // The converter's own records of the same diagnostics give the length
+        // of each one's range in bytes.
+        // Little-endian, as the module's memory and the page's machines are.
+        const places = new Uint32Array(reader.bytesField().buffer);
+        const placed = places.length / PLACE_FIELDS;
+        result.places = places;
+        result.diagnostics.forEach((diagnostic, index) => {
+            const at = index * PLACE_FIELDS;
+            if (index < placed && places[at + 1] === diagnostic.line && places[at + 2] === diagnostic.col) {
+                diagnostic.length = places[at + 3];
+            }
+        });
         return result;
+    }
+
+    // HEAPU8 may be a new view after the memory grew during a call.
+    resultReader() {
+        const data = this.module._QbResultData();
+        return new ResultReader(this.module.HEAPU8.subarray(data, data + this.module._QbResultSize()));
+    }
+
+    /**
+     * Where byte `col` of MSD line `line` (both from 1) of the last
+     * conversion came from: { source: 'score', 'custom' or 'command', line,
+     * col }, or null for a byte the converter wrote itself.
+     */
+    originAt(line, col) {
+        this.module._QbOriginAt(line, col);
+        const reader = this.resultReader();
+        const found = reader.number() !== 0;
+        const source = ORIGIN_SOURCES[reader.number()];
+        const originLine = reader.number();
+        const originCol = reader.number();
+        return found ? { source, line: originLine, col: originCol } : null;
+    }
+
+    /**
+     * The MSD bytes of the last conversion that came from columns `first` to
+     * `last` of line `line` of `source`: [{ line, col, length }] in MSD order.
+     */
+    originsFrom(source, line, first, last) {
+        this.module._QbOriginsFrom(ORIGIN_SOURCES.indexOf(source), line, first, last);
+        const reader = this.resultReader();
+        const runs = [];
+        for (let count = reader.number(); count > 0; --count) {
+            runs.push({ line: reader.number(), col: reader.number(), length: reader.number() });
+        }
+        return runs;
+    }
+
+    /**
+     * The proven fixes of the last conversion's score: all that can be made
+     * at once with `all`, else those of the diagnostics meeting bytes `from`
+     * to `to`. Each: { diagnostic (its index), offset, length, text (bytes),
+     * title }.
+     */
+    fixes(all, from = 0, to = 0) {
+        this.module._QbFixes(all ? 1 : 0, from, to);
+        const reader = this.resultReader();
+        const fixes = [];
+        for (let count = reader.number(); count > 0; --count) {
+            fixes.push({
+                diagnostic: reader.number(), offset: reader.number(), length: reader.number(),
+                text: reader.bytesField(), title: reader.text(),
+            });
+        }
+        return fixes;
     }
 }
 
 if (typeof module === 'object' && module.exports) {
-    module.exports = { QuillbeatEngine, buildArguments, parseDiagnostics };
+    module.exports = { QuillbeatEngine, buildArguments, parseDiagnostics, PLACE_FIELDS };
 }

@@ -11,17 +11,36 @@ let last = null;
 function convert(job) {
     return enginePromise.then((engine) => {
         const started = performance.now();
-        const result = engine.convert({ ...job, listLimit: job.batch });
+        // The page lists the first batch, and underlines the places of more.
+        const result = engine.convert({ ...job, listLimit: job.batch, placeLimit: job.marked });
         last = { id: job.id, errors: result.errors.slice(), names: [job.scoreName] };
         if (job.custom) last.names.push(job.customName);
         delete result.errors;
         result.type = 'converted';
         result.id = job.id;
         result.convertMs = performance.now() - started;
-        const transfer = [result.console.buffer];
+        const transfer = [result.console.buffer, result.places.buffer];
         if (result.msd) transfer.push(result.msd.buffer);
         self.postMessage(result, transfer);
     });
+}
+
+// Lookups in the last conversion: where an MSD byte came from, the MSD bytes
+// a piece of a source became, proven fixes. Answered only for conversion `id`.
+function lookUp(engine, request) {
+    if (!last || last.id !== request.id) return { type: request.type, id: request.id, stale: true };
+    const answer = { type: request.type, id: request.id, tag: request.tag };
+    if (request.type === 'origin') {
+        answer.origins = request.places.map((place) => engine.originAt(place.line, place.col));
+    } else if (request.type === 'diagnostic') {
+        answer.diagnostic = parseDiagnostics(last.errors, last.names, request.index + 1).diagnostics[request.index];
+    } else if (request.type === 'origins-from') {
+        answer.runs = request.pieces.flatMap((piece) =>
+            engine.originsFrom(request.source, piece.line, piece.first, piece.last));
+    } else {
+        answer.fixes = engine.fixes(request.all, request.from, request.to);
+    }
+    return answer;
 }
 
 // Diagnostics `from` to `from + batch` of conversion `id`, if it was the last.
@@ -36,11 +55,13 @@ self.onmessage = async (event) => {
     try {
         if (message.type === 'more') {
             listMore(message);
+        } else if (['origin', 'origins-from', 'fixes', 'diagnostic'].includes(message.type)) {
+            self.postMessage(lookUp(await enginePromise, message));
         } else {
             await convert(message);
         }
     } catch (error) {
-        self.postMessage({ type: message.type === 'more' ? 'more' : 'converted', id: message.id,
+        self.postMessage({ type: message.type || 'converted', id: message.id, tag: message.tag,
             failure: String((error && error.message) || error), diagnostics: [] });
     }
 };

@@ -41,6 +41,19 @@ function fileInput(name, bytes) {
     return { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) };
 }
 
+/** The text of an editor of the page: `score`, `custom` or `msd`. */
+function editorText(page, name) {
+    return page.evaluate((editor) => window.quillbeat.editors[editor].state.sliceDoc(), name);
+}
+
+/** The selection of an editor, [from, to]. */
+function editorSelection(page, name) {
+    return page.evaluate((editor) => {
+        const { from, to } = window.quillbeat.editors[editor].state.selection.main;
+        return [from, to];
+    }, name);
+}
+
 async function download(page) {
     const [saved] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
     const chunks = [];
@@ -56,7 +69,7 @@ describe('conversion', () => {
             if (example.custom) {
                 await afterConversion(page, () =>
                     page.setInputFiles('#custom-file', fileInput(example.custom, readExample(example.custom))));
-            } else if (await page.inputValue('#custom-text') !== '') {
+            } else if (await editorText(page, 'custom') !== '') {
                 await afterConversion(page, () => page.click('#custom-clear'));
             }
             const score = `${example.name}.3mle`;
@@ -65,7 +78,7 @@ describe('conversion', () => {
             const saved = await download(page);
             assert.equal(saved.name, `${score}.msd`);
             assert.deepEqual(saved.bytes, readExample(`${example.name}.msd`), example.name);
-            assert.equal(await page.textContent('#msd'), readExample(`${example.name}.msd`).toString('latin1'));
+            assert.equal(await editorText(page, 'msd'), readExample(`${example.name}.msd`).toString('latin1'));
         }
         await page.close();
     });
@@ -110,24 +123,32 @@ describe('conversion', () => {
             page.setInputFiles('#score-file', fileInput('broken.3mle', 'C4 D4\r\n[A]\r\nE4\r\n')));
         assert.equal(await page.textContent('#status'), '1');
         assert.equal(await page.isDisabled('#download'), true);
-        assert.equal(await page.textContent('#msd'), '');
+        assert.equal(await editorText(page, 'msd'), '');
         assert.match(await page.textContent('#console'), /Syntax error/);
         await page.close();
     });
 
-    test('a score too large to edit is shown in part, read-only, and converted whole', async () => {
+    test('a large score is editable whole, and an edit at its end converts the edited bytes', async () => {
         const page = await openPage(context, server.url);
         await setOptions(page, { ft: true });
         const score = makeScore(loadSongs(), 2 << 20, 17);
         await afterConversion(page, () => page.setInputFiles('#score-file', fileInput('long.3mle', score)));
-        assert.equal(await page.getAttribute('#score', 'readonly'), '');
-        assert.ok((await page.inputValue('#score')).length < score.length / 8);
+        assert.equal(await editorText(page, 'score'), score.toString('latin1').replace(/\r\n/g, '\n'));
+        assert.equal(await page.getAttribute('#score', 'contenteditable'), 'true');
         assert.equal(await page.isHidden('#msd-more'), false);
         const native = runNative({ score, scoreName: 'long.3mle' }, ['-ft', 'long.3mle']);
         assert.deepEqual((await download(page)).bytes, native.msd);
 
+        // Typed at the very end: the conversion is of the editor's text, in UTF-8 with LF line ends.
+        await page.evaluate(() => window.quillbeat.editors.score.focus());
+        await page.keyboard.press('Control+End');
+        await afterConversion(page, () => page.keyboard.type('\n[End]\nV20 C'));
+        const edited = Buffer.from(`${score.toString('latin1').replace(/\r\n/g, '\n')}\n[End]\nV20 C`, 'latin1');
+        const nativeEdited = runNative({ score: edited, scoreName: 'long.3mle' }, ['-ft', 'long.3mle']);
+        assert.deepEqual((await download(page)).bytes, nativeEdited.msd);
+
         await page.click('#score-clear');
-        assert.equal(await page.getAttribute('#score', 'readonly'), null);
+        assert.equal(await editorText(page, 'score'), '');
         assert.equal(await page.evaluate(() => document.activeElement.id), 'score');
         await page.close();
     });
@@ -176,7 +197,7 @@ describe('diagnostics', () => {
         assert.deepEqual(await page.$$eval('#diagnostic-counts li', (items) => items.map((item) => item.textContent)),
             ['length-dot: 1', 'octave: 1', 'volume: 1']);
 
-        const selection = () => page.$eval('#score', (editor) => [editor.selectionStart, editor.selectionEnd]);
+        const selection = () => editorSelection(page, 'score');
         await page.click('#diagnostics li[data-kind="octave"]');
         const octave = shown.indexOf('<<');
         assert.deepEqual(await selection(), [octave, octave + 1]);
@@ -223,7 +244,7 @@ describe('diagnostics', () => {
         const custom = readExample('warnings.custom').toString('latin1').replace(/\r\n/g, '\n');
         const lineStart = custom.split('\n').slice(0, 3).join('\n').length + 1;
         assert.equal(await page.evaluate(() => document.activeElement.id), 'custom-text');
-        assert.equal(await page.$eval('#custom-text', (editor) => editor.selectionStart), lineStart);
+        assert.equal((await editorSelection(page, 'custom'))[0], lineStart);
         await page.close();
     });
 });

@@ -45,8 +45,9 @@ export async function loadEngine() {
 /**
  * Runs the command line on the same job in a scratch folder: the files get
  * the job's names, and the MSD file the name the command line chooses.
+ * `extraFiles` are other files it writes there, read back into `extra`.
  */
-export function runNative(job, args) {
+export function runNative(job, args, extraFiles = []) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillbeat-web-'));
     try {
         fs.writeFileSync(path.join(dir, job.scoreName), job.score);
@@ -59,6 +60,8 @@ export function runNative(job, args) {
             stdout: run.stdout,
             stderr: run.stderr,
             msd: fs.existsSync(msdPath) ? fs.readFileSync(msdPath) : null,
+            extra: Object.fromEntries(extraFiles.filter((name) => fs.existsSync(path.join(dir, name)))
+                .map((name) => [name, fs.readFileSync(path.join(dir, name))])),
         };
     } finally {
         fs.rmSync(dir, { recursive: true, force: true });

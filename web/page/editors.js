@@ -1,0 +1,176 @@
+// The page's three editors: the score and the custom MML file, coloured and
+// with the conversion's changes underlined, and the MSD file, read-only, whose
+// bytes can be marked where a score selection went.
+import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
+import { bracketMatching, syntaxHighlighting } from '@codemirror/language';
+import { forEachDiagnostic, lintGutter, lintKeymap, setDiagnostics } from '@codemirror/lint';
+import { highlightSelectionMatches, searchKeymap } from '@codemirror/search';
+import { Annotation, Compartment, EditorState, StateEffect, StateField } from '@codemirror/state';
+import {
+    Decoration, EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter,
+    highlightSpecialChars, keymap, lineNumbers,
+} from '@codemirror/view';
+
+import { mmlHighlighter, mmlLanguage } from './mml-language.js';
+
+// Whether the user may edit: not while a file is still being put in.
+const editable = new Compartment();
+
+/** Marks a change the page made itself, not the user. */
+export const fromPage = Annotation.define();
+
+// Marked ranges: the MSD bytes a score selection became, or the score bytes
+// an MSD byte came from.
+const setMarks = StateEffect.define();
+const markDecoration = Decoration.mark({ class: 'qb-origin' });
+const marksField = StateField.define({
+    create: () => Decoration.none,
+    update(marks, transaction) {
+        let updated = marks.map(transaction.changes);
+        for (const effect of transaction.effects) {
+            if (effect.is(setMarks)) {
+                updated = Decoration.set(effect.value.filter((range) => range.to > range.from)
+                    .map((range) => markDecoration.range(range.from, range.to)), true);
+            }
+        }
+        return updated;
+    },
+    provide: (field) => EditorView.decorations.from(field),
+});
+
+/**
+ * An editor in `parent`; its content element gets `attributes` (its id and
+ * labels), and its lines end at `lineSeparator`; `lineNumbered` puts the
+ * line numbers in a gutter. `onChange(view)` hears the
+ * user's edits, `onSelect(view)` every move of the selection or the cursor,
+ * `onViewport(view)` every change of the lines drawn.
+ */
+export function makeEditor(parent, {
+    attributes, readOnly = false, mml = true, lineNumbered = true, lineSeparator = '\n', onChange, onSelect, onViewport,
+}) {
+    const extensions = [
+        // Lines end there only: a lone CR is an ordinary byte of its line, as
+        // the converter reads it.
+        EditorState.lineSeparator.of(lineSeparator),
+        lineNumbered ? [lineNumbers(), highlightActiveLineGutter()] : [],
+        highlightSpecialChars(),
+        // The selection drawn, the line and the matches of the selection lit up
+        // where the user writes; the read-only pane shows the browser's own.
+        readOnly ? [] : [drawSelection(), highlightActiveLine(), highlightSelectionMatches()],
+        keymap.of([...defaultKeymap, ...searchKeymap, ...lintKeymap, ...(readOnly ? [] : historyKeymap)]),
+        EditorView.contentAttributes.of(attributes),
+        marksField,
+        EditorView.updateListener.of((update) => {
+            if (update.docChanged && onChange &&
+                update.transactions.some((transaction) => !transaction.annotation(fromPage))) {
+                onChange(update.view);
+            }
+            // Drawn from the listener itself, the view is not updated yet.
+            if (update.viewportChanged && onViewport) queueMicrotask(() => onViewport(update.view));
+            if (update.selectionSet && onSelect &&
+                update.transactions.some((transaction) => !transaction.annotation(fromPage))) {
+                onSelect(update.view);
+            }
+        }),
+    ];
+    if (readOnly) {
+        extensions.push(EditorState.readOnly.of(true));
+    } else {
+        extensions.push(history(), lintGutter(), bracketMatching(), editable.of([]));
+    }
+    if (mml) extensions.push(mmlLanguage, syntaxHighlighting(mmlHighlighter));
+    return new EditorView({ parent, state: EditorState.create({ doc: '', extensions }) });
+}
+
+/**
+ * Puts `text` in the editor as the page's own change, not an edit of the
+ * user's: only what differs from the text it has, so the lines that stay are
+ * neither drawn nor laid out again. `keepSelection` keeps the cursor where it
+ * was (mapped through the change), else it goes to the start.
+ */
+export function setText(view, text, keepSelection = false) {
+    // Compared as the document counts: a line end is one position.
+    const lineBreak = view.state.lineBreak;
+    const next = lineBreak === '\n' ? text : text.split(lineBreak).join('\n');
+    const old = view.state.doc.toString();
+    if (old === next) return;
+    const shorter = Math.min(old.length, next.length);
+    let start = 0;
+    while (start < shorter && old.charCodeAt(start) === next.charCodeAt(start)) ++start;
+    let end = 0;
+    while (end < shorter - start &&
+        old.charCodeAt(old.length - 1 - end) === next.charCodeAt(next.length - 1 - end)) {
+        ++end;
+    }
+    const insert = next.slice(start, next.length - end);
+    view.dispatch({
+        changes: { from: start, to: old.length - end, insert: lineBreak === '\n' ? insert : insert.split('\n').join(lineBreak) },
+        selection: keepSelection ? undefined : { anchor: 0 },
+        annotations: fromPage.of(true),
+    });
+}
+
+/** Adds `text` at the end of the document, as the page's own change. */
+export function appendText(view, text) {
+    const end = view.state.doc.length;
+    view.dispatch({ changes: { from: end, insert: text }, annotations: fromPage.of(true) });
+}
+
+/** Lets the user edit the document, or not. */
+export function setEditable(view, yes) {
+    view.dispatch({
+        effects: editable.reconfigure(yes ? [] : [EditorState.readOnly.of(true), EditorView.editable.of(false)]),
+        annotations: fromPage.of(true),
+    });
+}
+
+// Editors with marked ranges, which a new result clears.
+const withMarks = new WeakSet();
+
+function sameDiagnostic(left, right) {
+    return left.from === right.from && left.to === right.to && left.severity === right.severity &&
+        left.message === right.message && left.key === right.key;
+}
+
+/**
+ * Underlines `diagnostics` ({ from, to, severity, message, renderMessage,
+ * key }) and clears the marked ranges, in one update: each update of an
+ * editor makes the browser lay out what changed before it, since the editor
+ * reads the document's selection. Underlines equal to those there (by place,
+ * message and `key`) are left as they are.
+ */
+export function showDiagnostics(view, diagnostics) {
+    const shown = [];
+    forEachDiagnostic(view.state, (diagnostic, from, to) => shown.push({ ...diagnostic, from, to }));
+    const sorted = [...diagnostics].sort((left, right) => left.from - right.from || left.to - right.to);
+    shown.sort((left, right) => left.from - right.from || left.to - right.to);
+    const same = shown.length === sorted.length && sorted.every((diagnostic, index) => sameDiagnostic(diagnostic, shown[index]));
+    const effects = withMarks.has(view) ? [setMarks.of([])] : [];
+    withMarks.delete(view);
+    if (same) {
+        if (effects.length) view.dispatch({ effects, annotations: fromPage.of(true) });
+        return;
+    }
+    const spec = setDiagnostics(view.state, diagnostics);
+    view.dispatch({ ...spec, effects: [].concat(spec.effects || [], effects), annotations: fromPage.of(true) });
+}
+
+/** Marks the ranges ({ from, to }); `scrollTo` brings the first into view. */
+export function markRanges(view, ranges, scrollTo = false) {
+    if (!ranges.length && !withMarks.has(view)) return;
+    if (ranges.length) withMarks.add(view);
+    else withMarks.delete(view);
+    const effects = [setMarks.of(ranges)];
+    if (scrollTo && ranges.length) effects.push(EditorView.scrollIntoView(ranges[0].from, { y: 'center' }));
+    view.dispatch({ effects, annotations: fromPage.of(true) });
+}
+
+/** Selects `from` to `to` and scrolls it into view, as the page's own move. */
+export function selectRange(view, from, to, focus = true) {
+    view.dispatch({
+        selection: { anchor: from, head: to },
+        effects: EditorView.scrollIntoView(from, { y: 'center' }),
+        annotations: fromPage.of(true),
+    });
+    if (focus) view.focus();
+}

@@ -1,0 +1,365 @@
+// The page's editors in Chromium: the colours of a score, the changes
+// underlined at their bytes with their message and proven fix on hover, Fix
+// all, and where the MSD bytes came from, against the command line's -map
+// read by a source map reader of its own.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { SourceMapConsumer } from 'source-map';
+
+import {
+    afterConversion, examples, launchBrowser, loadCorpusSongs, openPage, readExample, runNative,
+    servePage,
+} from './support.mjs';
+
+const shotDir = process.env.QUILLBEAT_SHOTS || '/work/shots/page';
+
+let server;
+let browser;
+let context;
+before(async () => {
+    server = await servePage();
+    browser = await launchBrowser();
+    context = await browser.newContext({ acceptDownloads: true });
+});
+after(async () => {
+    await browser?.close();
+    await server?.close();
+});
+
+function fileInput(name, bytes) {
+    return { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) };
+}
+
+async function setOptions(page, options) {
+    for (const flag of ['ft', 'ri', 'rc', 'v']) {
+        if (Boolean(options[flag]) !== await page.isChecked(`#opt-${flag}`)) {
+            await afterConversion(page, () => page.click(`#opt-${flag}`));
+        }
+    }
+    if ((options.ac || '') !== await page.inputValue('#opt-ac')) {
+        await afterConversion(page, () => page.fill('#opt-ac', options.ac || ''));
+    }
+}
+
+/** Opens a score (and custom MML file) with its options, as a user does. */
+async function openScore(page, options, scoreName, score, customName, custom) {
+    await setOptions(page, options);
+    if (customName) {
+        await afterConversion(page, () => page.setInputFiles('#custom-file', fileInput(customName, custom)));
+    } else if (await editorText(page, 'custom') !== '') {
+        await afterConversion(page, () => page.click('#custom-clear'));
+    }
+    await afterConversion(page, () => page.setInputFiles('#score-file', fileInput(scoreName, score)));
+}
+
+function editorText(page, name) {
+    return page.evaluate((editor) => window.quillbeat.editors[editor].state.sliceDoc(), name);
+}
+
+function editorSelection(page, name) {
+    return page.evaluate((editor) => {
+        const { from, to } = window.quillbeat.editors[editor].state.selection.main;
+        return [from, to];
+    }, name);
+}
+
+/** Clicks editor `name` at position `position`, as a user does. */
+async function clickAt(page, name, position) {
+    const point = await page.evaluate(async ([editor, at]) => {
+        const view = window.quillbeat.editors[editor];
+        view.scrollDOM.scrollTop = Math.max(0, view.lineBlockAt(at).top - 40);
+        view.dom.scrollIntoView({ block: 'center' });
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        const box = view.coordsAtPos(at, 1);
+        return { x: box.left + 1, y: (box.top + box.bottom) / 2 };
+    }, [name, position]);
+    await page.mouse.click(point.x, point.y);
+}
+
+/** The underlined ranges of editor `name`: [from, to, text] in the document. */
+function underlines(page, name) {
+    return page.evaluate((editor) => {
+        const view = window.quillbeat.editors[editor];
+        return [...view.contentDOM.querySelectorAll('.cm-lintRange')].map((element) => {
+            const from = view.posAtDOM(element, 0);
+            return [from, from + element.textContent.length, element.textContent];
+        });
+    }, name);
+}
+
+async function download(page) {
+    const [saved] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    const chunks = [];
+    for await (const chunk of await saved.createReadStream()) chunks.push(chunk);
+    return Buffer.concat(chunks);
+}
+
+describe('the score editor', () => {
+    test('each kind of token gets its class, lines read as the converter reads them', async () => {
+        const page = await openPage(context, server.url);
+        const score = [
+            '[Settings]', 'Title = c4 d4', '[Lead] // voice', 't120 o4 l8 c+4.&c8 r2 <d>e ~3 v15 @2',
+            'c4 /* quiet d4 */ e4', 'f4 /* opened', 'g4 */ a4', 'cd // remark e4', 'K1=v1 c', '',
+        ].join('\n');
+        await afterConversion(page, () => page.fill('#score', score));
+        const tokens = await page.$$eval('#score .cm-line span[class^="qb-"]', (spans) =>
+            spans.map((span) => `${span.className.replace('qb-', '')} ${span.textContent}`));
+        const expected = [
+            'reserved [Settings]', 'key Title =',
+            'header [Lead] // voice',
+            'tempo t', 'number 120', 'octave o', 'number 4', 'length l', 'number 8', 'notes c+', 'lengths 4',
+            'dots .', 'tie &', 'notes c', 'lengths 8', 'rests r', 'lengths 2', 'octave <', 'notes d', 'octave >',
+            'notes e', 'tilde ~', 'number 3', 'volume v', 'number 15', 'instrument @', 'number 2',
+            'notes c', 'lengths 4', 'remark /* quiet d4 */', 'notes e', 'lengths 4',
+            'notes f', 'lengths 4', 'remark /* opened',
+            // The closing line is a remark up to its "*/"; the line between was data.
+            'remark g4 */', 'notes a', 'lengths 4',
+            'remark cd // remark e4',
+            'key K1=', 'volume v', 'number 1', 'notes c',
+        ];
+        assert.deepEqual(tokens, expected);
+        await page.close();
+    });
+
+    // CR LF line ends and a two-byte character before a column: the converter
+    // counts bytes of the file, the editor characters of LF lines.
+    const marks = Buffer.from('[M\u00e9lodie]\r\nT120 C4 L4. D\r\n// \u00e9\r\n\u00e9 C<<D V20\r\n', 'utf-8');
+    const shown = marks.toString('utf-8').replace(/\r\n/g, '\n');
+
+    test('each change is underlined at its bytes after CR LF and a two-byte character', async () => {
+        const page = await openPage(context, server.url);
+        await openScore(page, {}, 'marks.3mle', marks);
+        const octave = shown.indexOf('<<');
+        const volume = shown.indexOf('V20');
+        const dot = shown.indexOf('.');
+        assert.deepEqual(await underlines(page, 'score'), [
+            [dot, dot + 1, '.'],
+            [octave, octave + 2, '<<'],
+            [volume, volume + 3, 'V20'],
+        ]);
+        // A marker in the gutter for each line with a change.
+        assert.equal(await page.locator('#score-editor .cm-gutter-lint .cm-lint-marker-warning').count(), 2);
+        await page.close();
+    });
+
+    test('pointing at a change shows its message and its proven fix, which the click makes', async () => {
+        const page = await openPage(context, server.url);
+        await openScore(page, {}, 'marks.3mle', marks);
+        const before = await download(page);
+        await page.hover('#score .cm-lintRange >> text=V20');
+        const tooltip = page.locator('.cm-tooltip-lint');
+        await tooltip.waitFor();
+        assert.match(await tooltip.textContent(), /V20 is above 15 and is written as V15 \[volume\]/);
+        const fix = tooltip.locator('button.qb-fix');
+        await fix.waitFor();
+        assert.match(await fix.textContent(), /V15/);
+        await afterConversion(page, () => fix.click());
+        // The file's own bytes are edited: its CR LF ends stay.
+        assert.deepEqual(await download(page), before);
+        assert.equal(await editorText(page, 'score'), shown.replace('V20', 'V15'));
+        assert.deepEqual(await page.$$eval('#diagnostics li', (items) => items.map((item) => item.dataset.kind)),
+            ['length-dot', 'octave']);
+        // A change that no fix proves offers none.
+        await page.hover('#score .cm-lintRange >> text=<<');
+        await page.locator('.cm-tooltip-lint .qb-fixes').waitFor();
+        await page.waitForFunction(() => !document.querySelector('.cm-tooltip-lint .qb-fixes')
+            .textContent.startsWith('Looking'));
+        const offered = await page.locator('.cm-tooltip-lint button.qb-fix').count();
+        const native = runNative({ score: Buffer.from(shown.replace('V20', 'V15').replace('<<', '<')),
+            scoreName: 'marks.3mle' }, ['marks.3mle']);
+        // Writing << as one < gives the same MSD file: then it is offered.
+        assert.equal(offered, native.msd.equals(before) ? 1 : 0);
+        await page.close();
+    });
+
+    test('Fix all on the example that changes in every way downloads the committed MSD file', async () => {
+        const page = await openPage(context, server.url);
+        const example = examples.find((candidate) => candidate.name === 'warnings');
+        await openScore(page, example, 'warnings.3mle', readExample('warnings.3mle'), 'warnings.custom',
+            readExample('warnings.custom'));
+        const places = () => page.$$eval('#diagnostics li', (items) =>
+            items.map((item) => `${item.dataset.file}:${item.dataset.line}:${item.dataset.kind}`));
+        const before = await places();
+        await afterConversion(page, () => page.click('#fix-all'));
+        assert.match(await page.textContent('#fix-all-note'), /^\d+ fix(es)? made\.$/);
+        assert.deepEqual(await download(page), readExample('warnings.msd'));
+        const left = await places();
+        assert.ok(left.length < before.length, `${left.length} of ${before.length} left`);
+        // Only what no fix proves is left: those were there before, and Fix
+        // all finds nothing more to do.
+        for (const place of left) assert.ok(before.includes(place), place);
+        await page.click('#fix-all');
+        await page.waitForFunction(() => !document.getElementById('fix-all-note').textContent.startsWith('Proving'));
+        assert.equal(await page.textContent('#fix-all-note'), 'No change has a proven fix.');
+        await page.close();
+    });
+});
+
+// ---- where the MSD bytes came from, against -map ----
+
+/**
+ * The origin of every byte the map covers, by MSD line: the map's segments
+ * read by the source map reader, each byte after a segment's start one column
+ * further; a segment without a source starts bytes that came from nowhere.
+ */
+async function readMap(mapText, msd) {
+    const lines = msd.toString('latin1').split('\r\n');
+    const consumer = await new SourceMapConsumer(mapText);
+    const segments = new Map();
+    consumer.eachMapping((mapping) => {
+        if (!segments.has(mapping.generatedLine)) segments.set(mapping.generatedLine, []);
+        segments.get(mapping.generatedLine).push(mapping);
+    }, null, SourceMapConsumer.GENERATED_ORDER);
+    consumer.destroy?.();
+    /** The origin of byte `col` (from 1) of MSD line `line`, as the page writes it, or 'generated'. */
+    return (line, col) => {
+        const list = segments.get(line) || [];
+        let found = null;
+        for (const mapping of list) {
+            if (mapping.generatedColumn <= col - 1) found = mapping;
+        }
+        if (!found || found.source === null || col > lines[line - 1].length) return 'generated';
+        return `${found.source}:${found.originalLine}:${found.originalColumn + 1 + (col - 1 - found.generatedColumn)}`;
+    };
+}
+
+/** The MSD places to compare: the bytes around each "=" and every third byte of each line. */
+function chosenPlaces(msd) {
+    const places = [];
+    msd.toString('latin1').split('\r\n').forEach((text, index) => {
+        for (let col = 1; col <= text.length; ++col) {
+            if (col % 3 === 1 || col === text.length || text[col - 1] === '=' || text[col - 2] === '=') {
+                places.push({ line: index + 1, col });
+            }
+        }
+    });
+    return places;
+}
+
+/** Scores of ten corpus songs, a part a channel, with the options the tests use. */
+function corpusScores() {
+    return loadCorpusSongs().slice(0, 10).map((song, index) => ({
+        name: `${song.name}.3mle`,
+        options: index % 2 ? { ft: true } : { ri: true, ac: 'V12 L8' },
+        score: Buffer.from(song.parts.map((part, channel) => `[Part ${channel + 1}]\r\n${part}\r\n`).join(''),
+            'latin1'),
+    }));
+}
+
+describe('the MSD pane', () => {
+    test('the origins of chosen MSD bytes equal those of -map, on the examples and ten corpus songs', async (t) => {
+        const page = await openPage(context, server.url);
+        const cases = examples.map((example) => ({
+            name: `${example.name}.3mle`, options: example, score: readExample(`${example.name}.3mle`),
+            customName: example.custom, custom: example.custom && readExample(example.custom),
+        }));
+        const corpus = corpusScores();
+        if (!corpus.length) t.diagnostic('no corpus beside the checkout: the examples only');
+        let compared = 0;
+        for (const item of [...cases, ...corpus]) {
+            await openScore(page, item.options, item.name, item.score, item.customName, item.custom);
+            const args = ['-map'];
+            if (item.options.ft) args.push('-ft');
+            if (item.options.ri) args.push('-ri');
+            if (item.options.rc) args.push('-rc');
+            if (item.options.ac) args.push('-ac', item.options.ac);
+            if (item.customName) args.push('-acf', item.customName);
+            args.push(item.name);
+            const native = runNative({ score: item.score, scoreName: item.name, custom: item.custom,
+                customName: item.customName }, args, [`${item.name}.msd.map`]);
+            assert.equal(native.status, 0, item.name);
+            const mapped = await readMap(native.extra[`${item.name}.msd.map`].toString('utf-8'), native.msd);
+            const places = chosenPlaces(native.msd);
+            const origins = await page.evaluate((list) => window.quillbeat.originsAt(list), places);
+            const fromPage = origins.map((origin) => {
+                if (!origin || origin.source === 'command') return 'generated';
+                return `${origin.source === 'score' ? item.name : item.customName}:${origin.line}:${origin.col}`;
+            });
+            const expected = places.map((place) => mapped(place.line, place.col));
+            assert.deepEqual(fromPage, expected, item.name);
+            assert.ok(expected.some((origin) => origin !== 'generated'), item.name);
+            compared += places.length;
+        }
+        t.diagnostic(`${compared} MSD places compared on ${cases.length + corpus.length} scores`);
+        await page.close();
+    });
+
+    test('a click in the MSD pane selects the score bytes it came from; a score selection marks its MSD bytes', async () => {
+        const page = await openPage(context, server.url);
+        const example = examples.find((candidate) => candidate.name === 'warnings');
+        await openScore(page, example, 'warnings.3mle', readExample('warnings.3mle'), 'warnings.custom',
+            readExample('warnings.custom'));
+        const msd = await editorText(page, 'msd');
+        const score = await editorText(page, 'score');
+        // The V15 written for v20: it came from the v of v20. (The MSD pane's
+        // lines end with CR LF, one position in the editor.)
+        const inEditor = (index) => index - (msd.slice(0, index).match(/\r\n/g) || []).length;
+        const written = inEditor(msd.indexOf('V15CDEF'));
+        await clickAt(page, 'msd', written + 1);
+        const vLine = score.split('\n').findIndex((line) => line.startsWith('v20')) + 1;
+        await page.waitForFunction(() => document.getElementById('msd-origin').textContent !== '-');
+        assert.equal(await page.textContent('#msd-origin'), `warnings.3mle:${vLine}:1`);
+        const v20 = score.indexOf('v20 cdef');
+        assert.deepEqual(await editorSelection(page, 'score'), [v20, v20 + 1]);
+
+        // A byte the converter wrote itself.
+        await clickAt(page, 'msd', inEditor(msd.indexOf('FM1=')) + 1);
+        await page.waitForFunction(() => document.getElementById('msd-origin').textContent === 'generated');
+
+        // Selecting "cdef" in the score marks the CDEF it became.
+        const cdef = score.indexOf('cdef', v20);
+        await page.evaluate(([from, to]) => {
+            const view = window.quillbeat.editors.score;
+            view.focus();
+            view.dispatch({ selection: { anchor: from, head: to }, userEvent: 'select' });
+        }, [cdef, cdef + 4]);
+        await page.waitForFunction(() => document.getElementById('msd').dataset.marked === '4');
+        assert.deepEqual(await page.$$eval('#msd .qb-origin', (spans) => spans.map((span) => span.textContent)),
+            ['CDEF']);
+
+        // A place typed into the Go to field, as the next tool printed it.
+        const msdLines = msd.split('\n');
+        const line = msdLines.findIndex((text) => text.includes('V15CDEF')) + 1;
+        const col = Buffer.from(msdLines[line - 1].slice(0, msdLines[line - 1].indexOf('V15CDEF') + 3), 'latin1').length + 1;
+        await page.fill('#msd-goto', `${line}:${col}`);
+        await page.press('#msd-goto', 'Enter');
+        await page.waitForFunction((expected) => document.getElementById('msd-origin').textContent === expected,
+            `warnings.3mle:${vLine}:5`);
+        assert.deepEqual(await editorSelection(page, 'score'), [v20 + 4, v20 + 5]);
+        await page.close();
+    });
+});
+
+describe('the look of the editors', () => {
+    // Phone width, 200 % zoom of a 1280 by 800 window, and a desktop.
+    for (const [label, viewport] of [['phone', { width: 360, height: 740 }], ['zoom-200', { width: 640, height: 400 }],
+        ['desktop', { width: 1280, height: 900 }]]) {
+        test(`at ${label} width: the warnings example, a change's message on hover, an MSD place chosen`, async () => {
+            const page = await openPage(context, server.url);
+            await page.setViewportSize(viewport);
+            const example = examples.find((candidate) => candidate.name === 'warnings');
+            await openScore(page, example, 'warnings.3mle', readExample('warnings.3mle'), 'warnings.custom',
+                readExample('warnings.custom'));
+            // The V15 the loud v20 became, in the first content line.
+            const msdLines = (await editorText(page, 'msd')).split('\n');
+            const line = msdLines.findIndex((text) => text.startsWith('CH1=')) + 1;
+            await page.fill('#msd-goto', `${line}:${msdLines[line - 1].indexOf('V15') + 1}`);
+            await page.press('#msd-goto', 'Enter');
+            await page.waitForFunction(() => document.getElementById('msd-origin').textContent === 'warnings.3mle:12:1');
+            const range = page.locator('#score .cm-lintRange >> text=v20');
+            await range.scrollIntoViewIfNeeded();
+            await range.hover();
+            await page.locator('.cm-tooltip-lint button.qb-fix').waitFor();
+            const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+            assert.ok(overflow <= 0, `${overflow} px wider than the window`);
+            fs.mkdirSync(shotDir, { recursive: true });
+            await page.screenshot({ path: path.join(shotDir, `${label}-hover.png`) });
+            await page.evaluate(() => document.getElementById('msd-origin').scrollIntoView({ block: 'end' }));
+            await page.screenshot({ path: path.join(shotDir, `${label}-msd.png`) });
+            await page.screenshot({ path: path.join(shotDir, `${label}-full.png`), fullPage: true });
+            await page.close();
+        });
+    }
+});
