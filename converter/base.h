@@ -3,7 +3,11 @@
 // converter only through it.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <utility>
+
+#include "converter/origins.h"
 
 class IBase {
   public:
@@ -26,6 +30,16 @@ class IBase {
     /// Puts `strCustomMML` at the beginning of channel `nChannel` (1 to 17),
     /// or of every channel but FMR when `nChannel` is -1.
     virtual void AddCustomMML(std::string strCustomMML, int nChannel) = 0;
+    /// `AddCustomMML` for a text read from column `nColumn` of line `nLine`
+    /// of `source`, one column per byte: where the bytes of its definition
+    /// come from when origins are asked for.
+    virtual void AddCustomMMLAt(std::string strCustomMML, int nChannel, OriginSource source,
+                                long nLine, std::size_t nColumn) {
+        static_cast<void>(source);
+        static_cast<void>(nLine);
+        static_cast<void>(nColumn);
+        AddCustomMML(std::move(strCustomMML), nChannel);
+    }
     virtual void RemovelAllCustomMML() = 0;
 
   protected:

@@ -65,7 +65,7 @@ void Ampersand(std::string& strText, ChangeList& changes) {
 // Two equal notes of one one-digit length become one note of half the length
 // number; every other tie is dropped. Only a join of 2, 4, 6 or 8 keeps the
 // length of the two notes.
-void CombineQuarterNotes(std::string& strText, ChangeList& changes) {
+void CombineQuarterNotes(std::string& strText, ChangeList& changes, RewriteList* pRewrites) {
     ForEachMarker(strText, '&', [&](Pos nPos) {
         const char chFirstNote = At(strText, nPos, 2, ' ');
         const char chFirstDigit = At(strText, nPos, 1, ' ');
@@ -90,6 +90,7 @@ void CombineQuarterNotes(std::string& strText, ChangeList& changes) {
             change.szBecame[1] = chJoined;
             changes.push_back(change);
         }
+        if (pRewrites != nullptr) pRewrites->push_back(stRewrite{nPos - 1, nPos});
         strText[nPos - 2] = chFirstNote;
         strText[nPos - 1] = chJoined;
         Blank(strText, nPos, 3);
@@ -148,7 +149,7 @@ void Tilde(std::string& strText, ChangeList& changes) {
 }
 
 // A volume above 15 is limited to 15; a three-digit volume loses its third digit.
-void InvalidVolume(std::string& strText, ChangeList& changes) {
+void InvalidVolume(std::string& strText, ChangeList& changes, RewriteList* pRewrites) {
     ForEachMarker(strText, 'V', [&](Pos nPos) {
         const char chFirstDigit = At(strText, nPos + 1, 0, ' ');
         const char chSecondDigit = At(strText, nPos + 2, 0, ' ');
@@ -170,6 +171,12 @@ void InvalidVolume(std::string& strText, ChangeList& changes) {
         CopyWritten(change.szWritten, strText, nPos, nPos + (bThreeDigits ? 4 : 3));
         if (bThreeDigits) strText[nPos + 3] = ' ';
         if (bAbove) {
+            // Both digits are the "15" written for the volume, even one that
+            // stood there already.
+            if (pRewrites != nullptr) {
+                pRewrites->push_back(stRewrite{nPos + 1, nPos});
+                pRewrites->push_back(stRewrite{nPos + 2, nPos});
+            }
             strText[nPos + 1] = '1';
             strText[nPos + 2] = '5';
         }
@@ -208,12 +215,17 @@ void Instruments(std::string& strText, ChangeList& changes) {
 }  // namespace
 
 void RunReportingChain(std::string& strText, bool bRemoveInstruments, ChangeList& changes) {
+    RunReportingChain(strText, bRemoveInstruments, changes, nullptr);
+}
+
+void RunReportingChain(std::string& strText, bool bRemoveInstruments, ChangeList& changes,
+                       RewriteList* pRewrites) {
     Ampersand(strText, changes);
-    CombineQuarterNotes(strText, changes);
+    CombineQuarterNotes(strText, changes, pRewrites);
     Dot(strText, changes);
     OctaveLower(strText, changes);
     Tilde(strText, changes);
-    InvalidVolume(strText, changes);
+    InvalidVolume(strText, changes, pRewrites);
     if (bRemoveInstruments) Instruments(strText, changes);
 }
 

@@ -45,6 +45,8 @@ bool ThreeML::Open() {
         }
         return false;
     }
+    inputIdentity = pSource->Identity();
+    bInputIdentity = true;
     in.Open(std::move(pSource));
     out.Open(std::move(pSink));
     return true;
@@ -61,6 +63,8 @@ bool ThreeML::Close() {
 
 void ThreeML::Clear() {
     compiledMML.clear();
+    filedSpans.clear();
+    sectionSpans.Clear();
     RemovelAllCustomMML();
     channels.clear();
     customMML.clear();

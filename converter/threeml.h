@@ -14,6 +14,7 @@
 #include "converter/absbase.h"
 #include "converter/basictypes.h"
 #include "converter/diagnosticsink.h"
+#include "converter/origins.h"
 #include "converter/sectiontext.h"
 #include "util/bytesink.h"
 #include "util/bytesource.h"
@@ -29,6 +30,7 @@ enum ChannelType {
 };
 
 class SectionBatch;
+class TracedText;
 template <class Job>
 class OrderedPool;
 
@@ -50,12 +52,25 @@ class ThreeML : public AbstractBase {
     /// the careful line-by-line path, which writes the same MSD file.
     void ReportTo(DiagnosticSink* pSink) { pDiagnosticSink = pSink; }
 
+    /// Makes the conversion tell `pSink` (borrowed) where every byte of the
+    /// MSD file came from, in the order of the file, as it is written; the
+    /// score then goes through the careful path, as with `ReportTo`, and
+    /// the MSD file is the same.
+    void MapTo(OriginSink* pSink) { pOriginSink = pSink; }
+
     bool Open() override;
+    /// After `Open` of the named files: the score's identity, which no other
+    /// output may have; null when the score is not a file.
+    const stFileIdentity* InputIdentity() const {
+        return bInputIdentity ? &inputIdentity : nullptr;
+    }
     /// Closes both files. A complete MSD file replaces the output only here;
     /// false, with a message, when it could not be written in full.
     bool Close() override;
 
     void AddCustomMML(std::string strCustomMML, int nChannel) override;
+    void AddCustomMMLAt(std::string strCustomMML, int nChannel, OriginSource source, long nLine,
+                        std::size_t nColumn) override;
     void RemovelAllCustomMML() override;
 
     /// One channel definition line of the MSD file: the output channel it
@@ -140,6 +155,8 @@ class ThreeML : public AbstractBase {
     /// through the full line grammar, and every byte of a channel section's
     /// MML keeps where it was written.
     bool CompileReporting();
+    /// The careful compile stage itself, with a sink to tell.
+    bool CompileCarefully();
     /// Reports the diagnostics of the batches of channel sections that are
     /// filed, in order, and files their sections: all of them with `bAll`,
     /// else those done and as many as the pool must give back.
@@ -152,7 +169,14 @@ class ThreeML : public AbstractBase {
     bool HeaderKnown();
     /// Writes the beginning of the MSD file, then the filed channel sections.
     void WriteHeaderAndFiledSections();
-    void WriteSection(const std::string& strKey, const std::string& strContent);
+    /// Writes a channel section's content line; `pSpans`, when origins are
+    /// told, are where its bytes came from.
+    void WriteSection(const std::string& strKey, const std::string& strContent,
+                      const stSectionOrigins* pSpans = nullptr);
+    /// Tells the origin sink where the `nSize` bytes written from column
+    /// `nColumn` of the current MSD line on came from; a line feed among them
+    /// (written as CR LF) has none and starts the next line.
+    void MapWritten(const stTextOrigin& origin, std::string_view svWritten, std::size_t nColumn);
     /// Fills `customMMLLists` from the custom MML variables.
     void CollectCustomMMLLists();
     void FindTempo(std::string_view svToken);
@@ -195,10 +219,29 @@ class ThreeML : public AbstractBase {
 
     /// Where diagnostics go; null for the plain conversion.
     DiagnosticSink* pDiagnosticSink = nullptr;
+    /// The careful path runs for the origins alone: its diagnostics are
+    /// neither kept nor told.
+    bool bDiagnosticsQuiet = false;
+    /// Where the origins of the MSD bytes go; null unless they are asked for.
+    OriginSink* pOriginSink = nullptr;
+    /// With origins: those of the channel sections filed and not yet written,
+    /// in their order, and of the section being filed.
+    std::vector<stSectionOrigins> filedSpans;
+    stSectionOrigins sectionSpans;
+    /// With origins: those of each custom MML variable's text, by position in
+    /// `customMML` (none for a text whose origin was not told).
+    std::vector<stTextOrigin> customOrigins;
+    /// The origin of the text the next new variable is made of.
+    stTextOrigin nextOrigin;
+    /// While the tempo finder walks a traced section: the section, so that a
+    /// tempo found gets its origin.
+    const TracedText* pTempoTraced = nullptr;
     stDiagnostic diagnostic;
 
     std::ostream& console;
     std::unique_ptr<ByteSource> pInputStream;
+    stFileIdentity inputIdentity;
+    bool bInputIdentity = false;
     std::unique_ptr<ByteSink> pOutputStream;
     /// Each custom MML text to its variable's position in `customMML`, so that
     /// finding the variable of a text costs the same however many there are.

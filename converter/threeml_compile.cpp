@@ -10,7 +10,7 @@
 #include "util/stringutil.h"
 
 bool ThreeML::Compile() {
-    if (pDiagnosticSink != nullptr) return CompileReporting();
+    if (pDiagnosticSink != nullptr || pOriginSink != nullptr) return CompileReporting();
     std::string strToken;
     // Reused for every data line, so that reading a line allocates nothing.
     stToken dataToken;
@@ -106,9 +106,14 @@ void ThreeML::FileFilteredSection(std::unique_ptr<stToken> pTokenSection,
     if (bHeaderWritten) {
         // Written at once, and not kept: a score's size in memory does not
         // grow with its length.
-        WriteSection(filed.first->strKey, strFiltered);
+        WriteSection(filed.first->strKey, strFiltered,
+                     pOriginSink != nullptr ? &sectionSpans : nullptr);
         compiledMML.pop_back();
         return;
+    }
+    if (pOriginSink != nullptr) {
+        filedSpans.push_back(std::move(sectionSpans));
+        sectionSpans.Clear();
     }
     // Kept until written: the section takes the filtered text itself.
     if (!strFiltered.empty()) {

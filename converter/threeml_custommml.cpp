@@ -18,7 +18,12 @@ void ThreeML::AddCustomMML(std::string strCustomMML, int nChannel) {
         nFound = customMML.size();
         customMMLIndex.Insert(pToken->strValue, nFound);
         customMML.emplace_back(std::move(pToken), std::make_unique<ChannelSet>());
+        if (pOriginSink != nullptr) {
+            customOrigins.resize(nFound);
+            customOrigins.push_back(std::move(nextOrigin));
+        }
     }
+    nextOrigin.spans.clear();
     ChannelSet& channelSet = *customMML[nFound].second;
     if (nChannel == -1) {
         for (int nNumber = 1; nNumber <= 17; ++nNumber) channelSet.insert(nNumber);
@@ -27,8 +32,18 @@ void ThreeML::AddCustomMML(std::string strCustomMML, int nChannel) {
     }
 }
 
+void ThreeML::AddCustomMMLAt(std::string strCustomMML, int nChannel, OriginSource source,
+                             long nLine, std::size_t nColumn) {
+    if (pOriginSink != nullptr) {
+        nextOrigin.source = source;
+        nextOrigin.spans.assign(1, stOriginSpan{nLine, nColumn, strCustomMML.size()});
+    }
+    AddCustomMML(std::move(strCustomMML), nChannel);
+}
+
 void ThreeML::RemovelAllCustomMML() {
     customMML.clear();
+    customOrigins.clear();
     customMMLIndex.Clear();
     nVarCount = 1;
 }

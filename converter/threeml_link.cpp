@@ -42,35 +42,80 @@ void ThreeML::WriteHeaderAndFiledSections() {
     for (int nOrdinal = 1; nOrdinal <= 5; ++nOrdinal) MakeChannel(CHANNEL_TYPE_SCC, nOrdinal);
 
     if (bRemarks && !customMML.empty()) out << "\n;\n; User custom MML definitions\n;\n\n";
-    for (const auto& itItems : customMML) {
-        out << itItems.first->strKey << '=' << itItems.first->strValue << '\n';
+    for (std::size_t nVar = 0; nVar < customMML.size(); ++nVar) {
+        const stToken& variable = *customMML[nVar].first;
+        out << variable.strKey << '=';
+        if (pOriginSink != nullptr && nVar < customOrigins.size()) {
+            MapWritten(customOrigins[nVar], variable.strValue, variable.strKey.size() + 2);
+        }
+        out << variable.strValue << '\n';
     }
 
     if (bRemarks) out << "\n;\n; Channels MML content\n;\n\n";
     auto isChannel = [](const TokenVectorMap::value_type& itItems) {
         return !IsReservedSection(itItems.first->strKey);
     };
+    std::size_t nFiled = 0;
     for (const auto& itItems : compiledMML) {
         if (!isChannel(itItems)) continue;
         const TokenVector& tokens = *itItems.second;
+        const bool bMapped = pOriginSink != nullptr && nFiled < filedSpans.size();
         WriteSection(itItems.first->strKey,
-                     tokens.empty() ? std::string() : tokens.front().strValue);
+                     tokens.empty() ? std::string() : tokens.front().strValue,
+                     bMapped ? &filedSpans[nFiled] : nullptr);
+        ++nFiled;
     }
+    filedSpans.clear();
     // Written channel sections are not kept.
     compiledMML.erase(std::remove_if(compiledMML.begin(), compiledMML.end(), isChannel),
                       compiledMML.end());
     bHeaderWritten = true;
 }
 
-void ThreeML::WriteSection(const std::string& strKey, const std::string& strContent) {
+void ThreeML::WriteSection(const std::string& strKey, const std::string& strContent,
+                           const stSectionOrigins* pSpans) {
     // The content went through the filter chain when its section was filed.
     out << strKey << '=';
     if (strContent.empty()) {
         out << "@0";
     } else {
+        // The content holds no line feed: its spans follow one another.
+        if (pSpans != nullptr)
+            pOriginSink->MapLine(out.Line(), strKey.size() + 2, strContent.size(), pSpans->spans,
+                                 &pSpans->strPrepared);
         out << strContent;
     }
     out << '\n';
+}
+
+void ThreeML::MapWritten(const stTextOrigin& origin, std::string_view svWritten,
+                         std::size_t nColumn) {
+    std::size_t nMsdLine = out.Line();
+    std::size_t nPos = 0;
+    for (const stOriginSpan& span : origin.spans) {
+        for (std::size_t nDone = 0; nDone < span.nLength && nPos < svWritten.size();) {
+            // The bytes up to the next line feed, or the span's end.
+            std::size_t nRun = 0;
+            while (nDone + nRun < span.nLength && nPos + nRun < svWritten.size() &&
+                   svWritten[nPos + nRun] != '\n') {
+                ++nRun;
+            }
+            if (nRun > 0) {
+                pOriginSink->Map(stOriginRun{nMsdLine, nColumn, nRun, origin.source, span.nLine,
+                                             span.nColumn + nDone});
+            }
+            nDone += nRun;
+            nPos += nRun;
+            nColumn += nRun;
+            if (nDone < span.nLength && nPos < svWritten.size()) {
+                // A line feed: written as CR LF, from nowhere.
+                ++nMsdLine;
+                nColumn = 1;
+                ++nDone;
+                ++nPos;
+            }
+        }
+    }
 }
 
 ThreeML::stChannelLine ThreeML::ChannelLine(ChannelType channelType, int nOrdinal) {

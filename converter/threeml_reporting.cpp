@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "converter/plainline.h"
+#include "converter/quietsink.h"
 #include "converter/sectionbatch.h"
 #include "converter/threeml.h"
 #include "util/orderedpool.h"
@@ -30,6 +31,17 @@ constexpr std::size_t kMostWorkers = 6;
 }  // namespace
 
 bool ThreeML::CompileReporting() {
+    // Asked only for origins, the careful path tells its diagnostics nowhere.
+    QuietSink quiet;
+    const bool bQuiet = pDiagnosticSink == nullptr;
+    bDiagnosticsQuiet = bQuiet;
+    if (bQuiet) pDiagnosticSink = &quiet;
+    const bool bCompiled = CompileCarefully();
+    if (bQuiet) pDiagnosticSink = nullptr;
+    return bCompiled;
+}
+
+bool ThreeML::CompileCarefully() {
     // A sink that takes diagnostics only as they come gets them in the order
     // of the reading too: every section is filed when the next one starts,
     // on this thread.
@@ -68,7 +80,9 @@ bool ThreeML::CompileReporting() {
     auto fileSection = [&]() {
         if (pSection != nullptr) {
             // The tempo finder walks the sections as read, in input order.
+            if (pOriginSink != nullptr) pTempoTraced = &pSection->Traced();
             PreFilters(pSection->Traced().Text());
+            pTempoTraced = nullptr;
             nBatchBytes += pSection->Traced().KeptBytes();
             pSection = nullptr;
             if (nBatchBytes >= nBatchBytesAtMost) handOver();
@@ -130,7 +144,7 @@ bool ThreeML::CompileReporting() {
                 pSection = &pBatch->Add();
                 ++nSectionsRead;
                 pSection->Start(std::move(pTokenSection), std::move(pTokenVector), nSectionsRead,
-                                bRemoveInstruments);
+                                bRemoveInstruments, pOriginSink, !bDiagnosticsQuiet);
                 const bool bUnplayed = nSectionsRead > TracedSection::kPlayedChannels;
                 if (bRemarkInFront || bUnplayed) {
                     const std::size_t nIndex = pSection->Traced().KeepLine(nLine, svLine);
@@ -220,6 +234,10 @@ void ThreeML::ReportFiledBatches(OrderedPool<SectionBatch>& pool, bool bAll) {
             // What the worker did not tell ahead is told now.
             section.Tell(*pDiagnosticSink, diagnostic, section.Diagnostics());
             strFiltered.swap(section.Filtered());
+            if (pOriginSink != nullptr) {
+                sectionSpans.spans.swap(section.Origins().spans);
+                sectionSpans.strPrepared.swap(section.Origins().strPrepared);
+            }
             FileFilteredSection(section.TakeTokenSection(), section.TakeTokenVector());
         }
         pDone->Clear();

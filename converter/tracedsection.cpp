@@ -8,15 +8,18 @@
 
 void TracedSection::Start(std::unique_ptr<stToken> pTokenSection,
                           std::unique_ptr<TokenVector> pTokenVector, int nNumber,
-                          bool bRemoveInstruments) {
+                          bool bRemoveInstruments, const OriginSink* pOrigins, bool bDiagnostics) {
     this->pTokenSection = std::move(pTokenSection);
     this->pTokenVector = std::move(pTokenVector);
     this->nNumber = nNumber;
     this->bRemoveInstruments = bRemoveInstruments;
+    this->pOrigins = pOrigins;
+    this->bDiagnostics = bDiagnostics;
     traced.Clear();
     pending.clear();
     nTold = 0;
     strFiltered.clear();
+    origins.Clear();
 }
 
 void TracedSection::Note(long nLine, std::size_t nColumn, DiagnosticKind kind,
@@ -27,7 +30,19 @@ void TracedSection::Note(long nLine, std::size_t nColumn, DiagnosticKind kind,
 void TracedSection::File() {
     traced.MoveTextInto(strFiltered);
     changes.clear();
-    RunReportingChain(strFiltered, bRemoveInstruments, changes);
+    rewrites.clear();
+    RunReportingChain(strFiltered, bRemoveInstruments, changes,
+                      pOrigins != nullptr ? &rewrites : nullptr);
+    if (pOrigins != nullptr) {
+        traced.MapKept(strFiltered, rewrites, origins.spans);
+        if (pOrigins->Prepares()) pOrigins->Prepare(origins.spans, origins.strPrepared);
+    }
+    if (!bDiagnostics) {
+        pending.clear();
+        nTold = 0;
+        remove(strFiltered, ' ');
+        return;
+    }
     // In the order of the text, the origins are found in one walk; that is
     // the file's order too but where a remark line gives its text twice.
     // Each filter's changes come in that order: only the seven runs are
@@ -83,6 +98,7 @@ void TracedSection::FileHeaderOnly() {
     pending.erase(itBody, pending.end());
     nTold = 0;
     strFiltered.clear();
+    origins.Clear();
 }
 
 std::size_t TracedSection::Tell(DiagnosticSink& sink, stDiagnostic& diagnostic, std::size_t nMost) {

@@ -26,9 +26,13 @@ class TracedSection {
     static constexpr int kPlayedChannels = 17;
 
     /// Empties the section, keeping its memory, for channel section number
-    /// `nNumber` (from 1) with its own token and data tokens.
+    /// `nNumber` (from 1) with its own token and data tokens; with
+    /// `pOrigins`, filing also finds the origin of every byte it keeps, and
+    /// does what that sink prepares of them; without `bDiagnostics` it
+    /// keeps no diagnostic.
     void Start(std::unique_ptr<stToken> pTokenSection, std::unique_ptr<TokenVector> pTokenVector,
-               int nNumber, bool bRemoveInstruments);
+               int nNumber, bool bRemoveInstruments, const OriginSink* pOrigins = nullptr,
+               bool bDiagnostics = true);
     /// The MML as read, with its origins.
     TracedText& Traced() { return traced; }
     /// Takes note of a line: a diagnostic of `kind` at column `nColumn` of
@@ -50,6 +54,9 @@ class TracedSection {
 
     /// After `File`: the MML through the chain, without spaces.
     std::string& Filtered() { return strFiltered; }
+    /// After `File` with origins asked for: where each byte of `Filtered`
+    /// came from, in its order.
+    stSectionOrigins& Origins() { return origins; }
     std::unique_ptr<stToken> TakeTokenSection() { return std::move(pTokenSection); }
     std::unique_ptr<TokenVector> TakeTokenVector() { return std::move(pTokenVector); }
 
@@ -68,6 +75,8 @@ class TracedSection {
     std::unique_ptr<TokenVector> pTokenVector;
     int nNumber = 0;
     bool bRemoveInstruments = false;
+    const OriginSink* pOrigins = nullptr;
+    bool bDiagnostics = true;
     TracedText traced;
     /// The notes as they are taken; after filing, every diagnostic in order.
     std::vector<stPending> pending;
@@ -76,4 +85,6 @@ class TracedSection {
     /// The changes by position: the position and the change.
     std::vector<std::pair<std::size_t, std::size_t>> order;
     std::string strFiltered;
+    RewriteList rewrites;
+    stSectionOrigins origins;
 };

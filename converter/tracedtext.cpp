@@ -92,3 +92,65 @@ TracedText::stOrigin TracedText::Origin(std::size_t nPos, stCursor& cursor) cons
 std::string_view TracedText::Line(std::size_t nIndex) const {
     return std::string_view(strLines.data() + lines[nIndex].nStart, lines[nIndex].nSize);
 }
+
+void TracedText::MapKept(std::string_view svFiltered, RewriteList& rewrites,
+                         std::vector<stOriginSpan>& spans) const {
+    spans.clear();
+    // Each filter's rewrites come in the order of the text; a byte written
+    // twice keeps the first change that wrote it.
+    std::stable_sort(rewrites.begin(), rewrites.end(),
+                     [](const stRewrite& a, const stRewrite& b) { return a.nPos < b.nPos; });
+    // The places of the changes only grow with the bytes they wrote, so one
+    // walk finds them all; they are kept from going back all the same.
+    std::vector<stOriginSpan> changePlaces;
+    changePlaces.reserve(rewrites.size());
+    stCursor cursor;
+    std::size_t nFloor = 0;
+    for (const stRewrite& rewrite : rewrites) {
+        nFloor = std::max(nFloor, std::min(rewrite.nChangePos, svFiltered.size() - 1));
+        const stOrigin origin = Origin(nFloor, cursor);
+        changePlaces.push_back(stOriginSpan{origin.nLine, origin.nColumn, 1});
+    }
+    // The span being grown, held here and not in the vector, so that the walk
+    // over every byte stays in registers.
+    stOriginSpan current{0, 0, 0};
+    auto add = [&spans, &current](long nLine, std::size_t nColumn) {
+        if (current.nLength != 0 && current.nLine == nLine &&
+            current.nColumn + current.nLength == nColumn) {
+            ++current.nLength;
+            return;
+        }
+        if (current.nLength != 0) spans.push_back(current);
+        current = stOriginSpan{nLine, nColumn, 1};
+    };
+    std::size_t nRewrite = 0;
+    std::size_t nNextRewrite = rewrites.empty() ? svFiltered.size() : rewrites[0].nPos;
+    const char* const pFiltered = svFiltered.data();
+    for (const stPiece& piece : pieces) {
+        const stLine& line = lines[piece.nIndex];
+        const char* const pPiece = strLines.data() + line.nStart + piece.nOffset;
+        std::size_t nTextPos = piece.nTextStart;
+        for (std::size_t nByte = 0; nByte < piece.nSize; ++nByte) {
+            if (pPiece[nByte] == ' ') continue;
+            if (nTextPos < svFiltered.size() && pFiltered[nTextPos] != ' ') {
+                if (nTextPos < nNextRewrite) {
+                    add(line.nLine, piece.nOffset + nByte + 1);
+                } else {
+                    while (nRewrite < rewrites.size() && rewrites[nRewrite].nPos < nTextPos)
+                        ++nRewrite;
+                    if (nRewrite < rewrites.size() && rewrites[nRewrite].nPos == nTextPos) {
+                        add(changePlaces[nRewrite].nLine, changePlaces[nRewrite].nColumn);
+                    } else {
+                        add(line.nLine, piece.nOffset + nByte + 1);
+                    }
+                    std::size_t nAfter = nRewrite;
+                    while (nAfter < rewrites.size() && rewrites[nAfter].nPos <= nTextPos) ++nAfter;
+                    nNextRewrite =
+                        nAfter < rewrites.size() ? rewrites[nAfter].nPos : svFiltered.size();
+                }
+            }
+            ++nTextPos;
+        }
+    }
+    if (current.nLength != 0) spans.push_back(current);
+}

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/origins.h"
+#include "converter/reportingchain.h"
 #include "converter/sectiontext.h"
 
 class TracedText {
@@ -46,6 +48,13 @@ class TracedText {
     /// have passed `nPos`, and is moved to it.
     stOrigin Origin(std::size_t nPos, stCursor& cursor) const;
     std::string_view Line(std::size_t nIndex) const;
+
+    /// The origins of the bytes that `svFiltered` (the text through the
+    /// chain, before its spaces are deleted) keeps, as spans in its order:
+    /// a kept byte comes from where it was written, a byte in `rewrites`
+    /// from the place of the change that wrote it. Sorts `rewrites`.
+    void MapKept(std::string_view svFiltered, RewriteList& rewrites,
+                 std::vector<stOriginSpan>& spans) const;
 
   private:
     struct stLine {

@@ -79,7 +79,8 @@ bool CustomMMLFile::Run() {
             if (pSink != nullptr) ReportIgnoredKey(nLine, strKey, svLine);
             continue;
         }
-        pCnv->AddCustomMML(strLine.substr(nPos + 1), nChannel);
+        pCnv->AddCustomMMLAt(strLine.substr(nPos + 1), nChannel, ORIGIN_SOURCE_CUSTOM_FILE, nLine,
+                             nPos + 2);
     }
     return !in.Failed();
 }

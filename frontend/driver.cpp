@@ -3,11 +3,37 @@
 
 #include <memory>
 
+#include "converter/sourcemapwriter.h"
 #include "converter/threeml.h"
 #include "custommml/custommmlfile.h"
 #include "frontend/diagnosticreport.h"
+#include "frontend/mapnames.h"
 
 namespace {
+
+// Tells every run to two sinks.
+class TeeOriginSink : public OriginSink {
+  public:
+    TeeOriginSink(OriginSink& first, OriginSink& second) : first(first), second(second) {}
+    void Map(const stOriginRun& run) override {
+        first.Map(run);
+        second.Map(run);
+    }
+    // The first does the preparing: the second is a table, which needs none.
+    void MapLine(std::size_t nMsdLine, std::size_t nMsdColumn, std::size_t nLength,
+                 const std::vector<stOriginSpan>& spans, const std::string* pPrepared) override {
+        first.MapLine(nMsdLine, nMsdColumn, nLength, spans, pPrepared);
+        second.MapLine(nMsdLine, nMsdColumn, nLength, spans, nullptr);
+    }
+    bool Prepares() const override { return first.Prepares(); }
+    void Prepare(const std::vector<stOriginSpan>& spans, std::string& strPrepared) const override {
+        first.Prepare(spans, strPrepared);
+    }
+
+  private:
+    OriginSink& first;
+    OriginSink& second;
+};
 
 // The custom MML file step: a file that cannot be opened or read to its end
 // is reported and the conversion goes on with what was read of it. Returns
@@ -40,20 +66,43 @@ bool AddCustomMMLFile(const TUI& ui, IBase& conv, std::ostream& console, const M
 // The conversion itself, reporting to `pSink` when it is given.
 int Convert(const TUI& ui, std::ostream& console, const MemoryFiles* pMemory,
             DiagnosticSink* pSink) {
-    std::unique_ptr<IBase> pConv = [&]() {
-        auto pThreeML =
-            std::make_unique<ThreeML>(ui.GetInputFileName(), ui.GetOutputFileName(), console);
-        if (pMemory != nullptr) {
-            pThreeML->UseStreams(
-                std::make_unique<MemorySource>(pMemory->svScore),
-                std::make_unique<MemorySink>(*pMemory->pMsd, !pMemory->bDirectOutput));
-        }
-        pThreeML->ReportTo(pSink);
-        return std::unique_ptr<IBase>(std::move(pThreeML));
-    }();
+    auto pThreeML =
+        std::make_unique<ThreeML>(ui.GetInputFileName(), ui.GetOutputFileName(), console);
+    if (pMemory != nullptr) {
+        pThreeML->UseStreams(std::make_unique<MemorySource>(pMemory->svScore),
+                             std::make_unique<MemorySink>(*pMemory->pMsd, !pMemory->bDirectOutput));
+    }
+    pThreeML->ReportTo(pSink);
+
+    // The origins go to the source map, to the caller's table, or to both;
+    // the table is filled in full before it replaces the caller's.
+    const bool bMapFile = ui.GetMap() && (pMemory == nullptr || pMemory->pMap != nullptr);
+    std::unique_ptr<SourceMapWriter> pMapWriter;
+    if (bMapFile) {
+        pMapWriter = std::make_unique<SourceMapWriter>(
+            MapFileField(ui.GetOutputFileName()),
+            MapSourceName(ui.GetMapFileName(), ui.GetInputFileName()),
+            MapSourceName(ui.GetMapFileName(), ui.GetCustomMMLFileName()));
+    }
+    OriginTable origins;
+    OriginTable* const pOrigins =
+        pMemory != nullptr && pMemory->pOrigins != nullptr ? &origins : nullptr;
+    std::unique_ptr<TeeOriginSink> pTee;
+    if (pMapWriter != nullptr && pOrigins != nullptr)
+        pTee = std::make_unique<TeeOriginSink>(*pMapWriter, *pOrigins);
+    if (pTee != nullptr) {
+        pThreeML->MapTo(pTee.get());
+    } else if (pMapWriter != nullptr) {
+        pThreeML->MapTo(pMapWriter.get());
+    } else {
+        pThreeML->MapTo(pOrigins);
+    }
+    ThreeML& threeML = *pThreeML;
+    const std::unique_ptr<IBase> pConv = std::move(pThreeML);
 
     bool bSucceeded = true;
-    if (ui.HasCustomMML()) pConv->AddCustomMML(ui.GetCustomMML(), -1);
+    if (ui.HasCustomMML())
+        pConv->AddCustomMMLAt(ui.GetCustomMML(), -1, ORIGIN_SOURCE_COMMAND_LINE, 1, 1);
     if (!AddCustomMMLFile(ui, *pConv, console, pMemory, pSink)) bSucceeded = false;
 
     pConv->SetFindTempo(ui.GetFindTempo());
@@ -62,8 +111,38 @@ int Convert(const TUI& ui, std::ostream& console, const MemoryFiles* pMemory,
     pConv->SetRemoveInstruments(ui.GetRemoveInstruments());
 
     if (!pConv->Open()) return EXIT_STATUS_FAILED;
-    if (!pConv->Run()) bSucceeded = false;
-    if (!pConv->Close()) bSucceeded = false;
+    if (pMapWriter != nullptr) {
+        // Like the MSD file: created before any work, replacing the old map
+        // only once complete, and never the score.
+        if (pMemory != nullptr) {
+            pMapWriter->Open(std::make_unique<MemorySink>(*pMemory->pMap));
+        } else {
+            FileSink::OpenError error = FileSink::OpenError::NONE;
+            std::unique_ptr<FileSink> pMapSink =
+                FileSink::Open(ui.GetMapFileName(), threeML.InputIdentity(), error);
+            if (pMapSink == nullptr) {
+                console << "main() - Error to open source map output file [" << ui.GetMapFileName()
+                        << "]";
+                return EXIT_STATUS_FAILED;
+            }
+            pMapWriter->Open(std::move(pMapSink));
+        }
+    }
+    const bool bConverted = pConv->Run();
+    // The map follows a complete MSD file, and only it: also one written
+    // after a custom MML file that could not be read to its end.
+    const bool bMsdWritten = pConv->Close() && bConverted;
+    if (!bMsdWritten) bSucceeded = false;
+    if (pMapWriter != nullptr) {
+        if (!bMsdWritten) {
+            pMapWriter->Discard();
+        } else if (!pMapWriter->Commit()) {
+            console << "main() - Error to write source map output file [" << ui.GetMapFileName()
+                    << "]";
+            bSucceeded = false;
+        }
+    }
+    if (bMsdWritten && pOrigins != nullptr) *pMemory->pOrigins = std::move(origins);
     return bSucceeded ? EXIT_STATUS_OK : EXIT_STATUS_FAILED;
 }
 

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "converter/diagnostic.h"
+#include "converter/origintable.h"
 #include "frontend/tui.h"
 
 /// Exit statuses of the program.
 enum ExitStatus {
     EXIT_STATUS_OK = 0,      // converted, or help asked for
-    EXIT_STATUS_FAILED = 1,  // a file could not be read or written, or the score has errors
+    EXIT_STATUS_FAILED = 1,  // a file, a message or a diagnostic could not be read or written,
+                             // or the score has errors
     EXIT_STATUS_USAGE = 2,   // the arguments were wrong
 };
 
@@ -31,6 +33,13 @@ struct MemoryFiles {
     /// With "-w", receives every diagnostic in the order it is printed, its
     /// source line included.
     std::vector<stDiagnostic>* pDiagnostics = nullptr;
+    /// With "-map", receives the source map; left as it was when the
+    /// conversion fails, and without it the map is written nowhere.
+    std::string* pMap = nullptr;
+    /// Receives where every byte of the MSD file came from, with or without
+    /// "-map"; left as it was when the conversion fails. Asking for it sends
+    /// the score through the careful path, which writes the same MSD file.
+    OriginTable* pOrigins = nullptr;
 };
 
 /// Runs the program on `args` (the arguments after the program name), writing

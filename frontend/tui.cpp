@@ -30,6 +30,8 @@ void TUI::ParseArgs(const ArgV& argv) {
             bHelp = true;
         } else if (strArg == "-w") {
             bWarnings = true;
+        } else if (strArg == "-map") {
+            bMap = true;
         } else if (strArg == "-rc") {
             bRemarks = false;
         } else if (strArg == "-ac") {

@@ -28,6 +28,10 @@ class TUI {
     bool GetHelp() const { return bHelp; }
     /// "-w": report every change the conversion makes to the music as written.
     bool GetWarnings() const { return bWarnings; }
+    /// "-map": also write the origins of the MSD bytes as a source map.
+    bool GetMap() const { return bMap; }
+    /// The source map's name: the output name with ".map" appended.
+    std::string GetMapFileName() const { return GetOutputFileName() + ".map"; }
     bool HasInvalidArguments() const { return bInvalidArguments; }
     bool HasCustomMML() const { return !strCustomMML.empty(); }
     bool HasCustomMMLFileName() const { return !strCustomMMLFileName.empty(); }
@@ -51,6 +55,7 @@ class TUI {
     bool bInvalidArguments = false;
     bool bHelp = false;
     bool bWarnings = false;
+    bool bMap = false;
     bool bRemarks = true;
     std::string strCustomMML;
     std::string strCustomMMLFileName;

@@ -108,13 +108,34 @@ inline void CollectCapturedOutput(const ScratchDir& dir, CliResult& result) {
     std::filesystem::remove(dir.path / ".stderr");
 }
 
+/// What a standard stream of the program is given as.
+enum class StdStream {
+    CAPTURED,   // a file of the scratch directory, read back into CliResult
+    FULL,       // a device that takes no byte: /dev/full (on Linux, or under Wine)
+    CLOSED,     // none at all: a closed descriptor, or no handle on Windows
+    READ_ONLY,  // a file open for reading only, so that every write fails
+    NO_READER,  // a pipe whose reader is gone; on POSIX with SIGPIPE ignored
+};
+
+struct stStdStreams {
+    StdStream out = StdStream::CAPTURED;
+    StdStream err = StdStream::CAPTURED;
+};
+
+/// The system's reason for a write to `stream` that fails, as the program
+/// words it: strerror's text on POSIX, the message of the error code on
+/// Windows, without a line end or a closing full stop.
+std::string WriteFailureText(StdStream stream);
+
 /// Starts quillbeat with `args` (UTF-8) in `dir`, its output and errors going
-/// to two files there. `launcher`, when given, is a command that runs
-/// quillbeat, such as one that drops privileges (POSIX only). `strProgram` is
-/// the executable to run: quillbeat as built, or its test copy.
+/// to two files there, or as `streams` says. `launcher`, when given, is a
+/// command that runs quillbeat, such as one that drops privileges (POSIX
+/// only). `strProgram` is the executable to run: quillbeat as built, or its
+/// test copy.
 QuillbeatProcess StartQuillbeat(const ScratchDir& dir, const std::vector<std::string>& args,
                                 const std::vector<std::string>& launcher = {},
-                                const std::string& strProgram = QUILLBEAT_EXE);
+                                const std::string& strProgram = QUILLBEAT_EXE,
+                                const stStdStreams& streams = {});
 
 /// Waits for a process that StartQuillbeat started and collects what it wrote.
 CliResult FinishQuillbeat(const ScratchDir& dir, QuillbeatProcess process);
@@ -132,6 +153,13 @@ inline CliResult RunQuillbeat(const ScratchDir& dir, const std::vector<std::stri
                               const std::vector<std::string>& launcher = {},
                               const std::string& strProgram = QUILLBEAT_EXE) {
     return FinishQuillbeat(dir, StartQuillbeat(dir, args, launcher, strProgram));
+}
+
+/// Runs quillbeat with `args` in `dir`, its standard streams as `streams` says.
+inline CliResult RunQuillbeatOn(const ScratchDir& dir, const std::vector<std::string>& args,
+                                const stStdStreams& streams,
+                                const std::string& strProgram = QUILLBEAT_EXE) {
+    return FinishQuillbeat(dir, StartQuillbeat(dir, args, {}, strProgram, streams));
 }
 
 /// A score that never ends: its first bytes are there, and a reader then waits

@@ -373,4 +373,78 @@ TEST_P(CliOutput, UnwritableOutputIsReportedAtOpen) {
     EXPECT_EQ(dir.Entries(), entries);
 }
 
+// A score long enough that its echo (about 54 KB) and its diagnostics (three
+// on every line) are written while the MSD file is still being written.
+std::string NoisyScore() {
+    std::string strScore = "[Lead]\n";
+    for (int nLine = 0; nLine < 2000; ++nLine) strScore += "C4 D4 V20 E4 V30 F4 V40 G4\n";
+    return strScore;
+}
+
+std::string LostLine(const char* szStream, StdStream stream) {
+    return std::string("quillbeat: write error on ") + szStream + ": " + WriteFailureText(stream) +
+           "\n";
+}
+
+TEST_P(CliOutput, MessagesThatCannotBeWrittenFailTheRun) {
+    using S = StdStream;
+    struct Case {
+        const char* szWhat;
+        std::vector<std::string> args;
+        stStdStreams streams;
+        int nStatus;
+        bool bOutLost;
+        bool bErrLost;
+    };
+    const std::vector<std::string> kConvert = {"-of", "out.msd", "song.3mle"};
+    const Case cases[] = {
+        {"stdout full", {"-v"}, {S::FULL, S::CAPTURED}, 1, true, false},
+        {"stdout closed", {"-v"}, {S::CLOSED, S::CAPTURED}, 1, true, false},
+        {"stdout open for reading only", {"-v"}, {S::READ_ONLY, S::CAPTURED}, 1, true, false},
+        {"stdout a pipe without reader", {"-v"}, {S::NO_READER, S::CAPTURED}, 1, true, false},
+        {"stderr full with -w", {"-w"}, {S::CAPTURED, S::FULL}, 1, false, true},
+        {"stderr closed with -w", {"-w"}, {S::CAPTURED, S::CLOSED}, 1, false, true},
+        {"both full", {"-v", "-w"}, {S::FULL, S::FULL}, 1, true, true},
+        {"both closed", {"-v", "-w"}, {S::CLOSED, S::CLOSED}, 1, true, true},
+        // Without -w nothing goes to standard error, so nothing is lost there.
+        {"stderr closed without -w", {"-v"}, {S::CAPTURED, S::CLOSED}, 0, false, false},
+        {"help screen, stdout full", {"-h"}, {S::FULL, S::CAPTURED}, 1, true, false},
+        // Wrong arguments keep their own status.
+        {"wrong arguments, stdout full", {"-of"}, {S::FULL, S::CAPTURED}, 2, true, false},
+    };
+    for (const Case& c : cases) {
+        const bool bFull = c.streams.out == S::FULL || c.streams.err == S::FULL;
+        if (bFull && !PlatformFacts().bLinuxDevices) continue;
+        ScratchDir dir;
+        WriteBytes(dir / "song.3mle", NoisyScore());
+        std::vector<std::string> args = c.args;
+        if (c.args[0] != "-h" && c.args[0] != "-of") {
+            args.insert(args.end(), kConvert.begin(), kConvert.end());
+        }
+        // What the run writes when every stream takes what it is given.
+        const CliResult normal = Run(dir, args);
+        const bool bConverted = fs::exists(dir / "out.msd");
+        if (bConverted) fs::rename(dir / "out.msd", dir / "normal.msd");
+
+        const CliResult run = RunQuillbeatOn(dir, args, c.streams, Program());
+        EXPECT_EQ(run.nStatus, c.nStatus) << c.szWhat;
+        if (c.streams.out == S::CAPTURED) {
+            EXPECT_EQ(run.strOut,
+                      normal.strOut + (c.bErrLost ? LostLine("standard error", c.streams.err) : ""))
+                << c.szWhat;
+        }
+        if (c.streams.err == S::CAPTURED) {
+            EXPECT_EQ(
+                run.strErr,
+                normal.strErr + (c.bOutLost ? LostLine("standard output", c.streams.out) : ""))
+                << c.szWhat;
+        }
+        EXPECT_EQ(fs::exists(dir / "out.msd"), bConverted) << c.szWhat;
+        if (bConverted) {
+            EXPECT_EQ(ReadBytes(dir / "out.msd"), ReadBytes(dir / "normal.msd"))
+                << c.szWhat << ": the MSD file is written as it is when nothing is lost";
+        }
+    }
+}
+
 }  // namespace

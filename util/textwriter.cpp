@@ -15,6 +15,7 @@ void TextWriter::Open(std::unique_ptr<ByteSink> pNewSink) {
     pSink = std::move(pNewSink);
     buffer.clear();
     nUsed = 0;
+    nLineFeeds = 0;
     bFinished = bWriteError = false;
 }
 
@@ -49,6 +50,7 @@ TextWriter& TextWriter::operator<<(std::string_view svText) {
             if (pIn == pEnd) break;
             *pOut++ = '\r';
             *pOut++ = '\n';
+            ++nLineFeeds;
             ++pIn;
         }
         nUsed = static_cast<std::size_t>(pOut - buffer.data());

@@ -22,6 +22,9 @@ class TextWriter {
     /// True when what is written can still be dropped by `Close`.
     bool Discardable() const { return pSink != nullptr && pSink->Discardable(); }
 
+    /// The number, from 1, of the line the next byte written goes to.
+    std::size_t Line() const { return nLineFeeds + 1; }
+
     /// Marks the text as complete: only a finished text replaces the output.
     void Finish() { bFinished = true; }
 
@@ -36,6 +39,7 @@ class TextWriter {
     std::unique_ptr<ByteSink> pSink;
     std::vector<char> buffer;
     std::size_t nUsed = 0;
+    std::size_t nLineFeeds = 0;
     bool bFinished = false;
     bool bWriteError = false;
 };

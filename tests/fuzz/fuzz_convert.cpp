@@ -97,6 +97,60 @@ void CheckDiagnostics(const std::vector<stDiagnostic>& diagnostics, const std::s
     if (strErrors.rfind("quillbeat: ") == std::string::npos) __builtin_trap();
 }
 
+// The lines of a text as the converter reads them (with `bRead`: up to a byte
+// 26), split at line feeds, a carriage return before one dropped.
+std::vector<std::string> LinesOf(std::string strText, bool bRead = true) {
+    if (bRead) strText = strText.substr(0, strText.find('\x1a'));
+    std::vector<std::string> lines;
+    std::string::size_type nStart = 0;
+    for (;;) {
+        const std::string::size_type nEnd = strText.find('\n', nStart);
+        std::string strLine = strText.substr(nStart, nEnd - nStart);
+        if (nEnd != std::string::npos && !strLine.empty() && strLine.back() == '\r') {
+            strLine.pop_back();
+        }
+        lines.push_back(strLine);
+        if (nEnd == std::string::npos) return lines;
+        nStart = nEnd + 1;
+    }
+}
+
+// Every run of the origins lies on its MSD line, in order, and every byte of
+// it is the byte at its origin, but a digit the chain wrote from a V or an &.
+void CheckOrigins(const OriginTable& origins, const std::string& strMsd,
+                  const std::string& strScore, const std::string& strCustomFile,
+                  const std::string& strCustomMML) {
+    const std::vector<std::string> msdLines = LinesOf(strMsd, false);
+    const std::vector<std::string> sources[] = {
+        LinesOf(strScore), LinesOf(strCustomFile), {strCustomMML}};
+    std::pair<std::size_t, std::size_t> last{0, 0};
+    for (const stOriginRun& run : origins.Runs()) {
+        if (run.nLength == 0 || run.nMsdLine < 1 || run.nMsdLine > msdLines.size()) {
+            __builtin_trap();
+        }
+        if (std::make_pair(run.nMsdLine, run.nMsdColumn) < last) __builtin_trap();
+        last = {run.nMsdLine, run.nMsdColumn + run.nLength};
+        const std::string& strMsdLine = msdLines[run.nMsdLine - 1];
+        const std::vector<std::string>& source = sources[run.source];
+        if (run.nMsdColumn < 1 || run.nMsdColumn + run.nLength - 1 > strMsdLine.size() ||
+            run.nLine < 1 || static_cast<std::size_t>(run.nLine) > source.size()) {
+            __builtin_trap();
+        }
+        const std::string& strLine = source[static_cast<std::size_t>(run.nLine - 1)];
+        if (run.nColumn < 1 || run.nColumn + run.nLength - 1 > strLine.size()) __builtin_trap();
+        for (std::size_t n = 0; n < run.nLength; ++n) {
+            const char chMsd = strMsdLine[run.nMsdColumn - 1 + n];
+            const char chSource = strLine[run.nColumn - 1 + n];
+            const auto upper = [](char chByte) {
+                return chByte >= 'a' && chByte <= 'z' ? static_cast<char>(chByte - 32) : chByte;
+            };
+            const bool bWritten = run.nLength == 1 && chMsd >= '0' && chMsd <= '9' &&
+                                  (upper(chSource) == 'V' || chSource == '&');
+            if (upper(chMsd) != upper(chSource) && !bWritten) __builtin_trap();
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
@@ -180,6 +234,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
                 a.strSourceLine != b.strSourceLine) {
                 __builtin_trap();
             }
+        }
+    }
+
+    // Asked for origins (and a source map), the conversion writes the same MSD
+    // file, and every origin is the byte it names.
+    {
+        std::string strMappedMsd;
+        std::string strMap;
+        OriginTable origins;
+        files.pMsd = &strMappedMsd;
+        files.pMap = &strMap;
+        files.pOrigins = &origins;
+        ArgV mapArgs = mainArgs;
+        mapArgs.insert(mapArgs.begin(), "-map");
+        std::ostringstream mappedConsole;
+        std::ostringstream mappedErrors;
+        if (RunProgram(mapArgs, mappedConsole, &files, &mappedErrors) != nStatus) __builtin_trap();
+        files.pMap = nullptr;
+        files.pOrigins = nullptr;
+        if (strMappedMsd != strMsd || mappedConsole.str() != console.str()) __builtin_trap();
+        // The map and the origins follow the MSD file: there when it is.
+        if (!strMsd.empty()) {
+            if (strMap.rfind("{\"version\":3,", 0) != 0) __builtin_trap();
+            CheckOrigins(origins, strMsd, strScore, strCustomFile, strCustomMML);
+        } else if (!strMap.empty() || !origins.Runs().empty()) {
+            __builtin_trap();
         }
     }
 

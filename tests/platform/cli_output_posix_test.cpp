@@ -1,10 +1,11 @@
 // A replaced output while the conversion is held waiting on a pipe: what a
-// signal leaves behind, and a name that appears meanwhile. POSIX signals,
-// FIFOs and /proc.
+// signal leaves behind, and a name that appears meanwhile; and a standard
+// output whose reader goes away. POSIX signals, FIFOs, pipes and /proc.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -40,14 +41,16 @@ bool HoldsUnnamedFileIn(pid_t pid, const fs::path& dir) {
 // A conversion that waits for more score from a pipe until it is ended.
 class HeldConversion {
   public:
-    HeldConversion(const ScratchDir& dir, const std::string& strProgram, const std::string& strOut)
+    HeldConversion(const ScratchDir& dir, const std::string& strProgram, const std::string& strOut,
+                   std::vector<std::string> args = {})
         : dir(dir), strOut(strOut) {
         const fs::path fifo = dir / "score.fifo";
         EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         // Held open for writing here only, the pipe keeps the conversion waiting.
         nWriter = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
         EXPECT_EQ(::write(nWriter, "[A]\nC\n", 6), 6);
-        pid = StartQuillbeat(dir, {"-of", strOut, "score.fifo"}, {}, strProgram);
+        args.insert(args.end(), {"-of", strOut, "score.fifo"});
+        pid = StartQuillbeat(dir, args, {}, strProgram);
     }
     ~HeldConversion() {
         if (pid > 0) End(SIGKILL);
@@ -112,6 +115,34 @@ TEST_P(HeldOutput, InterruptedConversionLeavesNoTemporaryFile) {
     }
 }
 
+TEST_P(HeldOutput, InterruptedConversionLeavesTheOldMap) {
+    // The source map is written to a temporary file of its own at the same
+    // time as the MSD file: a signal removes both.
+    ScratchDir dir;
+    WriteBytes(dir / "out.msd", "previous good file");
+    WriteBytes(dir / "out.msd.map", "previous map");
+    HeldConversion conversion(dir, Program(), "out.msd", {"-map"});
+    bool bNamed = false;
+    bool bUnnamed = false;
+    conversion.WaitForTemp(bNamed, bUnnamed);
+    ASSERT_TRUE(bNamed || bUnnamed);
+    std::size_t nTemps = 0;
+    for (int nTry = 0; nTry < 500 && NamedTemp() && nTemps < 2; ++nTry) {
+        nTemps = 0;
+        for (const std::string& strName : dir.Entries()) {
+            nTemps += IsTempName(strName, "out.msd") || IsTempName(strName, "out.msd.map");
+        }
+        if (nTemps < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (NamedTemp()) {
+        EXPECT_EQ(nTemps, 2u) << "one temporary file for each output";
+    }
+    EXPECT_EQ(conversion.End(SIGTERM).nStatus, -1);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"out.msd", "out.msd.map", "score.fifo"}));
+    EXPECT_EQ(ReadBytes(dir / "out.msd"), "previous good file");
+    EXPECT_EQ(ReadBytes(dir / "out.msd.map"), "previous map");
+}
+
 TEST_P(HeldOutput, OutputThatAppearsDuringTheConversionIsReplaced) {
     ScratchDir dir;
     HeldConversion conversion(dir, Program(), "new.msd");
@@ -123,6 +154,84 @@ TEST_P(HeldOutput, OutputThatAppearsDuringTheConversionIsReplaced) {
     EXPECT_EQ(conversion.Finish().nStatus, 0);
     EXPECT_NE(ReadBytes(dir / "new.msd").find("CH1=C"), std::string::npos);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"new.msd", "score.fifo"}));
+}
+
+// Runs `strProgram` with `args` in `dir`, its standard output a pipe whose
+// reader takes `nRead` bytes and closes it, as `| head -c1` does; with `nRead`
+// below 0 the reader is gone before the program starts. Returns the wait
+// status; standard error goes to `*pErr`.
+int RunIntoShortReader(const ScratchDir& dir, const std::string& strProgram,
+                       const std::vector<std::string>& args, long nRead, std::string* pErr) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return -1;
+    if (nRead < 0) ::close(pipeEnds[0]);
+    const fs::path errPath = dir / ".stderr";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int nErr = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (::chdir(dir.path.c_str()) != 0 || nErr < 0) ::_exit(126);
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::dup2(nErr, STDERR_FILENO);
+        ::close(pipeEnds[1]);
+        if (nRead >= 0) ::close(pipeEnds[0]);
+        std::vector<std::string> copies = {strProgram};
+        copies.insert(copies.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& strArg : copies) argv.push_back(&strArg[0]);
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    if (nRead >= 0) {
+        std::vector<char> bytes(static_cast<std::size_t>(nRead) + 1);
+        long nTaken = 0;
+        while (nTaken < nRead) {
+            const ssize_t nGot = ::read(pipeEnds[0], bytes.data(), bytes.size() - nTaken - 1);
+            if (nGot <= 0) break;
+            nTaken += nGot;
+        }
+        ::close(pipeEnds[0]);
+    }
+    int nWait = 0;
+    ::waitpid(pid, &nWait, 0);
+    *pErr = ReadBytes(errPath);
+    fs::remove(errPath);
+    return nWait;
+}
+
+TEST_P(HeldOutput, BrokenPipeEndsTheProgramAndKeepsTheOldOutput) {
+    // The echo of this score is about 1 MB, far more than a pipe holds.
+    ScratchDir dir;
+    std::string strScore = "[Lead]\n";
+    for (int nLine = 0; nLine < 40000; ++nLine) strScore += "C4 D4 E4 F4 G4 A4 B4 O5 C4\n";
+    WriteBytes(dir / "big.3mle", strScore);
+    ASSERT_EQ(RunQuillbeat(dir, {"-of", "new.msd", "big.3mle"}, {}, Program()).nStatus, 0);
+    const std::string strNew = ReadBytes(dir / "new.msd");
+    fs::remove(dir / "new.msd");
+    const std::vector<std::string> args = {"-v", "-of", "out.msd", "big.3mle"};
+
+    // No reader at all: the first write ends the program, as it ends cat.
+    WriteBytes(dir / "out.msd", "previous good file");
+    std::string strErr;
+    int nWait = RunIntoShortReader(dir, Program(), args, -1, &strErr);
+    ASSERT_TRUE(WIFSIGNALED(nWait)) << "status " << nWait;
+    EXPECT_EQ(WTERMSIG(nWait), SIGPIPE);
+    EXPECT_EQ(strErr, "") << "a broken pipe is no write error to report";
+    EXPECT_EQ(ReadBytes(dir / "out.msd"), "previous good file");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"big.3mle", "out.msd"}));
+
+    // A reader that takes one byte: the old file whole, or the complete new one.
+    for (int nRun = 0; nRun < 3; ++nRun) {
+        WriteBytes(dir / "out.msd", "previous good file");
+        nWait = RunIntoShortReader(dir, Program(), args, 1, &strErr);
+        const bool bKilled = WIFSIGNALED(nWait) && WTERMSIG(nWait) == SIGPIPE;
+        const bool bDone = WIFEXITED(nWait) && WEXITSTATUS(nWait) == 0;
+        EXPECT_TRUE(bKilled || bDone) << "status " << nWait;
+        EXPECT_EQ(ReadBytes(dir / "out.msd"), bKilled ? "previous good file" : strNew);
+        EXPECT_EQ(strErr, "");
+        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"big.3mle", "out.msd"}));
+    }
 }
 
 }  // namespace

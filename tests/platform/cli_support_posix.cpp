@@ -6,22 +6,73 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "tests/cli_support.h"
 
+namespace {
+
+// In the child: makes `nFd` the stream `stream`, `path` being its capture
+// file. False when that could not be done.
+bool SetUpStream(int nFd, StdStream stream, const std::filesystem::path& path) {
+    int nNew = -1;
+    switch (stream) {
+        case StdStream::CAPTURED:
+            nNew = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            break;
+        case StdStream::FULL:
+            nNew = ::open("/dev/full", O_WRONLY);
+            break;
+        case StdStream::CLOSED:
+            return ::close(nFd) == 0 || errno == EBADF;
+        case StdStream::READ_ONLY:
+            nNew = ::open(path.c_str(), O_RDONLY | O_CREAT | O_TRUNC, 0644);
+            break;
+        case StdStream::NO_READER: {
+            int pipeEnds[2];
+            if (::pipe(pipeEnds) != 0) return false;
+            ::close(pipeEnds[0]);
+            nNew = pipeEnds[1];
+            // Without the signal, the write fails with EPIPE.
+            ::signal(SIGPIPE, SIG_IGN);
+            break;
+        }
+    }
+    if (nNew < 0 || ::dup2(nNew, nFd) < 0) return false;
+    if (nNew != nFd) ::close(nNew);
+    return true;
+}
+
+}  // namespace
+
+std::string WriteFailureText(StdStream stream) {
+    switch (stream) {
+        case StdStream::FULL:
+            return "No space left on device";
+        case StdStream::CLOSED:
+        case StdStream::READ_ONLY:
+            return "Bad file descriptor";
+        case StdStream::NO_READER:
+            return "Broken pipe";
+        case StdStream::CAPTURED:
+            break;
+    }
+    return "";
+}
+
 pid_t StartQuillbeat(const ScratchDir& dir, const std::vector<std::string>& args,
-                     const std::vector<std::string>& launcher, const std::string& strProgram) {
+                     const std::vector<std::string>& launcher, const std::string& strProgram,
+                     const stStdStreams& streams) {
     const std::filesystem::path outPath = dir.path / ".stdout";
     const std::filesystem::path errPath = dir.path / ".stderr";
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
-        const int nOut = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int nErr = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (nOut < 0 || nErr < 0) ::_exit(126);
-        ::dup2(nOut, STDOUT_FILENO);
-        ::dup2(nErr, STDERR_FILENO);
+        if (!SetUpStream(STDOUT_FILENO, streams.out, outPath) ||
+            !SetUpStream(STDERR_FILENO, streams.err, errPath)) {
+            ::_exit(126);
+        }
         std::vector<std::string> copies = launcher;
         copies.push_back(strProgram);
         copies.insert(copies.end(), args.begin(), args.end());

@@ -35,23 +35,82 @@ std::wstring QuotedArgument(const std::wstring& strArg) {
     return strQuoted + L"\"";
 }
 
-HANDLE InheritableFile(const std::filesystem::path& path) {
+HANDLE InheritableFile(const std::filesystem::path& path, DWORD nAccess = GENERIC_WRITE,
+                       DWORD nDisposition = CREATE_ALWAYS) {
     SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
-    return ::CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         &security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return ::CreateFileW(path.wstring().c_str(), nAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         &security, nDisposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The handle to give the process as a standard stream `stream`, its capture
+// file being `path`; INVALID_HANDLE_VALUE for none.
+HANDLE StreamHandle(StdStream stream, const std::filesystem::path& path) {
+    switch (stream) {
+        case StdStream::CAPTURED:
+            return InheritableFile(path);
+        case StdStream::FULL:
+            // Wine opens the Linux device through its drive for the root.
+            return InheritableFile(L"Z:\\dev\\full", GENERIC_WRITE, OPEN_EXISTING);
+        case StdStream::CLOSED:
+            return INVALID_HANDLE_VALUE;
+        case StdStream::READ_ONLY:
+            return InheritableFile(path, GENERIC_READ);
+        case StdStream::NO_READER: {
+            SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
+            HANDLE hRead = nullptr;
+            HANDLE hWrite = nullptr;
+            if (!::CreatePipe(&hRead, &hWrite, &security, 0)) return INVALID_HANDLE_VALUE;
+            ::CloseHandle(hRead);
+            return hWrite;
+        }
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+void CloseIfAny(HANDLE hHandle) {
+    if (hHandle != INVALID_HANDLE_VALUE) ::CloseHandle(hHandle);
 }
 
 }  // namespace
 
+std::string WriteFailureText(StdStream stream) {
+    DWORD nCode = 0;
+    switch (stream) {
+        case StdStream::FULL:
+            nCode = ERROR_DISK_FULL;
+            break;
+        case StdStream::CLOSED:
+            nCode = ERROR_INVALID_HANDLE;
+            break;
+        case StdStream::READ_ONLY:
+            nCode = ERROR_ACCESS_DENIED;
+            break;
+        case StdStream::NO_READER:
+            nCode = ERROR_NO_DATA;
+            break;
+        case StdStream::CAPTURED:
+            return "";
+    }
+    wchar_t szText[512] = L"";
+    const DWORD nLength =
+        ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, nCode,
+                         0, szText, sizeof szText / sizeof szText[0], nullptr);
+    std::string strText = Utf8FromWide(szText, nLength);
+    while (!strText.empty() && std::string("\r\n .").find(strText.back()) != std::string::npos) {
+        strText.pop_back();
+    }
+    return strText;
+}
+
 QuillbeatProcess StartQuillbeat(const ScratchDir& dir, const std::vector<std::string>& args,
                                 const std::vector<std::string>& /*launcher*/,
-                                const std::string& strProgram) {
+                                const std::string& strProgram, const stStdStreams& streams) {
     const std::wstring strExe = std::filesystem::absolute(PathOf(strProgram)).wstring();
     std::wstring strCommand = QuotedArgument(strExe);
     for (const std::string& strArg : args)
         strCommand += L" " + QuotedArgument(WideFromUtf8(strArg));
-    const HANDLE hOut = InheritableFile(dir.path / ".stdout");
-    const HANDLE hErr = InheritableFile(dir.path / ".stderr");
+    const HANDLE hOut = StreamHandle(streams.out, dir.path / ".stdout");
+    const HANDLE hErr = StreamHandle(streams.err, dir.path / ".stderr");
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -63,8 +122,8 @@ QuillbeatProcess StartQuillbeat(const ScratchDir& dir, const std::vector<std::st
     const BOOL bStarted = ::CreateProcessW(strExe.c_str(), &strCommand[0], nullptr, nullptr, TRUE,
                                            CREATE_NEW_PROCESS_GROUP, nullptr,
                                            dir.path.wstring().c_str(), &startup, &process);
-    ::CloseHandle(hOut);
-    ::CloseHandle(hErr);
+    CloseIfAny(hOut);
+    CloseIfAny(hErr);
     if (!bStarted) return nullptr;
     ::CloseHandle(process.hThread);
     return process.hProcess;

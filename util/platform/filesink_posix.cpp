@@ -59,14 +59,18 @@ std::string TempNameFor(const std::string& strTarget) {
     return DirectoryOf(strTarget) + "/." + NameOf(strTarget).substr(0, 180) + "." + szSuffix;
 }
 
-// The temporary file being written, removed if a signal ends the program
-// before the output is complete, so that no partial file is left behind.
+// The temporary files being written (an MSD file and its source map), removed
+// if a signal ends the program before the output is complete, so that no
+// partial file is left behind.
 constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGTERM, SIGPIPE};
-char szPendingTemp[PATH_MAX + 1];
-volatile std::sig_atomic_t bPendingTemp = 0;
+constexpr int kPendingSlots = 4;
+char szPendingTemp[kPendingSlots][PATH_MAX + 1];
+volatile std::sig_atomic_t bPendingTemp[kPendingSlots] = {};
 
 extern "C" void RemovePendingTempAndDie(int nSignal) {
-    if (bPendingTemp) ::unlink(szPendingTemp);
+    for (int nSlot = 0; nSlot < kPendingSlots; ++nSlot) {
+        if (bPendingTemp[nSlot]) ::unlink(szPendingTemp[nSlot]);
+    }
     std::signal(nSignal, SIG_DFL);
     std::raise(nSignal);
 }
@@ -87,14 +91,19 @@ void SetPendingTemp(const std::string& strTempPath) {
         return true;
     }();
     (void)bInstalled;
-    bPendingTemp = 0;
     if (strTempPath.size() > PATH_MAX) return;
-    std::memcpy(szPendingTemp, strTempPath.c_str(), strTempPath.size() + 1);
-    bPendingTemp = 1;
+    for (int nSlot = 0; nSlot < kPendingSlots; ++nSlot) {
+        if (bPendingTemp[nSlot]) continue;
+        std::memcpy(szPendingTemp[nSlot], strTempPath.c_str(), strTempPath.size() + 1);
+        bPendingTemp[nSlot] = 1;
+        return;
+    }
 }
 
-void ClearPendingTemp() {
-    bPendingTemp = 0;
+void ClearPendingTemp(const std::string& strTempPath) {
+    for (int nSlot = 0; nSlot < kPendingSlots; ++nSlot) {
+        if (bPendingTemp[nSlot] && strTempPath == szPendingTemp[nSlot]) bPendingTemp[nSlot] = 0;
+    }
 }
 
 // Holds signals until it goes out of scope: the cleanup signals, so that a
@@ -307,7 +316,7 @@ bool PosixFileSink::CommitNamed() {
     const bool bClosed = ::close(nFd) == 0;
     nFd = -1;
     if (!bClosed || ::rename(strTempPath.c_str(), strTargetPath.c_str()) != 0) return false;
-    ClearPendingTemp();
+    ClearPendingTemp(strTempPath);
     strTempPath.clear();
     return true;
 }
@@ -361,7 +370,7 @@ void PosixFileSink::Discard() {
     if (!strTempPath.empty()) {
         // Removed first, forgotten after: a signal in between removes nothing else.
         ::unlink(strTempPath.c_str());
-        ClearPendingTemp();
+        ClearPendingTemp(strTempPath);
         strTempPath.clear();
     }
 }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <random>
@@ -76,22 +77,26 @@ bool RenameByHandle(HANDLE hFile, const std::wstring& strTarget) {
                                         static_cast<DWORD>(buffer.size())) != 0;
 }
 
-// The temporary file being written, removed if Ctrl+C, Ctrl+Break or the
-// closing of the console ends the program before the output is complete. The
-// console's handler runs on a thread of its own, so the record is guarded.
+// The temporary files being written (an MSD file and its source map),
+// removed if Ctrl+C, Ctrl+Break or the closing of the console ends the program
+// before the output is complete. The console's handler runs on a thread of its
+// own, so the record is guarded.
+struct stPendingTemp {
+    HANDLE hFile;
+    std::wstring strPath;
+};
 std::mutex pendingMutex;
-HANDLE hPendingTemp = INVALID_HANDLE_VALUE;
-std::wstring strPendingTemp;
+std::vector<stPendingTemp> pendingTemps;
 
 BOOL WINAPI RemovePendingTemp(DWORD /*nEvent*/) {
     // Held until the end: a conversion that finishes meanwhile is not
     // committed, and whatever is pending goes.
     pendingMutex.lock();
-    if (hPendingTemp != INVALID_HANDLE_VALUE) {
+    for (const stPendingTemp& pending : pendingTemps) {
         // Deleted when the process ends and its handles close.
-        if (!SetDeleteOnClose(hPendingTemp, true)) ::DeleteFileW(strPendingTemp.c_str());
-        hPendingTemp = INVALID_HANDLE_VALUE;
+        if (!SetDeleteOnClose(pending.hFile, true)) ::DeleteFileW(pending.strPath.c_str());
     }
+    pendingTemps.clear();
     // Then end as the default handler would, with the status of an interrupt.
     ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
     return TRUE;
@@ -100,13 +105,15 @@ BOOL WINAPI RemovePendingTemp(DWORD /*nEvent*/) {
 void SetPendingTemp(HANDLE hFile, const std::wstring& strTempPath) {
     static const bool bInstalled = ::SetConsoleCtrlHandler(RemovePendingTemp, TRUE) != 0;
     (void)bInstalled;
-    hPendingTemp = hFile;
-    strPendingTemp = strTempPath;
+    pendingTemps.push_back(stPendingTemp{hFile, strTempPath});
 }
 
-void ClearPendingTemp() {
-    hPendingTemp = INVALID_HANDLE_VALUE;
-    strPendingTemp.clear();
+void ClearPendingTemp(const std::wstring& strTempPath) {
+    pendingTemps.erase(std::remove_if(pendingTemps.begin(), pendingTemps.end(),
+                                      [&strTempPath](const stPendingTemp& pending) {
+                                          return pending.strPath == strTempPath;
+                                      }),
+                       pendingTemps.end());
 }
 
 /// Creates a temporary file beside `strTarget`, deleted when its handle closes
@@ -264,11 +271,11 @@ bool Win32FileSink::Commit() {
     if (!Replace()) {
         if (hFile != INVALID_HANDLE_VALUE) Close();
         ::DeleteFileW(strTempPath.c_str());
-        ClearPendingTemp();
+        ClearPendingTemp(strTempPath);
         strTempPath.clear();
         return false;
     }
-    ClearPendingTemp();
+    ClearPendingTemp(strTempPath);
     strTempPath.clear();
     return true;
 }
@@ -307,6 +314,6 @@ void Win32FileSink::Discard() {
     const bool bGoesOnClose = bDeleteOnClose;
     Close();
     if (!bGoesOnClose) ::DeleteFileW(strTempPath.c_str());
-    ClearPendingTemp();
+    ClearPendingTemp(strTempPath);
     strTempPath.clear();
 }

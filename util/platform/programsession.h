@@ -1,5 +1,6 @@
-// The program's start on its platform: its arguments as UTF-8 and a console
-// that shows UTF-8 text, given back as it was when the program ends.
+// The program's start and end on its platform: its arguments as UTF-8, a
+// console that shows UTF-8 text, given back as it was when the program ends,
+// and a window of its own kept open until a key is pressed.
 #pragma once
 
 #include <string>
@@ -16,6 +17,11 @@ class ProgramSession {
 
     /// The arguments after the program name, in UTF-8.
     const std::vector<std::string>& Arguments() const { return args; }
+
+    /// Called once everything is written: where the program's console window
+    /// closes with it (Explorer opened it for a score dropped on the program),
+    /// says so in one line and waits for a key. Anywhere else it returns at once.
+    void HoldOwnWindow() const;
 
   private:
     std::vector<std::string> args;

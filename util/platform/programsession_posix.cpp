@@ -1,5 +1,6 @@
-// On POSIX the arguments are bytes already and the terminal takes them as
-// they are.
+// On POSIX the arguments are bytes already, the terminal takes them as they
+// are, and no window closes with the program.
+#include "util/platform/ownwindowseam.h"
 #include "util/platform/programsession.h"
 
 ProgramSession::ProgramSession(int argc, char** argv) {
@@ -7,3 +8,7 @@ ProgramSession::ProgramSession(int argc, char** argv) {
 }
 
 ProgramSession::~ProgramSession() = default;
+
+void ProgramSession::HoldOwnWindow() const {}
+
+void AssumeConsoleWindowShown(bool /*bAssume*/) {}

@@ -1,6 +1,7 @@
 // On Windows the arguments come from the UTF-16 command line, standard output
-// is written as bytes (no CR added before LF), and a console is switched to
-// UTF-8 for as long as the program runs.
+// is written as bytes (no CR added before LF), a console is switched to UTF-8
+// for as long as the program runs, and a console window of the program's own
+// waits for a key before it closes.
 // clang-format off
 #include <windows.h>  // first: the shell's header needs its types
 #include <shellapi.h>
@@ -11,7 +12,10 @@
 #include <cstdio>
 #include <cwchar>
 #include <memory>
+#include <string>
 
+#include "util/platform/ownwindow.h"
+#include "util/platform/ownwindowseam.h"
 #include "util/platform/programsession.h"
 #include "util/platform/widetext_win32.h"
 
@@ -20,6 +24,14 @@ namespace {
 // The console's output code page before the program set it, or 0 when the
 // console was left alone.
 UINT nPreviousOutputCodePage = 0;
+
+bool bAssumeWindowShown = false;
+
+bool IsConsole(HANDLE hStream) {
+    DWORD nMode = 0;
+    return hStream != nullptr && hStream != INVALID_HANDLE_VALUE &&
+           ::GetConsoleMode(hStream, &nMode);
+}
 
 struct LocalFreeDeleter {
     void operator()(wchar_t** pArgs) const { ::LocalFree(pArgs); }
@@ -58,4 +70,39 @@ ProgramSession::ProgramSession(int /*argc*/, char** /*argv*/) {
 
 ProgramSession::~ProgramSession() {
     if (nPreviousOutputCodePage != 0) ::SetConsoleOutputCP(nPreviousOutputCodePage);
+}
+
+void ProgramSession::HoldOwnWindow() const {
+    const HANDLE hIn = ::GetStdHandle(STD_INPUT_HANDLE);
+    const HANDLE hOut = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    ConsoleFacts facts;
+    DWORD nIds[2];
+    // The count comes back even when it is larger than the list.
+    facts.nProcesses = ::GetConsoleProcessList(nIds, 2);
+    const HWND hWindow = ::GetConsoleWindow();
+    facts.bWindowShown = bAssumeWindowShown || (hWindow != nullptr && ::IsWindowVisible(hWindow));
+    facts.bInputIsConsole = IsConsole(hIn);
+    facts.bOutputIsConsole = IsConsole(hOut);
+    if (!WindowClosesWithProgram(facts)) return;
+
+    // A message ends without a line break: the line then starts a line of its own.
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    const bool bMidLine =
+        ::GetConsoleScreenBufferInfo(hOut, &screen) && screen.dwCursorPosition.X != 0;
+    const std::string strLine =
+        std::string(bMidLine ? "\n" : "") + "Press any key to close this window.\n";
+    DWORD nWritten = 0;
+    ::WriteFile(hOut, strLine.data(), static_cast<DWORD>(strLine.size()), &nWritten, nullptr);
+    // Keys pressed while the score was converted do not count.
+    ::FlushConsoleInputBuffer(hIn);
+    for (;;) {
+        INPUT_RECORD record{};
+        DWORD nRead = 0;
+        if (!::ReadConsoleInputW(hIn, &record, 1, &nRead) || nRead == 0) return;
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+    }
+}
+
+void AssumeConsoleWindowShown(bool bAssume) {
+    bAssumeWindowShown = bAssume;
 }

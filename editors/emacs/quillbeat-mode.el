@@ -1,0 +1,271 @@
+;;; quillbeat-mode.el --- Major mode for 3MLE scores -*- lexical-binding: t -*-
+
+;; A major mode for scores in the 3MLE layout: highlighting that follows the
+;; converter's line grammar, remark keys, Eglot for quillbeat-lsp, and
+;; `M-x compile' with "quillbeat -w" that jumps to every diagnostic.
+
+;; Version: 0.0.1
+;; Package-Requires: ((emacs "28.1"))
+;; Keywords: languages, multimedia
+
+;;; Commentary:
+
+;; Each line is coloured the way the converter reads it.  A line with "[" and
+;; "]" is a section header; a line with "//" anywhere is a remark as a whole;
+;; on a line with "/*" only the text from the first "/*" to the first "*/"
+;; behind it (or to the end of the line) is a remark, and a line with only
+;; "*/" is a remark up to that "*/".  The lines between are MML, because the
+;; converter reads them as MML.  MML is coloured in channel sections only;
+;; SETTINGS and 3MLE EXTENSION hold keys and values, and what stands before
+;; the first header (but remarks) is an error.
+
+;;; Code:
+
+(require 'compile)
+
+;; Set here for Eglot, which need not be loaded.
+(defvar eglot-server-programs)
+(declare-function eglot--major-modes "eglot")
+(declare-function jsonrpc-notify "jsonrpc")
+
+(defgroup quillbeat nil
+  "3MLE scores and the quillbeat converter."
+  :group 'languages
+  :prefix "quillbeat-")
+
+(defcustom quillbeat-lsp-program "quillbeat-lsp"
+  "The language server that Eglot starts for 3MLE scores."
+  :type 'string)
+
+(defcustom quillbeat-lsp-settings nil
+  "The server's settings, sent as initializationOptions and under \"quillbeat\".
+A plist with the keys :findTempo, :removeInstruments, :removeComments (each
+t or :json-false), :customMML and :customMMLFile (strings)."
+  :type '(plist :key-type symbol :value-type sexp))
+
+(defface quillbeat-section '((t :inherit font-lock-function-name-face))
+  "A section header: its brackets and name.")
+(defface quillbeat-reserved '((t :inherit font-lock-keyword-face))
+  "The header of a SETTINGS or 3MLE EXTENSION section.")
+(defface quillbeat-remark '((t :inherit font-lock-comment-face))
+  "Text that the converter drops as a remark.")
+(defface quillbeat-key '((t :inherit font-lock-variable-name-face))
+  "The key in front of the first \"=\" of a data line.")
+(defface quillbeat-equals '((t :inherit font-lock-builtin-face))
+  "The \"=\" between a key and its value.")
+(defface quillbeat-error '((t :inherit font-lock-warning-face))
+  "Data before the first section header, which the converter refuses.")
+(defface quillbeat-note '((t :inherit font-lock-constant-face))
+  "A note with its accidentals and length.")
+(defface quillbeat-rest '((t :inherit font-lock-string-face))
+  "A rest with its length.")
+(defface quillbeat-dot '((t :inherit font-lock-builtin-face))
+  "A dot that lengthens a note or a length.")
+(defface quillbeat-octave '((t :inherit font-lock-keyword-face))
+  "An octave command, or \"<\" and \">\".")
+(defface quillbeat-tie '((t :inherit font-lock-builtin-face))
+  "A tie \"&\".")
+(defface quillbeat-tilde '((t :inherit font-lock-builtin-face))
+  "A \"~\" command with its number.")
+(defface quillbeat-volume '((t :inherit font-lock-type-face))
+  "A volume command with its number.")
+(defface quillbeat-instrument '((t :inherit font-lock-preprocessor-face))
+  "An instrument command \"@\" with its number.")
+(defface quillbeat-tempo '((t :inherit font-lock-type-face))
+  "A tempo command with its number.")
+(defface quillbeat-length '((t :inherit font-lock-type-face))
+  "A length command with its number.")
+(defface quillbeat-number '((t :inherit font-lock-constant-face))
+  "A number that follows no command.")
+
+(defconst quillbeat--reserved-regexp
+  "\\`[^][]*\\(\\[ *\\(?:settings\\|3mle extension\\) *\\]\\)\
+\\|\\`[^[]*\\][^[]*\\(\\[ *\\(?:settings\\|3mle extension\\) *\\)\\'"
+  "A header line whose name is reserved; group 1 or 2 is the name in brackets.")
+
+(defconst quillbeat--mml-regexp
+  (concat "\\([a-g][-+#]*[0-9]*\\)\\|\\(r[0-9]*\\)\\|\\(o[0-9]*\\|[<>]\\)"
+          "\\|\\(t[0-9]*\\)\\|\\(l[0-9]*\\)\\|\\(v[0-9]*\\)\\|\\(@[0-9]*\\)"
+          "\\|\\(~[0-9]*\\)\\|\\(&\\)\\|\\(\\.\\)\\|\\([0-9]+\\)")
+  "The MML tokens; the group that matched names the face.")
+
+(defconst quillbeat--mml-faces
+  [nil quillbeat-note quillbeat-rest quillbeat-octave quillbeat-tempo quillbeat-length
+       quillbeat-volume quillbeat-instrument quillbeat-tilde quillbeat-tie quillbeat-dot
+       quillbeat-number]
+  "The face of each group of `quillbeat--mml-regexp'.")
+
+(defun quillbeat--header-p (line)
+  "Non-nil when LINE is a section header: it holds a \"[\" and a \"]\"."
+  (and (string-search "[" line) (string-search "]" line)))
+
+(defun quillbeat--kind-of-header (line)
+  "The kind of the section that the header LINE opens."
+  (let ((case-fold-search t))
+    (if (string-match quillbeat--reserved-regexp line) 'reserved 'channel)))
+
+(defun quillbeat--kind-before (pos)
+  "The kind of the section whose lines stand at POS (the last header above)."
+  (save-excursion
+    (goto-char pos)
+    (let (kind)
+      ;; Only a line with a bracket can be a header: jump from one to the next.
+      (while (and (not kind) (re-search-backward "[][]" nil t))
+        (let ((line (buffer-substring-no-properties (line-beginning-position)
+                                                    (line-end-position))))
+          (if (quillbeat--header-p line)
+              (setq kind (quillbeat--kind-of-header line))
+            (beginning-of-line))))
+      kind)))
+
+(defun quillbeat--put (beg end face)
+  "Give the text from BEG to END the FACE, when it is not empty."
+  (when (< beg end)
+    (put-text-property beg end 'face face)))
+
+(defun quillbeat--mml (beg end)
+  "Colour the MML tokens from BEG to END."
+  (save-excursion
+    (goto-char beg)
+    (let ((case-fold-search t))
+      (while (re-search-forward quillbeat--mml-regexp end t)
+        (let ((group 1))
+          (while (not (match-beginning group))
+            (setq group (1+ group)))
+          (quillbeat--put (match-beginning group) (match-end group)
+                          (aref quillbeat--mml-faces group)))))))
+
+(defun quillbeat--value (beg end kind)
+  "Colour the kept text from BEG to END of a section of KIND."
+  (when (eq kind 'channel)
+    (quillbeat--mml beg end)))
+
+(defun quillbeat--header (bol line)
+  "Colour the header LINE that starts at BOL; return the kind it opens."
+  (let* ((case-fold-search t)
+         (open (string-search "[" line))
+         (close (string-search "]" line))
+         (kind (quillbeat--kind-of-header line))
+         (end (if (< open close) (1+ close) (length line))))
+    (quillbeat--put (+ bol open) (+ bol end)
+                    (if (eq kind 'reserved) 'quillbeat-reserved 'quillbeat-section))
+    kind))
+
+(defun quillbeat--line (bol line kind)
+  "Colour LINE, which starts at BOL in a section of KIND; return the kind of
+the section that the next line stands in."
+  (let ((eol (+ bol (length line)))
+        (open (string-search "/*" line))
+        (close (string-search "*/" line)))
+    (cond
+     ((quillbeat--header-p line) (setq kind (quillbeat--header bol line)))
+     ((string-search "//" line) (quillbeat--put bol eol 'quillbeat-remark))
+     ((string-match-p "\\` *\\'" line))
+     ((null kind)
+      (string-match "[^ ]" line)
+      (quillbeat--put (+ bol (match-beginning 0)) eol 'quillbeat-error))
+     (open
+      ;; The remark ends at the first "*/" behind the "/*"; the two may
+      ;; share the "*".
+      (let* ((after (string-search "*/" line (1+ open)))
+             (stop (if after (+ after 2) (length line))))
+        (quillbeat--value bol (+ bol open) kind)
+        (quillbeat--put (+ bol open) (+ bol stop) 'quillbeat-remark)
+        (quillbeat--value (+ bol stop) eol kind)))
+     (close
+      (quillbeat--put bol (+ bol close 2) 'quillbeat-remark)
+      (quillbeat--value (+ bol close 2) eol kind))
+     (t
+      (let ((equals (string-search "=" line)))
+        (if (not equals)
+            (quillbeat--value bol eol kind)
+          (quillbeat--put bol (+ bol equals) 'quillbeat-key)
+          (quillbeat--put (+ bol equals) (+ bol equals 1) 'quillbeat-equals)
+          (quillbeat--value (+ bol equals 1) eol kind)))))
+    kind))
+
+(defun quillbeat--fontify (limit)
+  "Colour the lines from point to LIMIT; a font-lock matcher that never matches."
+  (let ((kind (quillbeat--kind-before (line-beginning-position))))
+    (goto-char (line-beginning-position))
+    (while (< (point) limit)
+      (let ((bol (point)))
+        (setq kind (quillbeat--line
+                    bol (buffer-substring-no-properties bol (line-end-position)) kind))
+        (forward-line 1)
+        (when (= (point) bol)
+          (goto-char limit))))
+    (goto-char limit)
+    nil))
+
+(defun quillbeat--settings-object ()
+  "`quillbeat-lsp-settings' as a JSON object, {} when there are none."
+  (or quillbeat-lsp-settings (make-hash-table)))
+
+(defvar quillbeat-mode-syntax-table
+  (let ((table (make-syntax-table)))
+    (modify-syntax-entry ?/ ". 124b" table)
+    (modify-syntax-entry ?* ". 23" table)
+    (modify-syntax-entry ?\n "> b" table)
+    (modify-syntax-entry ?\" "." table)
+    (modify-syntax-entry ?' "." table)
+    table)
+  "Syntax of 3MLE scores: remarks in \"//\" and \"/* */\", no strings.")
+
+;;;###autoload
+(define-derived-mode quillbeat-mode prog-mode "3MLE"
+  "Major mode for 3MLE scores, converted to MSD files by quillbeat."
+  (setq-local comment-start "// ")
+  (setq-local comment-end "")
+  (setq-local comment-start-skip "//+ *")
+  ;; Highlighting comes from the line grammar alone, not from the syntax
+  ;; table: "//" after MML makes the whole line a remark.
+  (setq-local font-lock-defaults '(((quillbeat--fontify)) t t))
+  ;; A changed header changes the lines below it.
+  (setq-local jit-lock-contextually t)
+  (setq-local compile-command
+              (concat "quillbeat -w "
+                      (if buffer-file-name
+                          (shell-quote-argument (file-name-nondirectory buffer-file-name))
+                        ""))))
+
+;;;###autoload
+(add-to-list 'auto-mode-alist '("\\.3mle\\'" . quillbeat-mode))
+
+(defun quillbeat--lsp-contact (&optional _interactive)
+  "How Eglot starts quillbeat-lsp: the program, and the settings under
+\"quillbeat\" in its initializationOptions."
+  (list quillbeat-lsp-program :initializationOptions
+        (list :quillbeat (quillbeat--settings-object))))
+
+(defun quillbeat--eglot-connected (server)
+  "Send SERVER the settings again once it runs, if it serves 3MLE scores.
+Eglot follows the start with a workspace/didChangeConfiguration of its own,
+which has no \"quillbeat\" object and so would leave the server with its
+defaults."
+  (when (memq 'quillbeat-mode (eglot--major-modes server))
+    (jsonrpc-notify server :workspace/didChangeConfiguration
+                    (list :settings (list :quillbeat (quillbeat--settings-object))))))
+
+;;;###autoload
+(with-eval-after-load 'eglot
+  (add-to-list 'eglot-server-programs '(quillbeat-mode . quillbeat--lsp-contact))
+  (add-hook 'eglot-connect-hook #'quillbeat--eglot-connected t))
+
+;; The diagnostics of "quillbeat -w": "file:line:column: warning: text" and,
+;; for the whole file, "file: warning: text". The quoted source lines start
+;; with a space and the summary with "quillbeat: <count>", so neither matches.
+(add-to-list 'compilation-error-regexp-alist-alist
+             '(quillbeat
+               "^\\([^ :\n][^:\n]*\\):\\([0-9]+\\):\\([0-9]+\\): \\(?:error\\|\\(warning\\)\\): "
+               1 2 3 (4)))
+(add-to-list 'compilation-error-regexp-alist-alist
+             '(quillbeat-file
+               "^\\([^ :\n][^:\n]*\\): \\(?:error\\|\\(warning\\)\\): "
+               1 nil nil (2)))
+(add-to-list 'compilation-error-regexp-alist 'quillbeat)
+(add-to-list 'compilation-error-regexp-alist 'quillbeat-file)
+
+(provide 'quillbeat-mode)
+
+;;; quillbeat-mode.el ends here

@@ -1,0 +1,23 @@
+;; Writes the face of every byte of the visited score to the file named by
+;; the environment variable DUMP_TO: one line per line, runs of "face*count".
+;; The score is read as raw bytes, so that a character is a byte.
+(let ((out nil))
+  (font-lock-ensure)
+  (goto-char (point-min))
+  (while (not (eobp))
+    (let ((eol (line-end-position)) (runs nil) (last 'none) (count 0))
+      (while (< (point) eol)
+        (let* ((face (get-text-property (point) 'face))
+               (name (if face (format "%s" face) "-"))
+               (bytes 1))
+          (if (equal name last)
+              (setq count (+ count bytes))
+            (when (> count 0) (push (format "%s*%d" last count) runs))
+            (setq last name count bytes)))
+        (forward-char 1))
+      (when (> count 0) (push (format "%s*%d" last count) runs))
+      (push (format "%d\t%s" (line-number-at-pos) (mapconcat #'identity (nreverse runs) " "))
+            out))
+    (forward-line 1))
+  (with-temp-file (getenv "DUMP_TO")
+    (insert (mapconcat #'identity (nreverse out) "\n") "\n")))

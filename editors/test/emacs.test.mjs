@@ -1,0 +1,45 @@
+// The ERT tests of quillbeat-mode, in Emacs with the site's packages (Eglot),
+// and Eglot with quillbeat-lsp: the server gets the mode's settings.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import test from 'node:test';
+import { editorsDir, sourceDir } from './dumps.mjs';
+
+test('quillbeat-mode passes its ERT tests', () => {
+    const result = spawnSync('emacs', ['--batch', '-L', path.join(editorsDir, 'emacs'),
+        '-l', path.join(editorsDir, 'test', 'quillbeat-mode-tests.el'), '-f', 'ert-run-tests-batch-and-exit'],
+    { encoding: 'utf8', timeout: 60000 });
+    assert.ifError(result.error);
+    assert.equal(result.status, 0, result.stderr);
+});
+
+test('Eglot starts quillbeat-lsp with the settings of quillbeat-lsp-settings', (t) => {
+    const server = path.resolve(process.env.QUILLBEAT_LSP || path.join(sourceDir, 'build', 'lsp', 'quillbeat-lsp'));
+    if (!fs.existsSync(server)) {
+        t.skip(`no language server at ${server} (QUILLBEAT_LSP names another)`);
+        return;
+    }
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillbeat-eglot-'));
+    for (const name of ['warnings.3mle', 'warnings.custom']) {
+        fs.copyFileSync(path.join(sourceDir, 'examples', name), path.join(dir, name));
+    }
+    const out = path.join(dir, 'dump.txt');
+    const result = spawnSync('emacs', ['--batch', '-L', path.join(editorsDir, 'emacs'),
+        '-l', path.join(editorsDir, 'test', 'emacs-eglot.el')], {
+        encoding: 'utf8', timeout: 60000,
+        env: { ...process.env, DUMP_TO: out, SCORE: path.join(dir, 'warnings.3mle'), QUILLBEAT_LSP: server },
+    });
+    assert.ifError(result.error);
+    assert.equal(result.status, 0, result.stderr);
+    // Every diagnostic of the score that the command line gives with -ft -ri -acf.
+    const want = fs.readFileSync(path.join(sourceDir, 'examples', 'warnings.diagnostics'), 'utf8').split('\n')
+        .filter((line) => line.startsWith('warnings.3mle'))
+        .map((line) => {
+            const [, text, kind] = /: warning: (.*) \[([a-z-]+)\]$/.exec(line);
+            return `diagnostic quillbeat [${kind}]: ${text}`;
+        }).sort();
+    assert.deepEqual(fs.readFileSync(out, 'utf8').split('\n').filter(Boolean), ['server quillbeat-lsp', ...want]);
+});

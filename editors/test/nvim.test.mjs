@@ -1,0 +1,54 @@
+// Neovim loads the package from pack/*/start without an error message, and
+// its LSP lines start quillbeat-lsp and attach every score of a folder to one
+// client.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import test from 'node:test';
+import { editorsDir, sourceDir } from './dumps.mjs';
+
+const server = path.resolve(process.env.QUILLBEAT_LSP || path.join(sourceDir, 'build', 'lsp', 'quillbeat-lsp'));
+
+function nvim(lsp) {
+    const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillbeat-nvim-'));
+    const pack = path.join(scratch, 'pack', 'editors', 'start');
+    fs.mkdirSync(pack, { recursive: true });
+    fs.symlinkSync(path.join(editorsDir, 'vim'), path.join(pack, 'quillbeat'));
+    const out = path.join(scratch, 'dump.txt');
+    const result = spawnSync('nvim', ['--headless', '-u', 'NONE', '-i', 'NONE', '--cmd', `set packpath=${scratch}`,
+        '--cmd', `let g:quillbeat_lsp_program = '${lsp || 'quillbeat-lsp-not-installed'}'`,
+        '--cmd', 'packloadall', '--cmd', "lua require('quillbeat').config.settings = { findTempo = true }",
+        '--cmd', 'filetype plugin on', '--cmd', 'syntax on',
+        '-c', `luafile ${path.join(editorsDir, 'test', 'nvim-load.lua')}`, 'warnings.3mle'], {
+        cwd: path.join(sourceDir, 'examples'), encoding: 'utf8', timeout: 60000,
+        env: { ...process.env, DUMP_TO: out, QUILLBEAT_LSP: lsp },
+    });
+    assert.ifError(result.error);
+    const seen = Object.fromEntries(fs.readFileSync(out, 'utf8').split('\n').filter(Boolean)
+        .map((line) => [line.slice(0, line.indexOf(' ')), line.slice(line.indexOf(' ') + 1)]));
+    assert.equal(result.status, 0, `nvim failed: ${JSON.stringify(seen)} ${result.stderr}`);
+    return seen;
+}
+
+test('Neovim loads the package: file type, syntax, comments and compiler, no error', () => {
+    const seen = nvim('');
+    assert.deepEqual(seen, {
+        filetype: '3mle', syntax: '3mle', commentstring: '// %s', makeprg: 'quillbeat -w $* %:S',
+        group: 'quillbeatOctave', errmsg: '(none)', messages: '(none)',
+    });
+});
+
+test('Neovim starts quillbeat-lsp and attaches the scores of a folder to one client', (t) => {
+    if (!fs.existsSync(server)) {
+        t.skip(`no language server at ${server} (QUILLBEAT_LSP names another)`);
+        return;
+    }
+    const seen = nvim(server);
+    assert.equal(seen.attached, 'true');
+    assert.equal(seen.tempo_told, 'true', 'the server did not get findTempo');
+    assert.equal(seen.clients, '1');
+    assert.equal(seen.second_attached, '1');
+    assert.equal(seen.errmsg, '(none)');
+});

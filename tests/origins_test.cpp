@@ -1,0 +1,461 @@
+// The origin of every MSD byte: copied bytes, bytes the filters wrote, the
+// custom MML definitions and the bytes the converter writes itself, on the
+// one-thread and the worker paths, and the source map written from them.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "converter/origintable.h"
+#include "converter/sourcemapwriter.h"
+#include "frontend/driver.h"
+#include "frontend/mapnames.h"
+
+namespace {
+
+struct Conversion {
+    int nStatus = -1;
+    std::string strMsd;
+    std::string strMap;
+    OriginTable origins;
+    std::vector<stDiagnostic> diagnostics;
+};
+
+Conversion Convert(ArgV args, const std::string& strScore,
+                   const std::optional<std::string>& strCustom = std::nullopt) {
+    Conversion run;
+    MemoryFiles files;
+    files.svScore = strScore;
+    files.pMsd = &run.strMsd;
+    if (strCustom) files.svCustomMML = *strCustom;
+    files.pOrigins = &run.origins;
+    files.pMap = &run.strMap;
+    files.pDiagnostics = &run.diagnostics;
+    args.push_back("song.3mle");
+    std::ostringstream console;
+    std::ostringstream errors;
+    run.nStatus = RunProgram(args, console, &files, &errors);
+    return run;
+}
+
+// The MSD file's lines, without their CR LF.
+std::vector<std::string> LinesOf(const std::string& strMsd) {
+    std::vector<std::string> lines;
+    std::string::size_type nStart = 0;
+    for (;;) {
+        const std::string::size_type nEnd = strMsd.find("\r\n", nStart);
+        if (nEnd == std::string::npos) {
+            lines.push_back(strMsd.substr(nStart));
+            return lines;
+        }
+        lines.push_back(strMsd.substr(nStart, nEnd - nStart));
+        nStart = nEnd + 2;
+    }
+}
+
+// One origin as the tables below write it: "LINE:COL" in the score, "fLINE:COL"
+// in the custom MML file, "aLINE:COL" in the -ac text, "-" for none.
+std::string Describe(const std::optional<stOrigin>& origin) {
+    if (!origin) return "-";
+    const char* szSource = origin->source == ORIGIN_SOURCE_CUSTOM_FILE    ? "f"
+                           : origin->source == ORIGIN_SOURCE_COMMAND_LINE ? "a"
+                                                                          : "";
+    return szSource + std::to_string(origin->nLine) + ":" + std::to_string(origin->nColumn);
+}
+
+// The origins of every byte of the first MSD line that starts with `strStart`,
+// and of the byte just past its end, which is the line end's.
+std::string OriginsOfLine(const Conversion& run, const std::string& strStart) {
+    const std::vector<std::string> lines = LinesOf(run.strMsd);
+    for (std::size_t nLine = 0; nLine < lines.size(); ++nLine) {
+        if (lines[nLine].rfind(strStart, 0) != 0) continue;
+        std::string strOrigins;
+        for (std::size_t nColumn = 1; nColumn <= lines[nLine].size() + 1; ++nColumn) {
+            if (!strOrigins.empty()) strOrigins += ' ';
+            strOrigins += Describe(run.origins.At(nLine + 1, nColumn));
+        }
+        return strOrigins;
+    }
+    return "<no line " + strStart + ">";
+}
+
+struct ContentCase {
+    const char* szName;
+    ArgV args;
+    const char* szMML;      // after "[A]\n": its first line is line 2
+    const char* szLine;     // the content line written
+    const char* szOrigins;  // of "CH1=", each content byte and the line end
+};
+
+class ContentOrigins : public ::testing::TestWithParam<ContentCase> {};
+
+const ContentCase kContentCases[] = {
+    {"SpacesAndLines", {}, "c d\n  e", "CH1=CDE", "- - - - 2:1 2:3 3:3 -"},
+    {"CrLfAndKey", {}, "x = c\r\nd", "CH1=CD", "- - - - 2:5 3:1 -"},
+    {"VolumeAbove15", {}, "v20c", "CH1=V15C", "- - - - 2:1 2:1 2:1 2:4 -"},
+    {"VolumeOfThreeDigits", {}, "v123c", "CH1=V15C", "- - - - 2:1 2:1 2:1 2:5 -"},
+    {"VolumeThatLosesADigit", {}, "v015c", "CH1=V01C", "- - - - 2:1 2:2 2:3 2:5 -"},
+    {"JoinNotAsLong", {}, "d3&d3", "CH1=D1", "- - - - 2:1 2:3 -"},
+    {"JoinAsLong", {}, "e4 & e4e", "CH1=E2E", "- - - - 2:1 2:4 2:8 -"},
+    {"TieDropped", {}, "c&d", "CH1=CD", "- - - - 2:1 2:3 -"},
+    {"LengthDot", {}, "l4.c", "CH1=L4C", "- - - - 2:1 2:2 2:4 -"},
+    {"OctaveRun", {}, "<<<c", "CH1=<C", "- - - - 2:3 2:4 -"},
+    {"Tilde", {}, "cd~5e", "CH1=CDE", "- - - - 2:1 2:2 2:5 -"},
+    {"TildeTooEarly", {}, "c~5d", "CH1=C~5D", "- - - - 2:1 2:2 2:3 2:4 -"},
+    {"InstrumentRemoved", {"-ri"}, "@12c @d", "CH1=C", "- - - - 2:4 -"},
+    {"InstrumentKept", {}, "@12c", "CH1=@12C", "- - - - 2:1 2:2 2:3 2:4 -"},
+    {"RemarkDropsItsLine", {}, "c // d\ne", "CH1=E", "- - - - 3:1 -"},
+    {"BlockRemarkOnItsLine", {}, "a /* b */ c", "CH1=AC", "- - - - 2:1 2:11 -"},
+    {"EmptySection", {}, "// nothing", "CH1=@0", "- - - - - - -"},
+};
+
+TEST_P(ContentOrigins, EveryByteOfTheContentLine) {
+    const ContentCase& test = GetParam();
+    const Conversion run = Convert(test.args, std::string("[A]\n") + test.szMML + "\n");
+    ASSERT_EQ(run.nStatus, EXIT_STATUS_OK);
+    const std::vector<std::string> lines = LinesOf(run.strMsd);
+    ASSERT_NE(std::find(lines.begin(), lines.end(), test.szLine), lines.end()) << run.strMsd;
+    EXPECT_EQ(OriginsOfLine(run, "CH1="), test.szOrigins);
+}
+
+INSTANTIATE_TEST_SUITE_P(Origins, ContentOrigins, ::testing::ValuesIn(kContentCases),
+                         [](const auto& info) { return std::string(info.param.szName); });
+
+TEST(Origins, CustomMMLDefinitions) {
+    // The tempo runs over a line end; the file's line keeps its space.
+    const Conversion run = Convert({"-ft", "-ac", "v12", "-acf", "custom.txt"}, "[A]\nc t1\n20 d\n",
+                                   std::string("x\nFM1= L16\nPSG1=v12\n"));
+    ASSERT_EQ(run.nStatus, EXIT_STATUS_OK);
+    EXPECT_EQ(OriginsOfLine(run, "C1="), "- - - a1:1 a1:2 a1:3 -");
+    EXPECT_EQ(OriginsOfLine(run, "C2="), "- - - f2:5 f2:6 f2:7 f2:8 -");
+    // PSG1's text is the -ac text upper-cased: a variable of its own.
+    EXPECT_EQ(OriginsOfLine(run, "C3="), "- - - f3:6 f3:7 f3:8 -");
+    EXPECT_EQ(OriginsOfLine(run, "C4="), "- - - 2:3 2:4 3:1 3:2 -");
+    EXPECT_EQ(OriginsOfLine(run, "CH1="), "- - - - 2:1 2:3 2:4 3:1 3:2 3:4 -");
+}
+
+TEST(Origins, TheConverterWritesEveryOtherByte) {
+    const Conversion run = Convert({"-ac", "v12"}, "[Settings]\nx=1\n[A]\nc\n[B]\n");
+    ASSERT_EQ(run.nStatus, EXIT_STATUS_OK);
+    const std::vector<std::string> lines = LinesOf(run.strMsd);
+    std::size_t nMapped = 0;
+    for (std::size_t nLine = 0; nLine < lines.size(); ++nLine) {
+        const bool bMapped = lines[nLine] == "C1=v12" || lines[nLine] == "CH1=C";
+        for (std::size_t nColumn = 1; nColumn <= lines[nLine].size() + 1; ++nColumn) {
+            const bool bHasOrigin = run.origins.At(nLine + 1, nColumn).has_value();
+            EXPECT_EQ(bHasOrigin, bMapped && nColumn > lines[nLine].find('=') + 1 &&
+                                      nColumn <= lines[nLine].size())
+                << "line " << nLine + 1 << " column " << nColumn << ": " << lines[nLine];
+            nMapped += bHasOrigin;
+        }
+    }
+    EXPECT_EQ(nMapped, 4u);
+}
+
+TEST(Origins, SectionsWrittenBeforeAndAfterTheHeader) {
+    // The header waits for seventeen sections, and with -ft for the tempo
+    // in section 19: the sections before are kept, the later written at once.
+    std::string strScore;
+    for (int nSection = 1; nSection <= 21; ++nSection) {
+        strScore += "[S" + std::to_string(nSection) + "]\n";
+        strScore += nSection == 19 ? "  t90 c\n" : "  c" + std::to_string(nSection) + "\n";
+    }
+    for (const ArgV& args : {ArgV{}, ArgV{"-ft"}, ArgV{"-w"}}) {
+        const Conversion run = Convert(args, strScore);
+        ASSERT_EQ(run.nStatus, EXIT_STATUS_OK);
+        for (int nSection : {1, 9, 17, 18, 19, 21}) {
+            const std::string strLine = std::to_string(2 * nSection);
+            const std::string strKey = "CH" + std::to_string(nSection) + "=";
+            std::string strExpected = "-";
+            for (std::size_t n = 1; n < strKey.size(); ++n) strExpected += " -";
+            const int nBytes = nSection == 19 ? 4 : nSection < 10 ? 2 : 3;
+            for (int nByte = 0; nByte < nBytes; ++nByte) {
+                const int nColumn = nSection == 19 && nByte == 3 ? 7 : 3 + nByte;
+                strExpected += " " + strLine + ":" + std::to_string(nColumn);
+            }
+            EXPECT_EQ(OriginsOfLine(run, strKey), strExpected + " -") << args.size();
+        }
+        if (args == ArgV{"-ft"}) {
+            EXPECT_EQ(OriginsOfLine(run, "C1="), "- - - 38:3 38:4 38:5 -");
+        }
+    }
+}
+
+TEST(Origins, AFailedConversionLeavesTheTableAndTheMap) {
+    Conversion run;
+    run.origins.Map(stOriginRun{1, 1, 1, ORIGIN_SOURCE_SCORE, 7, 7});
+    run.strMap = "old map";
+    MemoryFiles files;
+    const std::string strScore = "c\n[A]\nd\n";
+    files.svScore = strScore;
+    files.pMsd = &run.strMsd;
+    files.pOrigins = &run.origins;
+    files.pMap = &run.strMap;
+    std::ostringstream console;
+    EXPECT_EQ(RunProgram({"-map", "song.3mle"}, console, &files), EXIT_STATUS_FAILED);
+    ASSERT_EQ(run.origins.Runs().size(), 1u);
+    EXPECT_EQ(run.origins.Runs()[0].nLine, 7);
+    EXPECT_EQ(run.strMap, "old map");
+    EXPECT_EQ(run.strMsd, "");
+
+    // A custom MML file that cannot be opened fails the conversion, but the
+    // MSD file is written: its map and origins are too.
+    const Conversion written = Convert({"-map", "-acf", "missing.txt"}, "[A]\nc\n");
+    EXPECT_EQ(written.nStatus, EXIT_STATUS_FAILED);
+    EXPECT_NE(written.strMsd.find("CH1=C\r\n"), std::string::npos);
+    EXPECT_EQ(OriginsOfLine(written, "CH1="), "- - - - 2:1 -");
+    EXPECT_EQ(written.strMap.rfind("{\"version\":3,", 0), 0u);
+}
+
+// A score with every kind of change, long enough to be filed on worker
+// threads in many batches.
+std::string ScoreForWorkers() {
+    static const char* const kPieces[] = {
+        "c",   "d4", "e8.",   "l8.",   "v20", "v7",          "v123",
+        "@12", "@c", "c4&c4", "d3&d3", "a&b", "<<<",         ">",
+        "~5",  "~",  "t120",  "  ",    "r",   "e // remark", "f /* block */ g",
+        "x=a",
+    };
+    std::mt19937 random(18);
+    std::string strScore;
+    for (int nSection = 0; nSection < 60; ++nSection) {
+        strScore += "[Part " + std::to_string(nSection) + "]\r\n";
+        for (int nLine = 0; nLine < 400; ++nLine) {
+            for (int nPiece = 0; nPiece < 12; ++nPiece) {
+                strScore += kPieces[random() % (sizeof kPieces / sizeof kPieces[0])];
+                if (random() % 2 == 0) strScore += ' ';
+            }
+            strScore += nLine % 2 == 0 ? "\r\n" : "\n";
+        }
+    }
+    return strScore;
+}
+
+TEST(Origins, EveryContentByteComesFromItsLetterInOrder) {
+    const std::string strScore = ScoreForWorkers();
+    ASSERT_GT(strScore.size(), 1u << 20);
+    std::vector<std::string> scoreLines;
+    {
+        std::istringstream in(strScore);
+        for (std::string strLine; std::getline(in, strLine);) {
+            if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+            scoreLines.push_back(strLine);
+        }
+    }
+    std::string strPlain;
+    {
+        MemoryFiles files;
+        files.svScore = strScore;
+        files.pMsd = &strPlain;
+        std::ostringstream console;
+        ASSERT_EQ(RunProgram({"-ri", "-ft", "song.3mle"}, console, &files), EXIT_STATUS_OK);
+    }
+    // The range of every diagnostic: from its column over its length, or to
+    // the end of its line.
+    const Conversion warned = Convert({"-ri", "-ft", "-w"}, strScore);
+    std::map<long, std::vector<std::pair<std::size_t, std::size_t>>> ranges;
+    for (const stDiagnostic& diagnostic : warned.diagnostics) {
+        if (diagnostic.nLine < 1) continue;
+        const std::size_t nFirst = static_cast<std::size_t>(diagnostic.nColumn);
+        const std::size_t nLast = diagnostic.nLength > 0
+                                      ? nFirst + static_cast<std::size_t>(diagnostic.nLength) - 1
+                                      : scoreLines[diagnostic.nLine - 1].size();
+        ranges[diagnostic.nLine].emplace_back(nFirst, nLast);
+    }
+    ASSERT_GT(ranges.size(), 1000u);
+    {
+        // Asking for origins changes no diagnostic.
+        std::string strMsd;
+        std::vector<stDiagnostic> diagnostics;
+        MemoryFiles files;
+        files.svScore = strScore;
+        files.pMsd = &strMsd;
+        files.pDiagnostics = &diagnostics;
+        std::ostringstream console;
+        std::ostringstream errors;
+        ASSERT_EQ(RunProgram({"-ri", "-ft", "-w", "song.3mle"}, console, &files, &errors),
+                  EXIT_STATUS_OK);
+        ASSERT_EQ(diagnostics.size(), warned.diagnostics.size());
+        for (std::size_t n = 0; n < diagnostics.size(); ++n) {
+            const stDiagnostic& plain = diagnostics[n];
+            const stDiagnostic& mapped = warned.diagnostics[n];
+            ASSERT_EQ(std::tie(plain.nLine, plain.nColumn, plain.nLength, plain.strText),
+                      std::tie(mapped.nLine, mapped.nColumn, mapped.nLength, mapped.strText))
+                << n;
+        }
+    }
+    for (const ArgV& args : {ArgV{"-ri", "-ft"}, ArgV{"-ri", "-ft", "-w"}}) {
+        const Conversion run = Convert(args, strScore);
+        ASSERT_EQ(run.nStatus, EXIT_STATUS_OK);
+        ASSERT_EQ(run.strMsd, strPlain);
+        const std::vector<std::string> lines = LinesOf(run.strMsd);
+        std::size_t nChecked = 0;
+        std::size_t nFailures = 0;
+        for (std::size_t nLine = 0; nLine < lines.size(); ++nLine) {
+            if (lines[nLine].rfind("CH", 0) != 0 || lines[nLine].find("=@0") != std::string::npos)
+                continue;
+            stOrigin last;
+            last.nLine = 0;
+            for (std::size_t nColumn = lines[nLine].find('=') + 2; nColumn <= lines[nLine].size();
+                 ++nColumn) {
+                const std::optional<stOrigin> origin = run.origins.At(nLine + 1, nColumn);
+                ++nChecked;
+                if (!origin || origin->nLine < 1 ||
+                    static_cast<std::size_t>(origin->nLine) > scoreLines.size()) {
+                    ++nFailures;
+                    continue;
+                }
+                const std::string& strSource = scoreLines[origin->nLine - 1];
+                const char chMsd = lines[nLine][nColumn - 1];
+                const char chScore =
+                    origin->nColumn <= strSource.size() ? strSource[origin->nColumn - 1] : '\0';
+                const bool bSame = std::toupper(static_cast<unsigned char>(chScore)) == chMsd;
+                // A byte the chain wrote comes from a place a diagnostic is
+                // about, or it is the length of a join of two equal notes that
+                // keeps their length, which no diagnostic tells.
+                bool bWritten = false;
+                for (const auto& range : ranges[origin->nLine]) {
+                    bWritten |= range.first <= origin->nColumn && origin->nColumn <= range.second;
+                }
+                if (!bWritten && chScore == '&' && origin->nColumn >= 3) {
+                    const std::string strJoin = strSource.substr(origin->nColumn - 3, 5);
+                    bWritten = strJoin.size() == 5 && strJoin[0] == strJoin[3] &&
+                               strJoin[1] == strJoin[4] && strJoin[1] % 2 == 0 &&
+                               strJoin[1] != '0' && chMsd == '0' + (strJoin[1] - '0') / 2;
+                }
+                const bool bInOrder =
+                    origin->nLine > last.nLine ||
+                    (origin->nLine == last.nLine && origin->nColumn >= last.nColumn);
+                if (!(bSame || bWritten) || !bInOrder) {
+                    if (nFailures < 5) {
+                        ADD_FAILURE() << "MSD " << nLine + 1 << ":" << nColumn << " '" << chMsd
+                                      << "' from " << Describe(origin) << " '" << chScore << "'";
+                    }
+                    ++nFailures;
+                }
+                last = *origin;
+            }
+        }
+        EXPECT_GT(nChecked, 100000u);
+        EXPECT_EQ(nFailures, 0u);
+    }
+}
+
+// The mappings of a source map decoded back into runs of consecutive origins.
+std::vector<stOriginRun> DecodeMappings(const std::string& strMappings) {
+    static const std::string kBase64 =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<stOriginRun> runs;
+    std::size_t nLine = 1;
+    long long nValues[4] = {0, 0, 0, 0};
+    std::size_t nPos = 0;
+    while (nPos < strMappings.size()) {
+        if (strMappings[nPos] == ';') {
+            ++nLine;
+            nValues[0] = 0;
+            ++nPos;
+            continue;
+        }
+        if (strMappings[nPos] == ',') {
+            ++nPos;
+            continue;
+        }
+        int nField = 0;
+        while (nPos < strMappings.size() && strMappings[nPos] != ',' && strMappings[nPos] != ';') {
+            long long nVlq = 0;
+            int nShift = 0;
+            for (bool bMore = true; bMore; nShift += 5) {
+                const long long nDigit = static_cast<long long>(kBase64.find(strMappings[nPos++]));
+                bMore = (nDigit & 32) != 0;
+                nVlq |= (nDigit & 31) << nShift;
+            }
+            nValues[nField++] += (nVlq & 1) != 0 ? -(nVlq >> 1) : nVlq >> 1;
+        }
+        stOriginRun run;
+        run.nMsdLine = nLine;
+        run.nMsdColumn = static_cast<std::size_t>(nValues[0]) + 1;
+        run.nLength = nField;  // 1 for a byte without origin, else 4
+        run.source = nValues[1] == 1 ? ORIGIN_SOURCE_CUSTOM_FILE : ORIGIN_SOURCE_SCORE;
+        run.nLine = static_cast<long>(nValues[2]) + 1;
+        run.nColumn = static_cast<std::size_t>(nValues[3]) + 1;
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+TEST(Origins, TheSourceMapHoldsTheTable) {
+    const Conversion run = Convert({"-map", "-ft", "-acf", "custom.txt", "-of", "out/song.msd"},
+                                   "[A]\nt150 c\n[B]\n  cd~1e\n", std::string("FM2=L8\n"));
+    ASSERT_EQ(run.nStatus, EXIT_STATUS_OK);
+    const std::string strHead =
+        "{\"version\":3,\"file\":\"song.msd\",\"x_quillbeat_columns\":\"bytes\",\"mappings\":\"";
+    const std::string strTail =
+        "\",\"sources\":[\"../song.3mle\",\"../custom.txt\"],\"names\":[]}\n";
+    ASSERT_EQ(run.strMap.rfind(strHead, 0), 0u) << run.strMap;
+    ASSERT_GT(run.strMap.size(), strHead.size() + strTail.size());
+    ASSERT_EQ(run.strMap.substr(run.strMap.size() - strTail.size()), strTail) << run.strMap;
+    const std::vector<stOriginRun> segments = DecodeMappings(
+        run.strMap.substr(strHead.size(), run.strMap.size() - strHead.size() - strTail.size()));
+    // Every run starts a segment; a segment of one field marks where it ends.
+    std::vector<std::string> decoded;
+    for (const stOriginRun& segment : segments) {
+        std::string strSegment =
+            std::to_string(segment.nMsdLine) + ":" + std::to_string(segment.nMsdColumn);
+        if (segment.nLength == 4) {
+            std::optional<stOrigin> origin =
+                stOrigin{segment.source, segment.nLine, segment.nColumn};
+            strSegment += "=" + Describe(origin);
+        }
+        decoded.push_back(strSegment);
+    }
+    std::vector<std::string> expected;
+    for (const stOriginRun& origin : run.origins.Runs()) {
+        const std::string strPlace = std::to_string(origin.nMsdLine) + ":";
+        expected.push_back(strPlace + std::to_string(origin.nMsdColumn) + "=" +
+                           Describe(stOrigin{origin.source, origin.nLine, origin.nColumn}));
+        expected.push_back(strPlace + std::to_string(origin.nMsdColumn + origin.nLength));
+    }
+    // Runs that follow one another need no end between them.
+    for (std::size_t n = 0; n + 1 < expected.size(); ++n) {
+        const std::string& strEnd = expected[n];
+        const std::string& strNext = expected[n + 1];
+        if (strEnd.find('=') == std::string::npos && strNext.rfind(strEnd + "=", 0) == 0) {
+            expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+    }
+    EXPECT_EQ(decoded, expected);
+    // L8 from the file, T150 from the score, then T150 C and CD E.
+    EXPECT_EQ(run.origins.Runs().size(), 6u) << run.strMsd;
+}
+
+TEST(Origins, SourceNamesFromTheMapsFolder) {
+    struct stCase {
+        const char* szMap;
+        const char* szSource;
+        const char* szName;
+    };
+    const stCase kCases[] = {
+        {"song.3mle.msd.map", "song.3mle", "song.3mle"},
+        {"out/song.msd.map", "song.3mle", "../song.3mle"},
+        {"a/b/song.msd.map", "a/c/song.3mle", "../c/song.3mle"},
+        {"./a/song.msd.map", "a/song.3mle", "song.3mle"},
+        {"song.msd.map", "scores\\song.3mle", "scores/song.3mle"},
+        {"/tmp/song.msd.map", "/tmp/in/song.3mle", "in/song.3mle"},
+        {"/tmp/song.msd.map", "/home/song.3mle", "/home/song.3mle"},
+        {"/tmp/song.msd.map", "song.3mle", "song.3mle"},
+        {"../out/song.msd.map", "song.3mle", "song.3mle"},
+        {"C:\\out\\song.msd.map", "D:\\song.3mle", "D:/song.3mle"},
+    };
+    for (const stCase& test : kCases) {
+        EXPECT_EQ(MapSourceName(test.szMap, test.szSource), test.szName) << test.szMap;
+    }
+    EXPECT_EQ(MapFileField("out/x/song.msd"), "song.msd");
+    EXPECT_EQ(MapFileField("song.msd"), "song.msd");
+}
+
+}  // namespace
