@@ -9,24 +9,11 @@ import { after, before, describe, test } from 'node:test';
 import { SourceMapConsumer } from 'source-map';
 
 import {
-    afterConversion, examples, launchBrowser, loadCorpusSongs, openPage, readExample, runNative,
-    servePage,
+    afterConversion, examples, loadCorpusSongs, openPage, readExample, runNative, screenshotDir,
+    usePageSession,
 } from './support.mjs';
 
-const shotDir = process.env.QUILLBEAT_SHOTS || '/work/shots/page';
-
-let server;
-let browser;
-let context;
-before(async () => {
-    server = await servePage();
-    browser = await launchBrowser();
-    context = await browser.newContext({ acceptDownloads: true });
-});
-after(async () => {
-    await browser?.close();
-    await server?.close();
-});
+const session = usePageSession({ before, after });
 
 function fileInput(name, bytes) {
     return { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) };
@@ -98,7 +85,7 @@ async function download(page) {
 
 describe('the score editor', () => {
     test('each kind of token gets its class, lines read as the converter reads them', async () => {
-        const page = await openPage(context, server.url);
+        const page = await openPage(session.context, session.server.url);
         const score = [
             '[Settings]', 'Title = c4 d4', '[Lead] // voice', 't120 o4 l8 c+4.&c8 r2 <d>e ~3 v15 @2',
             'c4 /* quiet d4 */ e4', 'f4 /* opened', 'g4 */ a4', 'cd // remark e4', 'K1=v1 c', '',
@@ -129,7 +116,7 @@ describe('the score editor', () => {
     const shown = marks.toString('utf-8').replace(/\r\n/g, '\n');
 
     test('each change is underlined at its bytes after CR LF and a two-byte character', async () => {
-        const page = await openPage(context, server.url);
+        const page = await openPage(session.context, session.server.url);
         await openScore(page, {}, 'marks.3mle', marks);
         const octave = shown.indexOf('<<');
         const volume = shown.indexOf('V20');
@@ -145,7 +132,7 @@ describe('the score editor', () => {
     });
 
     test('pointing at a change shows its message and its proven fix, which the click makes', async () => {
-        const page = await openPage(context, server.url);
+        const page = await openPage(session.context, session.server.url);
         await openScore(page, {}, 'marks.3mle', marks);
         const before = await download(page);
         await page.hover('#score .cm-lintRange >> text=V20');
@@ -175,7 +162,7 @@ describe('the score editor', () => {
     });
 
     test('Fix all on the example that changes in every way downloads the committed MSD file', async () => {
-        const page = await openPage(context, server.url);
+        const page = await openPage(session.context, session.server.url);
         const example = examples.find((candidate) => candidate.name === 'warnings');
         await openScore(page, example, 'warnings.3mle', readExample('warnings.3mle'), 'warnings.custom',
             readExample('warnings.custom'));
@@ -250,7 +237,7 @@ function corpusScores() {
 
 describe('the MSD pane', () => {
     test('the origins of chosen MSD bytes equal those of -map, on the examples and ten corpus songs', async (t) => {
-        const page = await openPage(context, server.url);
+        const page = await openPage(session.context, session.server.url);
         const cases = examples.map((example) => ({
             name: `${example.name}.3mle`, options: example, score: readExample(`${example.name}.3mle`),
             customName: example.custom, custom: example.custom && readExample(example.custom),
@@ -287,7 +274,7 @@ describe('the MSD pane', () => {
     });
 
     test('a click in the MSD pane selects the score bytes it came from; a score selection marks its MSD bytes', async () => {
-        const page = await openPage(context, server.url);
+        const page = await openPage(session.context, session.server.url);
         const example = examples.find((candidate) => candidate.name === 'warnings');
         await openScore(page, example, 'warnings.3mle', readExample('warnings.3mle'), 'warnings.custom',
             readExample('warnings.custom'));
@@ -337,7 +324,7 @@ describe('the look of the editors', () => {
     for (const [label, viewport] of [['phone', { width: 360, height: 740 }], ['zoom-200', { width: 640, height: 400 }],
         ['desktop', { width: 1280, height: 900 }]]) {
         test(`at ${label} width: the warnings example, a change's message on hover, an MSD place chosen`, async () => {
-            const page = await openPage(context, server.url);
+            const page = await openPage(session.context, session.server.url);
             await page.setViewportSize(viewport);
             const example = examples.find((candidate) => candidate.name === 'warnings');
             await openScore(page, example, 'warnings.3mle', readExample('warnings.3mle'), 'warnings.custom',
@@ -354,11 +341,11 @@ describe('the look of the editors', () => {
             await page.locator('.cm-tooltip-lint button.qb-fix').waitFor();
             const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
             assert.ok(overflow <= 0, `${overflow} px wider than the window`);
-            fs.mkdirSync(shotDir, { recursive: true });
-            await page.screenshot({ path: path.join(shotDir, `${label}-hover.png`) });
+            fs.mkdirSync(screenshotDir, { recursive: true });
+            await page.screenshot({ path: path.join(screenshotDir, `${label}-hover.png`) });
             await page.evaluate(() => document.getElementById('msd-origin').scrollIntoView({ block: 'end' }));
-            await page.screenshot({ path: path.join(shotDir, `${label}-msd.png`) });
-            await page.screenshot({ path: path.join(shotDir, `${label}-full.png`), fullPage: true });
+            await page.screenshot({ path: path.join(screenshotDir, `${label}-msd.png`) });
+            await page.screenshot({ path: path.join(screenshotDir, `${label}-full.png`), fullPage: true });
             await page.close();
         });
     }

@@ -7,24 +7,11 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-    afterConversion, examples, launchBrowser, loadSongs, makeScore, openPage, pageDir, readExample,
-    readExampleDiagnostics, runNative, servePage,
+    afterConversion, examples, loadSongs, makeScore, openPage, readExample,
+    readExampleDiagnostics, runNative, screenshotDir, usePageSession,
 } from './support.mjs';
 
-const screenshotDir = path.join(pageDir, '..', 'screenshots');
-
-let server;
-let browser;
-let context;
-before(async () => {
-    server = await servePage();
-    browser = await launchBrowser();
-    context = await browser.newContext({ acceptDownloads: true });
-});
-after(async () => {
-    await browser?.close();
-    await server?.close();
-});
+const session = usePageSession({ before, after });
 
 async function setOptions(page, options) {
     for (const flag of ['ft', 'ri', 'rc', 'v']) {
@@ -63,7 +50,7 @@ async function download(page) {
 
 describe('conversion', () => {
     test('each example opened through the file inputs downloads its committed MSD file', async () => {
-        const page = await openPage(context, server.url);
+        const page = await openPage(session.context, session.server.url);
         for (const example of examples) {
             await setOptions(page, example);
             if (example.custom) {
@@ -84,7 +71,7 @@ describe('conversion', () => {
     });
 
     test('files dropped on the custom MML panel and on the page go to the custom file and the score', async () => {
-        const page = await openPage(context, server.url);
+        const page = await openPage(session.context, session.server.url);
         await setOptions(page, { ft: true });
         const drop = (selector, name, bytes) => afterConversion(page, () => page.evaluate(
             ({ target, fileName, content }) => {
@@ -101,7 +88,7 @@ describe('conversion', () => {
     });
 
     test('a typed score is converted as its UTF-8 bytes, and the console shows every byte printed', async () => {
-        const page = await openPage(context, server.url);
+        const page = await openPage(session.context, session.server.url);
         await setOptions(page, { v: true, ac: 'L8' });
         const text = '[Mélodie]\nT120 C4&C4 L4. D<<E\n// fin\n[Basse]\nO3 V20 C1\n';
         await afterConversion(page, () => page.fill('#score', text));
@@ -116,7 +103,7 @@ describe('conversion', () => {
     });
 
     test('a score with a syntax error shows status 1 and offers no download', async () => {
-        const page = await openPage(context, server.url);
+        const page = await openPage(session.context, session.server.url);
         await afterConversion(page, () => page.fill('#score', '[A]\nC4\n'));
         assert.equal(await page.isDisabled('#download'), false);
         await afterConversion(page, () =>
@@ -129,7 +116,7 @@ describe('conversion', () => {
     });
 
     test('a large score is editable whole, and an edit at its end converts the edited bytes', async () => {
-        const page = await openPage(context, server.url);
+        const page = await openPage(session.context, session.server.url);
         await setOptions(page, { ft: true });
         const score = makeScore(loadSongs(), 2 << 20, 17);
         await afterConversion(page, () => page.setInputFiles('#score-file', fileInput('long.3mle', score)));
@@ -154,7 +141,7 @@ describe('conversion', () => {
     });
 
     test('after a burst of changes the page shows the result of the last one', async () => {
-        const page = await openPage(context, server.url);
+        const page = await openPage(session.context, session.server.url);
         const score = makeScore(loadSongs(), 2 << 20, 17);
         await afterConversion(page, () => page.setInputFiles('#score-file', fileInput('burst.3mle', score)));
         const before = Number(await page.getAttribute('#status', 'data-done'));
@@ -185,7 +172,7 @@ describe('diagnostics', () => {
     const shown = score.toString('utf-8').replace(/\r\n/g, '\n');
 
     test('a click or the keyboard on a diagnostic selects its place in the score', async () => {
-        const page = await openPage(context, server.url);
+        const page = await openPage(session.context, session.server.url);
         await afterConversion(page, () => page.setInputFiles('#score-file', fileInput('marks.3mle', score)));
         const places = await page.$$eval('#diagnostics li', (items) =>
             items.map((item) => [item.dataset.file, item.dataset.kind, item.dataset.line, item.dataset.col]));
@@ -211,7 +198,7 @@ describe('diagnostics', () => {
     });
 
     test('a long list comes a batch at a time, in order, to the last diagnostic', async () => {
-        const page = await openPage(context, server.url);
+        const page = await openPage(session.context, session.server.url);
         const lines = Array.from({ length: 250 }, (_, index) => `C${index % 8} V20`);
         await afterConversion(page, () => page.fill('#score', `[A]\n${lines.join('\n')}\n`));
         const listed = () => page.$$eval('#diagnostics li', (items) => items.map((item) => Number(item.dataset.line)));
@@ -228,7 +215,7 @@ describe('diagnostics', () => {
     });
 
     test('the example that changes in every way lists its committed diagnostics, the custom file first', async () => {
-        const page = await openPage(context, server.url);
+        const page = await openPage(session.context, session.server.url);
         await setOptions(page, { ft: true, ri: true });
         await afterConversion(page, () =>
             page.setInputFiles('#custom-file', fileInput('warnings.custom', readExample('warnings.custom'))));
@@ -251,7 +238,7 @@ describe('diagnostics', () => {
 
 describe('use', () => {
     test('every control has a label, and the keyboard alone reaches and sets an option', async () => {
-        const page = await openPage(context, server.url);
+        const page = await openPage(session.context, session.server.url);
         const unlabelled = await page.$$eval('input, textarea, button, select', (controls) =>
             controls.filter((control) => !(control.labels?.length || control.getAttribute('aria-label') ||
                 control.textContent.trim())).map((control) => control.id || control.outerHTML));
@@ -272,7 +259,7 @@ describe('use', () => {
     for (const [label, viewport] of [['phone', { width: 360, height: 740 }], ['zoom-200', { width: 640, height: 400 }],
         ['desktop', { width: 1280, height: 900 }]]) {
         test(`at ${label} width the page fits and is not blank`, async () => {
-            const page = await openPage(context, server.url);
+            const page = await openPage(session.context, session.server.url);
             await page.setViewportSize(viewport);
             await afterConversion(page, () =>
                 page.setInputFiles('#score-file', fileInput('nocturne.3mle', readExample('nocturne.3mle'))));

@@ -231,3 +231,24 @@ export function makeScore(songs, size, channelCount = 9) {
     });
     return Buffer.from(sections.join('\r\n'), 'latin1');
 }
+
+/// The page served and a browser opened once for the tests of a file, closed
+/// after them; `session.server` and `session.context` are set in `before`.
+export function usePageSession(hooks) {
+    const session = {};
+    let browser;
+    hooks.before(async () => {
+        session.server = await servePage();
+        browser = await launchBrowser();
+        session.context = await browser.newContext({ acceptDownloads: true });
+    });
+    hooks.after(async () => {
+        await browser?.close();
+        await session.server?.close();
+    });
+    return session;
+}
+
+/// Where the tests put their screenshots: `QUILLBEAT_SHOTS`, or beside the page.
+export const screenshotDir = path.resolve(
+    process.env.QUILLBEAT_SHOTS || path.join(pageDir, '..', 'screenshots'));
