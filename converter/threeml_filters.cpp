@@ -28,6 +28,11 @@ void ThreeML::FilterValue(std::string& strToken) {
     remove(strToken, ' ');
 }
 
+void ThreeML::FilterSection(std::string& strText) {
+    RunFilters(strText);
+    remove(strText, ' ');
+}
+
 void ThreeML::RunFilters(std::string& strToken) {
     AmpersandFilter(strToken);
     CombineQuarterNotesFilter(strToken);
