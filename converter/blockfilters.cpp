@@ -108,7 +108,26 @@ void DecideBlocks(std::string& strText, Drops drops, Decide decide) {
     }
     DecideBytes(strText, nPos, nSize, decide);
 }
+
+__m128i LengthDots(const Window& window) {
+    const __m128i vBlock = window.vBlock;
+    const __m128i vDigit = window.vBack[0];
+    const __m128i vNote = window.vBack[1];
+    const __m128i vFar = window.vBack[2];
+    const __m128i vL1 = _mm_or_si128(Equal(vNote, 'L'), Equal(vNote, 'l'));
+    const __m128i vL2 =
+        _mm_and_si128(Digits(vNote), _mm_or_si128(Equal(vFar, 'L'), Equal(vFar, 'l')));
+    return _mm_and_si128(_mm_and_si128(Equal(vBlock, '.'), Digits(vDigit)), _mm_or_si128(vL1, vL2));
+}
+
+__m128i OctaveRuns(const Window& window) {
+    return _mm_and_si128(Equal(window.vBlock, '<'), Equal(window.vAhead, '<'));
+}
 #endif
+
+bool DropsDotOrOctave(const std::string& strText, Pos nPos) {
+    return DropsDot(strText, nPos) || DropsOctave(strText, nPos);
+}
 
 }  // namespace
 
@@ -129,20 +148,7 @@ void DropTiesAfterNotes(std::string& strText) {
 
 void DropLengthDots(std::string& strText) {
 #ifdef __SSE2__
-    DecideBlocks(
-        strText,
-        [](const Window& window) {
-            const __m128i vBlock = window.vBlock;
-            const __m128i vDigit = window.vBack[0];
-            const __m128i vNote = window.vBack[1];
-            const __m128i vFar = window.vBack[2];
-            const __m128i vL1 = _mm_or_si128(Equal(vNote, 'L'), Equal(vNote, 'l'));
-            const __m128i vL2 =
-                _mm_and_si128(Digits(vNote), _mm_or_si128(Equal(vFar, 'L'), Equal(vFar, 'l')));
-            return _mm_and_si128(_mm_and_si128(Equal(vBlock, '.'), Digits(vDigit)),
-                                 _mm_or_si128(vL1, vL2));
-        },
-        DropsDot);
+    DecideBlocks(strText, LengthDots, DropsDot);
 #else
     DecideBytes(strText, 0, strText.size(), DropsDot);
 #endif
@@ -150,13 +156,19 @@ void DropLengthDots(std::string& strText) {
 
 void ShortenOctaveRuns(std::string& strText) {
 #ifdef __SSE2__
-    DecideBlocks(
-        strText,
-        [](const Window& window) {
-            return _mm_and_si128(Equal(window.vBlock, '<'), Equal(window.vAhead, '<'));
-        },
-        DropsOctave);
+    DecideBlocks(strText, OctaveRuns, DropsOctave);
 #else
     DecideBytes(strText, 0, strText.size(), DropsOctave);
+#endif
+}
+
+void DropLengthDotsAndShortenOctaveRuns(std::string& strText) {
+#ifdef __SSE2__
+    DecideBlocks(
+        strText,
+        [](const Window& window) { return _mm_or_si128(LengthDots(window), OctaveRuns(window)); },
+        DropsDotOrOctave);
+#else
+    DecideBytes(strText, 0, strText.size(), DropsDotOrOctave);
 #endif
 }

@@ -13,3 +13,6 @@ void DropTiesAfterNotes(std::string& strText);
 void DropLengthDots(std::string& strText);
 /// Turns every "<" that another "<" follows into a space.
 void ShortenOctaveRuns(std::string& strText);
+/// `DropLengthDots` and then `ShortenOctaveRuns`, in one pass: neither reads
+/// a byte that the other changes.
+void DropLengthDotsAndShortenOctaveRuns(std::string& strText);

@@ -24,12 +24,20 @@ void Blank(std::string& strText, Pos nPos, Pos nSpan) {
 
 void ThreeML::FilterValue(std::string& strToken) {
     remove(strToken, ' ');
-    RunFilters(strToken);
-    remove(strToken, ' ');
+    FilterSection(strToken);
 }
 
 void ThreeML::FilterSection(std::string& strText) {
-    RunFilters(strText);
+    // The same bytes as the chain, in fewer passes. The first filter is left
+    // out: every tie it drops, after a letter or a dot, is one the next drops
+    // too, since no join follows a letter or a dot, and a dropped tie reads
+    // to the next as it would have read as a tie, neither a note nor a digit.
+    // The length dots and the octave runs read nothing the other changes.
+    CombineQuarterNotesFilter(strText);
+    DropLengthDotsAndShortenOctaveRuns(strText);
+    TildeFilter(strText);
+    InvalidVolumeFilter(strText);
+    if (GetRemoveInstruments()) InstrumentsFilter(strText);
     remove(strText, ' ');
 }
 
