@@ -8,6 +8,7 @@
 // octave-down reads the byte after it, which the walk has not changed yet.
 #include "converter/blockfilters.h"
 
+#include "util/bytecompact.h"
 #include "util/stringutil.h"
 
 #ifdef __SSE2__
@@ -129,6 +130,59 @@ bool DropsDotOrOctave(const std::string& strText, Pos nPos) {
     return DropsDot(strText, nPos) || DropsOctave(strText, nPos);
 }
 
+#ifdef QUILLBEAT_HAVE_SSSE3_PATH
+// The length dots and the octave runs 32 bytes at a time, as DecideBlocks
+// does it: each block is loaded once, and the bytes before and after it are
+// taken from the blocks next to it, as the text was before the pass.
+__attribute__((target("avx2"))) inline __m256i Equal32(__m256i v, char ch) {
+    return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(ch));
+}
+__attribute__((target("avx2"))) inline __m256i Digits32(__m256i v) {
+    const __m256i vShifted = _mm256_add_epi8(v, _mm256_set1_epi8(static_cast<char>(0x80 - '0')));
+    return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + 10)), vShifted);
+}
+__attribute__((target("avx2"))) inline __m256i Load32(const char* pBytes) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pBytes));
+}
+
+__attribute__((target("avx2"))) void DropLengthDotsAndOctaveRunsAvx2(std::string& strText) {
+    constexpr Pos kHead32 = 32;
+    const Pos nSize = strText.size();
+    DecideBytes(strText, 0, kHead32, DropsDotOrOctave);
+    char* const pText = &strText[0];
+    const __m256i vSpace = _mm256_set1_epi8(' ');
+    __m256i vPrevious = Load32(pText);
+    __m256i vCurrent = Load32(pText + kHead32);
+    Pos nPos = kHead32;
+    for (; nPos + 64 <= nSize; nPos += 32) {
+        const __m256i vNext = Load32(pText + nPos + 32);
+        // The halves that lie across the block's edges: the last of the
+        // previous block with the first of this one, the last of this one
+        // with the first of the next.
+        const __m256i vBefore = _mm256_permute2x128_si256(vPrevious, vCurrent, 0x21);
+        const __m256i vAfter = _mm256_permute2x128_si256(vCurrent, vNext, 0x21);
+        const __m256i vDigit = _mm256_alignr_epi8(vCurrent, vBefore, 15);
+        const __m256i vNote = _mm256_alignr_epi8(vCurrent, vBefore, 14);
+        const __m256i vFar = _mm256_alignr_epi8(vCurrent, vBefore, 13);
+        const __m256i vAhead = _mm256_alignr_epi8(vAfter, vCurrent, 1);
+        // "L" or "l": the letter with its case bit set.
+        const __m256i vCase = _mm256_set1_epi8(0x20);
+        const __m256i vL1 = Equal32(_mm256_or_si256(vNote, vCase), 'l');
+        const __m256i vL2 =
+            _mm256_and_si256(Digits32(vNote), Equal32(_mm256_or_si256(vFar, vCase), 'l'));
+        const __m256i vDots = _mm256_and_si256(
+            _mm256_and_si256(Equal32(vCurrent, '.'), Digits32(vDigit)), _mm256_or_si256(vL1, vL2));
+        const __m256i vOctaves = _mm256_and_si256(Equal32(vCurrent, '<'), Equal32(vAhead, '<'));
+        const __m256i vDrop = _mm256_or_si256(vDots, vOctaves);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pText + nPos),
+                            _mm256_blendv_epi8(vCurrent, vSpace, vDrop));
+        vPrevious = vCurrent;
+        vCurrent = vNext;
+    }
+    DecideBytes(strText, nPos, nSize, DropsDotOrOctave);
+}
+#endif
+
 }  // namespace
 
 void DropTiesAfterNotes(std::string& strText) {
@@ -163,6 +217,12 @@ void ShortenOctaveRuns(std::string& strText) {
 }
 
 void DropLengthDotsAndShortenOctaveRuns(std::string& strText) {
+#ifdef QUILLBEAT_HAVE_SSSE3_PATH
+    if (strText.size() >= 96 && bytecompact::HaveAvx2()) {
+        DropLengthDotsAndOctaveRunsAvx2(strText);
+        return;
+    }
+#endif
 #ifdef __SSE2__
     DecideBlocks(
         strText,

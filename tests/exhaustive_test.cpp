@@ -4,16 +4,19 @@
 // must give the same bytes. Each body is tried alone, where the edges of the
 // text matter, and inside a run of neutral bytes at a different offset each
 // time, so that it meets every edge of a sixteen- and a thirty-two-byte block.
-// The texts are split into shards that run as tests of their own.
+// The texts are split into shards that run as tests of their own, each with
+// the 32-byte vector paths and again with the 16-byte ones.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "converter/plainline.h"
 #include "converter/reportingchain.h"
 #include "converter/tracedtext.h"
 #include "tests/threeml_access.h"
+#include "util/bytecompact.h"
 #include "util/stringutil.h"
 
 namespace {
@@ -63,16 +66,28 @@ std::string CarefulPath(const std::string& strBody, bool bRemoveInstruments, Tra
     return strText;
 }
 
-class ExhaustiveBodies : public testing::TestWithParam<int> {};
+class ExhaustiveBodies : public testing::TestWithParam<std::tuple<int, bool>> {
+  protected:
+    void TearDown() override { AllowWideVectors(true); }
+    static void AllowWideVectors(bool bAllow) {
+#ifdef QUILLBEAT_HAVE_SSSE3_PATH
+        bytecompact::AllowAvx2(bAllow);
+#else
+        static_cast<void>(bAllow);
+#endif
+    }
+};
 
 TEST_P(ExhaustiveBodies, PlainAndCarefulPathsGiveTheSameBytes) {
-    const int nShard = GetParam();
+    const int nShard = std::get<0>(GetParam());
+    AllowWideVectors(std::get<1>(GetParam()));
     ThreeML plain("in", "out");
     ThreeML plainRemoving("in", "out");
     plain.SetRemoveInstruments(false);
     plainRemoving.SetRemoveInstruments(true);
     TracedText traced;
     ChangeList changes;
+    std::size_t nBodies = 0;
     std::size_t nTexts = 0;
     std::size_t nDifferences = 0;
     std::string strBody;
@@ -84,6 +99,7 @@ TEST_P(ExhaustiveBodies, PlainAndCarefulPathsGiveTheSameBytes) {
         std::string strDigits(nLength, 0);
         for (bool bMore = true; bMore; ++nIndex) {
             if (static_cast<int>(nIndex % kShards) == nShard) {
+                ++nBodies;
                 strBody.resize(nLength);
                 for (std::size_t n = 0; n < nLength; ++n)
                     strBody[n] = kAlphabet[static_cast<unsigned char>(strDigits[n])];
@@ -122,10 +138,11 @@ TEST_P(ExhaustiveBodies, PlainAndCarefulPathsGiveTheSameBytes) {
         }
     }
     EXPECT_EQ(nDifferences, 0u);
-    std::cout << "[ shard " << nShard << " ] " << nTexts << " texts, " << nDifferences
-              << " differences\n";
+    std::cout << "[ shard " << nShard << " ] " << nBodies << " bodies, " << nTexts
+              << " texts through both paths, " << nDifferences << " differences\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, ExhaustiveBodies, testing::Range(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Shards, ExhaustiveBodies,
+                         testing::Combine(testing::Range(0, kShards), testing::Bool()));
 
 }  // namespace
