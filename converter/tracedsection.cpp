@@ -6,6 +6,20 @@
 
 #include "util/stringutil.h"
 
+namespace {
+
+// The file's order of two diagnostics: by line, then column, then kind; the
+// same place twice keeps the order of the text (a note counts as position 0).
+bool Before(long nLineA, std::size_t nColumnA, DiagnosticKind kindA, std::size_t nPosA, long nLineB,
+            std::size_t nColumnB, DiagnosticKind kindB, std::size_t nPosB) {
+    if (nLineA != nLineB) return nLineA < nLineB;
+    if (nColumnA != nColumnB) return nColumnA < nColumnB;
+    if (kindA != kindB) return kindA < kindB;
+    return nPosA < nPosB;
+}
+
+}  // namespace
+
 void TracedSection::Start(std::unique_ptr<stToken> pTokenSection,
                           std::unique_ptr<TokenVector> pTokenVector, int nNumber,
                           bool bRemoveInstruments) {
@@ -16,6 +30,12 @@ void TracedSection::Start(std::unique_ptr<stToken> pTokenSection,
     traced.Clear();
     pending.clear();
     nTold = 0;
+    changes.clear();
+    bChangesInOrder = true;
+    nNextNote = 0;
+    pMerge.reset();
+    bHasNext = false;
+    unpacked.clear();
     strFiltered.clear();
 }
 
@@ -28,40 +48,76 @@ void TracedSection::File() {
     traced.MoveTextInto(strFiltered);
     changes.clear();
     RunReportingChain(strFiltered, bRemoveInstruments, changes);
-    // In the order of the text, the origins are found in one walk; that is
-    // the file's order too but where a remark line gives its text twice.
-    // Each filter's changes come in that order: only the seven runs are
-    // merged, by position, which no two changes share.
+    // The changes are held packed and told in the order of the text, their
+    // origins found as they are told; only when that is not the order of the
+    // file are they unpacked and sorted.
+    bChangesInOrder = ChangesInFileOrder();
+    nTold = 0;
+    nNextNote = 0;
+    if (bChangesInOrder) {
+        pMerge = std::make_unique<ChangeList::Merge>(changes);
+        cursor = TracedText::stCursor{};
+        NextChange();
+    } else {
+        OrderPending();
+    }
+    remove(strFiltered, ' ');
+}
+
+bool TracedSection::ChangesInFileOrder() const {
+    ChangeList::Merge merge(changes);
+    TracedText::stCursor walk;
+    stChange change{};
+    bool bFirst = true;
+    TracedText::stOrigin last{};
+    stChange lastChange{};
+    while (merge.Next(change)) {
+        const TracedText::stOrigin origin = traced.Origin(change.nPos, walk);
+        if (!bFirst && Before(origin.nLine, origin.nColumn, change.kind, change.nPos, last.nLine,
+                              last.nColumn, lastChange.kind, lastChange.nPos)) {
+            return false;
+        }
+        bFirst = false;
+        last = origin;
+        lastChange = change;
+    }
+    return true;
+}
+
+void TracedSection::NextChange() {
+    bHasNext = pMerge->Next(nextChange);
+    if (!bHasNext) return;
+    const TracedText::stOrigin origin = traced.Origin(nextChange.nPos, cursor);
+    next = stPending{origin.nLine, origin.nColumn, nextChange.kind, origin.nIndex, 0};
+}
+
+void TracedSection::OrderPending() {
+    unpacked.assign(changes.begin(), changes.end());
+    // In the order of the text, the origins are found in one walk. Each
+    // filter's changes come in that order: only the seven runs are merged, by
+    // position, which no two changes share.
     order.clear();
-    for (std::size_t nChange = 0; nChange < changes.size(); ++nChange) {
-        order.emplace_back(changes[nChange].nPos, nChange);
+    for (std::size_t nChange = 0; nChange < unpacked.size(); ++nChange) {
+        order.emplace_back(unpacked[nChange].nPos, nChange);
     }
     std::sort(order.begin(), order.end());
     const std::size_t nNotes = pending.size();
-    TracedText::stCursor cursor;
+    TracedText::stCursor walk;
     for (const auto& itOrder : order) {
-        const TracedText::stOrigin origin = traced.Origin(itOrder.first, cursor);
-        pending.push_back(stPending{origin.nLine, origin.nColumn, changes[itOrder.second].kind,
+        const TracedText::stOrigin origin = traced.Origin(itOrder.first, walk);
+        pending.push_back(stPending{origin.nLine, origin.nColumn, unpacked[itOrder.second].kind,
                                     origin.nIndex, itOrder.second});
     }
-    // The file's order: by line, then column, then kind; the same place twice
-    // keeps the order of the text. The notes and the changes are each in that
-    // order already, but for a text given twice.
     auto changesPos = [this](const stPending& note) {
-        return note.nChange == std::string::npos ? 0 : changes[note.nChange].nPos;
+        return note.nChange == std::string::npos ? 0 : unpacked[note.nChange].nPos;
     };
     auto before = [&changesPos](const stPending& a, const stPending& b) {
-        if (a.nLine != b.nLine) return a.nLine < b.nLine;
-        if (a.nColumn != b.nColumn) return a.nColumn < b.nColumn;
-        if (a.kind != b.kind) return a.kind < b.kind;
-        return changesPos(a) < changesPos(b);
+        return Before(a.nLine, a.nColumn, a.kind, changesPos(a), b.nLine, b.nColumn, b.kind,
+                      changesPos(b));
     };
     const auto itChanges = pending.begin() + static_cast<std::ptrdiff_t>(nNotes);
-    if (!std::is_sorted(itChanges, pending.end(), before))
-        std::sort(itChanges, pending.end(), before);
+    std::sort(itChanges, pending.end(), before);
     if (nNotes > 0) std::inplace_merge(pending.begin(), itChanges, pending.end(), before);
-    nTold = 0;
-    remove(strFiltered, ' ');
 }
 
 void TracedSection::FileHeaderOnly() {
@@ -70,23 +126,47 @@ void TracedSection::FileHeaderOnly() {
         return note.kind != DIAGNOSTIC_KIND_SECTION && note.kind != DIAGNOSTIC_KIND_UNPLAYED;
     });
     pending.erase(itBody, pending.end());
+    changes.clear();
+    bChangesInOrder = true;
     nTold = 0;
+    nNextNote = 0;
+    bHasNext = false;
     strFiltered.clear();
 }
 
 std::size_t TracedSection::Tell(DiagnosticSink& sink, stDiagnostic& diagnostic, std::size_t nMost) {
     const std::size_t nStart = nTold;
-    const std::size_t nEnd = nStart + std::min(nMost, pending.size() - nStart);
+    const std::size_t nEnd = nStart + std::min(nMost, Diagnostics() - nStart);
     diagnostic.bError = false;
     for (; nTold < nEnd; ++nTold) {
-        const stPending& note = pending[nTold];
+        const stPending* pNote = nullptr;
+        const stChange* pChange = nullptr;
+        bool bTellsNext = false;
+        if (bChangesInOrder) {
+            // The notes and the changes merged; at the same place and kind,
+            // the note comes first.
+            bTellsNext = bHasNext &&
+                         (nNextNote == pending.size() ||
+                          Before(next.nLine, next.nColumn, next.kind, 0, pending[nNextNote].nLine,
+                                 pending[nNextNote].nColumn, pending[nNextNote].kind, 0));
+            if (bTellsNext) {
+                pNote = &next;
+                pChange = &nextChange;
+            } else {
+                pNote = &pending[nNextNote++];
+            }
+        } else {
+            pNote = &pending[nTold];
+            if (pNote->nChange != std::string::npos) pChange = &unpacked[pNote->nChange];
+        }
+        const stPending& note = *pNote;
         diagnostic.nLine = note.nLine;
         diagnostic.nColumn = static_cast<long>(note.nColumn);
         diagnostic.kind = note.kind;
         // Worded now, in memory reused from one diagnostic to the next.
         diagnostic.strText.clear();
-        if (note.nChange != std::string::npos) {
-            DescribeChange(changes[note.nChange], diagnostic.strText);
+        if (pChange != nullptr) {
+            DescribeChange(*pChange, diagnostic.strText);
         } else if (note.kind == DIAGNOSTIC_KIND_UNPLAYED) {
             diagnostic.strText += "channel section " + std::to_string(nNumber) +
                                   " plays on no channel; only the first " +
@@ -95,6 +175,7 @@ std::size_t TracedSection::Tell(DiagnosticSink& sink, stDiagnostic& diagnostic, 
             diagnostic.strText += DiagnosticNoteText(note.kind);
         }
         sink.Report(diagnostic, traced.Line(note.nLineIndex));
+        if (bTellsNext) NextChange();
     }
     return nEnd - nStart;
 }

@@ -1,0 +1,136 @@
+// The packed change list. A change is a byte of kind and flags, the distance
+// from the run's previous change (from 0 for a run's first), then its count
+// and its two texts where they are not empty, each as its length and bytes.
+#include "converter/changelist.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint8_t kKindBits = 0x0f;
+constexpr std::uint8_t kHasCount = 0x10;
+constexpr std::uint8_t kHasWritten = 0x20;
+constexpr std::uint8_t kHasBecame = 0x40;
+
+void PutNumber(std::vector<std::uint8_t>& bytes, std::size_t nValue) {
+    while (nValue >= 0x80) {
+        bytes.push_back(static_cast<std::uint8_t>(nValue | 0x80));
+        nValue >>= 7;
+    }
+    bytes.push_back(static_cast<std::uint8_t>(nValue));
+}
+
+std::size_t GetNumber(const std::vector<std::uint8_t>& bytes, std::size_t& nOffset) {
+    std::size_t nValue = 0;
+    for (unsigned nShift = 0;; nShift += 7) {
+        const std::uint8_t nByte = bytes[nOffset++];
+        nValue |= static_cast<std::size_t>(nByte & 0x7f) << nShift;
+        if ((nByte & 0x80) == 0) return nValue;
+    }
+}
+
+// The bytes of a text up to its last one that is not zero: the zeros after
+// it are given back on reading.
+std::size_t TextLength(const char (&szText)[8]) {
+    std::size_t nLength = 8;
+    while (nLength > 0 && szText[nLength - 1] == '\0') --nLength;
+    return nLength;
+}
+
+void PutText(std::vector<std::uint8_t>& bytes, const char (&szText)[8], std::size_t nLength) {
+    bytes.push_back(static_cast<std::uint8_t>(nLength));
+    bytes.insert(bytes.end(), szText, szText + nLength);
+}
+
+void GetText(const std::vector<std::uint8_t>& bytes, std::size_t& nOffset, char (&szText)[8]) {
+    const std::size_t nLength = bytes[nOffset++];
+    std::memcpy(szText, bytes.data() + nOffset, nLength);
+    nOffset += nLength;
+}
+
+}  // namespace
+
+void ChangeList::push_back(const stChange& change) {
+    // A position at or before the last one starts the next filter's run.
+    if (runs.empty() || change.nPos <= nLastPos) {
+        runs.push_back(bytes.size());
+        nLastPos = 0;
+    }
+    const std::size_t nWritten = TextLength(change.szWritten);
+    const std::size_t nBecame = TextLength(change.szBecame);
+    std::uint8_t nHead = static_cast<std::uint8_t>(change.kind) & kKindBits;
+    if (change.nCount != 0) nHead |= kHasCount;
+    if (nWritten != 0) nHead |= kHasWritten;
+    if (nBecame != 0) nHead |= kHasBecame;
+    bytes.push_back(nHead);
+    PutNumber(bytes, change.nPos - nLastPos);
+    if (change.nCount != 0) PutNumber(bytes, change.nCount);
+    if (nWritten != 0) PutText(bytes, change.szWritten, nWritten);
+    if (nBecame != 0) PutText(bytes, change.szBecame, nBecame);
+    nLastPos = change.nPos;
+    ++nCount;
+}
+
+void ChangeList::clear() {
+    bytes.clear();
+    runs.clear();
+    nCount = 0;
+    nLastPos = 0;
+}
+
+std::size_t ChangeList::Decode(std::size_t nOffset, std::size_t nPrevious, stChange& change) const {
+    change = stChange{};
+    const std::uint8_t nHead = bytes[nOffset++];
+    change.kind = static_cast<DiagnosticKind>(nHead & kKindBits);
+    change.nPos = nPrevious + GetNumber(bytes, nOffset);
+    if ((nHead & kHasCount) != 0) change.nCount = GetNumber(bytes, nOffset);
+    if ((nHead & kHasWritten) != 0) GetText(bytes, nOffset, change.szWritten);
+    if ((nHead & kHasBecame) != 0) GetText(bytes, nOffset, change.szBecame);
+    return nOffset;
+}
+
+ChangeList::const_iterator::const_iterator(const ChangeList& list, std::size_t nOffset)
+    : pList(&list), nOffset(nOffset), nNext(nOffset), nRun(0) {
+    if (nOffset < list.bytes.size()) Decode();
+}
+
+void ChangeList::const_iterator::Decode() {
+    const bool bRunStart = nRun < pList->runs.size() && pList->runs[nRun] == nOffset;
+    nNext = pList->Decode(nOffset, bRunStart ? 0 : change.nPos, change);
+}
+
+ChangeList::const_iterator& ChangeList::const_iterator::operator++() {
+    nOffset = nNext;
+    if (nOffset < pList->bytes.size()) {
+        if (nRun + 1 < pList->runs.size() && pList->runs[nRun + 1] == nOffset) ++nRun;
+        Decode();
+    }
+    return *this;
+}
+
+ChangeList::Merge::Merge(const ChangeList& list) : list(list) {
+    for (std::size_t nRun = 0; nRun < list.runs.size(); ++nRun) {
+        stHead head{};
+        head.nEnd = nRun + 1 < list.runs.size() ? list.runs[nRun + 1] : list.bytes.size();
+        head.nOffset = list.Decode(list.runs[nRun], 0, head.change);
+        head.bHas = true;
+        heads.push_back(head);
+    }
+}
+
+bool ChangeList::Merge::Next(stChange& change) {
+    // The runs are few, one for each filter: the next change is found by
+    // looking at the head of each.
+    stHead* pBest = nullptr;
+    for (stHead& head : heads) {
+        if (head.bHas && (pBest == nullptr || head.change.nPos < pBest->change.nPos)) pBest = &head;
+    }
+    if (pBest == nullptr) return false;
+    change = pBest->change;
+    if (pBest->nOffset < pBest->nEnd) {
+        pBest->nOffset = list.Decode(pBest->nOffset, pBest->change.nPos, pBest->change);
+    } else {
+        pBest->bHas = false;
+    }
+    return true;
+}
