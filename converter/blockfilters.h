@@ -7,6 +7,12 @@
 
 #include <string>
 
+/// Joins two equal notes of the same one-digit length tied together into one
+/// note of half the length number (a length of 1 stays 1), and turns every
+/// other "&" into a space, walking the ties from left to right.
+void CombineTiedNotes(std::string& strText);
+/// `CombineTiedNotes` and then `DropLengthDotsAndShortenOctaveRuns`.
+void CombineTiedNotesAndDropDotsAndOctaves(std::string& strText);
 /// Turns every "&" right after a letter or a dot into a space.
 void DropTiesAfterNotes(std::string& strText);
 /// Turns every "." right after "L" (either case) and one or two digits into a space.
