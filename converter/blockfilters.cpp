@@ -8,6 +8,9 @@
 // octave-down reads the byte after it, which the walk has not changed yet.
 #include "converter/blockfilters.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "util/bytecompact.h"
 #include "util/bytescan.h"
 #include "util/stringutil.h"
@@ -153,15 +156,6 @@ void CombineAt(std::string& strText, Pos nPos) {
     }
 }
 
-// The walk over the ties from `nFrom` on, for the rest of a text whose
-// blocks are done.
-void CombineFrom(std::string& strText, Pos nFrom) {
-    for (Pos nPos = strText.find('&', nFrom); nPos != std::string::npos;
-         nPos = strText.find('&', nPos + 1)) {
-        CombineAt(strText, nPos);
-    }
-}
-
 bool DropsDotOrOctave(const std::string& strText, Pos nPos) {
     return DropsDot(strText, nPos) || DropsOctave(strText, nPos);
 }
@@ -222,85 +216,101 @@ __attribute__((target("avx2"))) inline __m256i LengthDots32(__m256i vBlock, __m2
 // before them, but for a join three bytes after one made, which finds its
 // notes blanked. The blanks a block's last joins make in the next block are
 // carried over to it, and the length dots are found on the blocks as the ties
-// left them.
-__attribute__((target("avx2"))) void CombineDotsOctavesAvx2(std::string& strText) {
-    constexpr Pos kHead32 = 32;
-    const Pos nSize = strText.size();
-    // The first block byte by byte: the ties, then the dots and octaves. What
-    // the ties leave there and in the block after it is where the blocks
-    // start from.
-    for (Pos nPos = 0; nPos < kHead32; ++nPos) {
-        if (strText[nPos] == '&') CombineAt(strText, nPos);
-    }
-    DecideBytes(strText, 0, kHead32, DropsDotOrOctave);
-    char* const pText = &strText[0];
+// left them. Before the text stands a block of spaces and after it spaces
+// too, which read as the bytes outside the text read to the walks: neither a
+// note, a digit, an "L" nor a "<".
+struct stTiedBlocks {
+    __m256i vPreviousResult;
+    // The blanks the joins of the block before make in the next one.
+    unsigned nCarried;
+};
+
+// One block, `vCurrent`, with the block after it as the text was before the
+// pass; `pBefore` is the byte before the block, in memory, or null at the
+// start. Returns the block as the three filters leave it.
+__attribute__((target("avx2"), always_inline)) inline __m256i CombineBlock(stTiedBlocks& state,
+                                                                           __m256i vCurrent,
+                                                                           __m256i vNext,
+                                                                           char* pBefore) {
     const __m256i vSpace = _mm256_set1_epi8(' ');
-    __m256i vPreviousResult = Load32(pText);
-    __m256i vCurrent = Load32(pText + kHead32);
-    // The blanks the joins of the block before make in this one.
-    unsigned nCarried = 0;
-    Pos nPos = kHead32;
-    for (; nPos + 64 <= nSize; nPos += 32) {
-        const __m256i vNext = Load32(pText + nPos + 32);
-        const __m256i vText = _mm256_blendv_epi8(vCurrent, vSpace, ExpandMask(nCarried));
-        const __m256i vBefore = _mm256_permute2x128_si256(vPreviousResult, vText, 0x21);
-        const __m256i vAfter = _mm256_permute2x128_si256(vText, vNext, 0x21);
-        const __m256i vFirstNote = Back<2>(vText, vBefore);
-        const __m256i vFirstDigit = Back<1>(vText, vBefore);
-        const __m256i vSecondNote = Ahead<1>(vText, vAfter);
-        const __m256i vSecondDigit = Ahead<2>(vText, vAfter);
-        const __m256i vTies = Equal32(vText, '&');
-        const __m256i vJoins = _mm256_and_si256(
-            _mm256_and_si256(_mm256_and_si256(vTies, _mm256_cmpeq_epi8(vFirstNote, vSecondNote)),
-                             _mm256_and_si256(_mm256_cmpeq_epi8(vFirstDigit, vSecondDigit),
-                                              Letters32(vFirstNote))),
-            _mm256_and_si256(Digits32(vFirstDigit), Letters32(vSecondNote)));
-        unsigned nJoins = static_cast<unsigned>(_mm256_movemask_epi8(vJoins));
-        if ((nJoins & (nJoins << 3)) != 0) {
-            // A join three bytes after one made finds its notes blanked.
-            for (unsigned nBits = nJoins; nBits != 0; nBits &= nBits - 1) {
-                const int nBit = __builtin_ctz(nBits);
-                if (nBit >= 3 && (nJoins >> (nBit - 3) & 1u) != 0) nJoins &= ~(1u << nBit);
-            }
+    const __m256i vText = _mm256_blendv_epi8(vCurrent, vSpace, ExpandMask(state.nCarried));
+    const __m256i vBefore = _mm256_permute2x128_si256(state.vPreviousResult, vText, 0x21);
+    const __m256i vAfter = _mm256_permute2x128_si256(vText, vNext, 0x21);
+    const __m256i vFirstNote = Back<2>(vText, vBefore);
+    const __m256i vFirstDigit = Back<1>(vText, vBefore);
+    const __m256i vSecondNote = Ahead<1>(vText, vAfter);
+    const __m256i vSecondDigit = Ahead<2>(vText, vAfter);
+    const __m256i vTies = Equal32(vText, '&');
+    const __m256i vJoins = _mm256_and_si256(
+        _mm256_and_si256(
+            _mm256_and_si256(vTies, _mm256_cmpeq_epi8(vFirstNote, vSecondNote)),
+            _mm256_and_si256(_mm256_cmpeq_epi8(vFirstDigit, vSecondDigit), Letters32(vFirstNote))),
+        _mm256_and_si256(Digits32(vFirstDigit), Letters32(vSecondNote)));
+    unsigned nJoins = static_cast<unsigned>(_mm256_movemask_epi8(vJoins));
+    if ((nJoins & (nJoins << 3)) != 0) {
+        // A join three bytes after one made finds its notes blanked.
+        for (unsigned nBits = nJoins; nBits != 0; nBits &= nBits - 1) {
+            const int nBit = __builtin_ctz(nBits);
+            if (nBit >= 3 && (nJoins >> (nBit - 3) & 1u) != 0) nJoins &= ~(1u << nBit);
         }
-        const unsigned nTies = static_cast<unsigned>(_mm256_movemask_epi8(vTies));
-        const std::uint64_t nJoinBlanks =
-            (static_cast<std::uint64_t>(nJoins) << 1) | (static_cast<std::uint64_t>(nJoins) << 2);
-        const unsigned nBlanks = nTies | static_cast<unsigned>(nJoinBlanks);
-        // The first digit of a join becomes half of it; a "1" stays.
-        const __m256i vHalf = _mm256_add_epi8(
-            _mm256_and_si256(_mm256_srli_epi16(_mm256_sub_epi8(vText, _mm256_set1_epi8('0')), 1),
-                             _mm256_set1_epi8(0x7f)),
-            _mm256_set1_epi8('0'));
-        const __m256i vDigits = _mm256_blendv_epi8(vHalf, vText, Equal32(vText, '1'));
-        __m256i vTied = _mm256_blendv_epi8(vText, vSpace, ExpandMask(nBlanks));
-        vTied = _mm256_blendv_epi8(vTied, vDigits, ExpandMask(nJoins >> 1));
-        if ((nJoins & 1u) != 0) {
-            // The first digit of this join is the last byte of the block before.
-            const char chDigit = pText[nPos - 1];
-            pText[nPos - 1] = chDigit == '1' ? '1' : static_cast<char>('0' + (chDigit - '0') / 2);
+    }
+    const unsigned nTies = static_cast<unsigned>(_mm256_movemask_epi8(vTies));
+    const std::uint64_t nJoinBlanks =
+        (static_cast<std::uint64_t>(nJoins) << 1) | (static_cast<std::uint64_t>(nJoins) << 2);
+    // The first digit of a join becomes half of it; a "1" stays.
+    const __m256i vHalf = _mm256_add_epi8(
+        _mm256_and_si256(_mm256_srli_epi16(_mm256_sub_epi8(vText, _mm256_set1_epi8('0')), 1),
+                         _mm256_set1_epi8(0x7f)),
+        _mm256_set1_epi8('0'));
+    const __m256i vDigits = _mm256_blendv_epi8(vHalf, vText, Equal32(vText, '1'));
+    __m256i vTied =
+        _mm256_blendv_epi8(vText, vSpace, ExpandMask(nTies | static_cast<unsigned>(nJoinBlanks)));
+    vTied = _mm256_blendv_epi8(vTied, vDigits, ExpandMask(nJoins >> 1));
+    if ((nJoins & 1u) != 0 && pBefore != nullptr) {
+        // The first digit of this join is the last byte of the block before.
+        *pBefore = *pBefore == '1' ? '1' : static_cast<char>('0' + (*pBefore - '0') / 2);
+    }
+    state.nCarried = static_cast<unsigned>(nJoinBlanks >> 32);
+    // The length dots read the text as the ties left it; the octave runs
+    // read only "<", which no tie changes.
+    const __m256i vTiedBefore = _mm256_permute2x128_si256(state.vPreviousResult, vTied, 0x21);
+    const __m256i vDots = LengthDots32(vTied, Back<1>(vTied, vTiedBefore),
+                                       Back<2>(vTied, vTiedBefore), Back<3>(vTied, vTiedBefore));
+    const __m256i vOctaves =
+        _mm256_and_si256(Equal32(vTied, '<'), Equal32(Ahead<1>(vCurrent, vAfter), '<'));
+    const __m256i vResult = _mm256_blendv_epi8(vTied, vSpace, _mm256_or_si256(vDots, vOctaves));
+    state.vPreviousResult = vResult;
+    return vResult;
+}
+
+__attribute__((target("avx2"))) void CombineDotsOctavesAvx2(std::string& strText) {
+    const Pos nSize = strText.size();
+    char* const pText = &strText[0];
+    stTiedBlocks state{_mm256_set1_epi8(' '), 0};
+    Pos nPos = 0;
+    if (nSize >= 64) {
+        __m256i vCurrent = Load32(pText);
+        for (; nPos + 64 <= nSize; nPos += 32) {
+            const __m256i vNext = Load32(pText + nPos + 32);
+            const __m256i vResult =
+                CombineBlock(state, vCurrent, vNext, nPos > 0 ? pText + nPos - 1 : nullptr);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pText + nPos), vResult);
+            vCurrent = vNext;
         }
-        nCarried = static_cast<unsigned>(nJoinBlanks >> 32);
-        // The length dots read the text as the ties left it; the octave runs
-        // read only "<", which no tie changes.
-        const __m256i vTiedBefore = _mm256_permute2x128_si256(vPreviousResult, vTied, 0x21);
-        const __m256i vDots =
-            LengthDots32(vTied, Back<1>(vTied, vTiedBefore), Back<2>(vTied, vTiedBefore),
-                         Back<3>(vTied, vTiedBefore));
-        const __m256i vOctaves = _mm256_and_si256(
-            Equal32(vTied, '<'),
-            Equal32(Ahead<1>(vCurrent, _mm256_permute2x128_si256(vCurrent, vNext, 0x21)), '<'));
-        const __m256i vResult = _mm256_blendv_epi8(vTied, vSpace, _mm256_or_si256(vDots, vOctaves));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pText + nPos), vResult);
-        vPreviousResult = vResult;
-        vCurrent = vNext;
     }
-    // The blanks carried into the rest, then the rest byte by byte.
-    for (unsigned nBits = nCarried; nBits != 0; nBits &= nBits - 1) {
-        pText[nPos + static_cast<Pos>(__builtin_ctz(nBits))] = ' ';
+    // The rest, under 64 bytes, in a copy with spaces after it.
+    char szRest[96];
+    const Pos nRest = nSize - nPos;
+    std::memcpy(szRest, pText + nPos, nRest);
+    std::memset(szRest + nRest, ' ', sizeof szRest - nRest);
+    for (Pos nBlock = 0; nBlock < nRest; nBlock += 32) {
+        char* const pBefore =
+            nBlock > 0 ? szRest + nBlock - 1 : (nPos > 0 ? pText + nPos - 1 : nullptr);
+        const __m256i vResult =
+            CombineBlock(state, Load32(szRest + nBlock), Load32(szRest + nBlock + 32), pBefore);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(szRest + nBlock), vResult);
     }
-    CombineFrom(strText, nPos);
-    DecideBytes(strText, nPos, nSize, DropsDotOrOctave);
+    std::memcpy(pText + nPos, szRest, nRest);
 }
 
 __attribute__((target("avx2"))) void DropLengthDotsAndOctaveRunsAvx2(std::string& strText) {
@@ -349,7 +359,7 @@ void CombineTiedNotes(std::string& strText) {
 
 void CombineTiedNotesAndDropDotsAndOctaves(std::string& strText) {
 #ifdef QUILLBEAT_HAVE_SSSE3_PATH
-    if (strText.size() >= 96 && bytecompact::HaveAvx2()) {
+    if (!strText.empty() && bytecompact::HaveAvx2()) {
         CombineDotsOctavesAvx2(strText);
         return;
     }

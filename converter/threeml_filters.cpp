@@ -35,7 +35,9 @@ void ThreeML::FilterSection(std::string& strText) {
     // The length dots and the octave runs read nothing the other changes,
     // and the three are made in one pass over the blocks where it can.
     CombineTiedNotesAndDropDotsAndOctaves(strText);
-    TildeFilter(strText);
+    // Most music has no tilde: one search of the library's finds that faster
+    // than the filter's own walk.
+    if (strText.find('~') != std::string::npos) TildeFilter(strText);
     InvalidVolumeFilter(strText);
     if (GetRemoveInstruments()) InstrumentsFilter(strText);
     remove(strText, ' ');
