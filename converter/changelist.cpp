@@ -3,6 +3,7 @@
 // and its two texts where they are not empty, each as its length and bytes.
 #include "converter/changelist.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -12,18 +13,23 @@ constexpr std::uint8_t kHasCount = 0x10;
 constexpr std::uint8_t kHasWritten = 0x20;
 constexpr std::uint8_t kHasBecame = 0x40;
 
-void PutNumber(std::vector<std::uint8_t>& bytes, std::size_t nValue) {
+// Writes `nValue` seven bits to a byte, the last byte without its top bit;
+// returns the end.
+std::uint8_t* PutNumber(std::uint8_t* pOut, std::size_t nValue) {
     while (nValue >= 0x80) {
-        bytes.push_back(static_cast<std::uint8_t>(nValue | 0x80));
+        *pOut++ = static_cast<std::uint8_t>(nValue | 0x80);
         nValue >>= 7;
     }
-    bytes.push_back(static_cast<std::uint8_t>(nValue));
+    *pOut++ = static_cast<std::uint8_t>(nValue);
+    return pOut;
 }
 
-std::size_t GetNumber(const std::vector<std::uint8_t>& bytes, std::size_t& nOffset) {
-    std::size_t nValue = 0;
-    for (unsigned nShift = 0;; nShift += 7) {
-        const std::uint8_t nByte = bytes[nOffset++];
+std::size_t GetNumber(const std::uint8_t* pBytes, std::size_t& nOffset) {
+    std::size_t nValue = pBytes[nOffset++];
+    if (nValue < 0x80) return nValue;
+    nValue &= 0x7f;
+    for (unsigned nShift = 7;; nShift += 7) {
+        const std::uint8_t nByte = pBytes[nOffset++];
         nValue |= static_cast<std::size_t>(nByte & 0x7f) << nShift;
         if ((nByte & 0x80) == 0) return nValue;
     }
@@ -33,18 +39,22 @@ std::size_t GetNumber(const std::vector<std::uint8_t>& bytes, std::size_t& nOffs
 // it are given back on reading.
 std::size_t TextLength(const char (&szText)[8]) {
     std::size_t nLength = 8;
-    while (nLength > 0 && szText[nLength - 1] == '\0') --nLength;
+    std::uint64_t nWord = 0;
+    std::memcpy(&nWord, szText, sizeof nWord);
+    if (nWord == 0) return 0;
+    while (szText[nLength - 1] == '\0') --nLength;
     return nLength;
 }
 
-void PutText(std::vector<std::uint8_t>& bytes, const char (&szText)[8], std::size_t nLength) {
-    bytes.push_back(static_cast<std::uint8_t>(nLength));
-    bytes.insert(bytes.end(), szText, szText + nLength);
+std::uint8_t* PutText(std::uint8_t* pOut, const char (&szText)[8], std::size_t nLength) {
+    *pOut++ = static_cast<std::uint8_t>(nLength);
+    std::memcpy(pOut, szText, nLength);
+    return pOut + nLength;
 }
 
-void GetText(const std::vector<std::uint8_t>& bytes, std::size_t& nOffset, char (&szText)[8]) {
-    const std::size_t nLength = bytes[nOffset++];
-    std::memcpy(szText, bytes.data() + nOffset, nLength);
+void GetText(const std::uint8_t* pBytes, std::size_t& nOffset, char (&szText)[8]) {
+    const std::size_t nLength = pBytes[nOffset++];
+    std::memcpy(szText, pBytes + nOffset, nLength);
     nOffset += nLength;
 }
 
@@ -53,7 +63,7 @@ void GetText(const std::vector<std::uint8_t>& bytes, std::size_t& nOffset, char 
 void ChangeList::push_back(const stChange& change) {
     // A position at or before the last one starts the next filter's run.
     if (runs.empty() || change.nPos <= nLastPos) {
-        runs.push_back(bytes.size());
+        runs.push_back(nUsed);
         nLastPos = 0;
     }
     const std::size_t nWritten = TextLength(change.szWritten);
@@ -62,36 +72,45 @@ void ChangeList::push_back(const stChange& change) {
     if (change.nCount != 0) nHead |= kHasCount;
     if (nWritten != 0) nHead |= kHasWritten;
     if (nBecame != 0) nHead |= kHasBecame;
-    bytes.push_back(nHead);
-    PutNumber(bytes, change.nPos - nLastPos);
-    if (change.nCount != 0) PutNumber(bytes, change.nCount);
-    if (nWritten != 0) PutText(bytes, change.szWritten, nWritten);
-    if (nBecame != 0) PutText(bytes, change.szBecame, nBecame);
+    // At most a head, two numbers of ten bytes and two texts of nine.
+    std::uint8_t record[40];
+    std::uint8_t* pOut = record;
+    *pOut++ = nHead;
+    pOut = PutNumber(pOut, change.nPos - nLastPos);
+    if (change.nCount != 0) pOut = PutNumber(pOut, change.nCount);
+    if (nWritten != 0) pOut = PutText(pOut, change.szWritten, nWritten);
+    if (nBecame != 0) pOut = PutText(pOut, change.szBecame, nBecame);
+    const std::size_t nRecord = static_cast<std::size_t>(pOut - record);
+    if (nUsed + nRecord > bytes.size()) bytes.resize(std::max(2 * bytes.size(), std::size_t{4096}));
+    std::memcpy(bytes.data() + nUsed, record, nRecord);
+    nUsed += nRecord;
     nLastPos = change.nPos;
     ++nCount;
 }
 
 void ChangeList::clear() {
-    bytes.clear();
+    nUsed = 0;
     runs.clear();
     nCount = 0;
     nLastPos = 0;
 }
 
 std::size_t ChangeList::Decode(std::size_t nOffset, std::size_t nPrevious, stChange& change) const {
-    change = stChange{};
-    const std::uint8_t nHead = bytes[nOffset++];
+    const std::uint8_t* const pBytes = bytes.data();
+    const std::uint8_t nHead = pBytes[nOffset++];
     change.kind = static_cast<DiagnosticKind>(nHead & kKindBits);
-    change.nPos = nPrevious + GetNumber(bytes, nOffset);
-    if ((nHead & kHasCount) != 0) change.nCount = GetNumber(bytes, nOffset);
-    if ((nHead & kHasWritten) != 0) GetText(bytes, nOffset, change.szWritten);
-    if ((nHead & kHasBecame) != 0) GetText(bytes, nOffset, change.szBecame);
+    change.nPos = nPrevious + GetNumber(pBytes, nOffset);
+    change.nCount = (nHead & kHasCount) != 0 ? GetNumber(pBytes, nOffset) : 0;
+    std::memset(change.szWritten, 0, sizeof change.szWritten);
+    std::memset(change.szBecame, 0, sizeof change.szBecame);
+    if ((nHead & kHasWritten) != 0) GetText(pBytes, nOffset, change.szWritten);
+    if ((nHead & kHasBecame) != 0) GetText(pBytes, nOffset, change.szBecame);
     return nOffset;
 }
 
 ChangeList::const_iterator::const_iterator(const ChangeList& list, std::size_t nOffset)
     : pList(&list), nOffset(nOffset), nNext(nOffset), nRun(0) {
-    if (nOffset < list.bytes.size()) Decode();
+    if (nOffset < list.nUsed) Decode();
 }
 
 void ChangeList::const_iterator::Decode() {
@@ -101,7 +120,7 @@ void ChangeList::const_iterator::Decode() {
 
 ChangeList::const_iterator& ChangeList::const_iterator::operator++() {
     nOffset = nNext;
-    if (nOffset < pList->bytes.size()) {
+    if (nOffset < pList->nUsed) {
         if (nRun + 1 < pList->runs.size() && pList->runs[nRun + 1] == nOffset) ++nRun;
         Decode();
     }
@@ -111,7 +130,7 @@ ChangeList::const_iterator& ChangeList::const_iterator::operator++() {
 ChangeList::Merge::Merge(const ChangeList& list) : list(list) {
     for (std::size_t nRun = 0; nRun < list.runs.size(); ++nRun) {
         stHead head{};
-        head.nEnd = nRun + 1 < list.runs.size() ? list.runs[nRun + 1] : list.bytes.size();
+        head.nEnd = nRun + 1 < list.runs.size() ? list.runs[nRun + 1] : list.nUsed;
         head.nOffset = list.Decode(list.runs[nRun], 0, head.change);
         head.bHas = true;
         heads.push_back(head);

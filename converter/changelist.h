@@ -60,7 +60,7 @@ class ChangeList {
         stChange change{};
     };
     const_iterator begin() const { return const_iterator(*this, 0); }
-    const_iterator end() const { return const_iterator(*this, bytes.size()); }
+    const_iterator end() const { return const_iterator(*this, nUsed); }
 
     /// A walk through the changes by position; of two at the same position,
     /// the one added first comes first.
@@ -86,7 +86,10 @@ class ChangeList {
     /// `nPrevious`, into `change`; returns the offset after it.
     std::size_t Decode(std::size_t nOffset, std::size_t nPrevious, stChange& change) const;
 
+    /// The records, in the first `nUsed` bytes; the buffer only grows, so a
+    /// list reused from section to section allocates little.
     std::vector<std::uint8_t> bytes;
+    std::size_t nUsed = 0;
     /// Where each run starts in `bytes`.
     std::vector<std::size_t> runs;
     std::size_t nCount = 0;

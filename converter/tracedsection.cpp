@@ -50,8 +50,9 @@ void TracedSection::File() {
     RunReportingChain(strFiltered, bRemoveInstruments, changes);
     // The changes are held packed and told in the order of the text, their
     // origins found as they are told; only when that is not the order of the
-    // file are they unpacked and sorted.
-    bChangesInOrder = ChangesInFileOrder();
+    // file are they unpacked and sorted. No two changes share a position:
+    // each filter changes its own marker.
+    bChangesInOrder = traced.OriginsRise();
     nTold = 0;
     nNextNote = 0;
     if (bChangesInOrder) {
@@ -62,26 +63,6 @@ void TracedSection::File() {
         OrderPending();
     }
     remove(strFiltered, ' ');
-}
-
-bool TracedSection::ChangesInFileOrder() const {
-    ChangeList::Merge merge(changes);
-    TracedText::stCursor walk;
-    stChange change{};
-    bool bFirst = true;
-    TracedText::stOrigin last{};
-    stChange lastChange{};
-    while (merge.Next(change)) {
-        const TracedText::stOrigin origin = traced.Origin(change.nPos, walk);
-        if (!bFirst && Before(origin.nLine, origin.nColumn, change.kind, change.nPos, last.nLine,
-                              last.nColumn, lastChange.kind, lastChange.nPos)) {
-            return false;
-        }
-        bFirst = false;
-        last = origin;
-        lastChange = change;
-    }
-    return true;
 }
 
 void TracedSection::NextChange() {

@@ -65,9 +65,6 @@ class TracedSection {
         std::size_t nChange;     // in `changes`, or npos for a note
     };
 
-    /// True when the changes, taken by position, are in the order of the
-    /// file: each stands after the one before it in the score.
-    bool ChangesInFileOrder() const;
     /// Puts the notes and the changes in the order of the file in `pending`,
     /// for changes that are not in that order by position.
     void OrderPending();

@@ -92,3 +92,15 @@ TracedText::stOrigin TracedText::Origin(std::size_t nPos, stCursor& cursor) cons
 std::string_view TracedText::Line(std::size_t nIndex) const {
     return std::string_view(strLines.data() + lines[nIndex].nStart, lines[nIndex].nSize);
 }
+
+bool TracedText::OriginsRise() const {
+    for (std::size_t nPiece = 1; nPiece < pieces.size(); ++nPiece) {
+        const stPiece& before = pieces[nPiece - 1];
+        const stPiece& piece = pieces[nPiece];
+        const long nLineBefore = lines[before.nIndex].nLine;
+        const long nLine = lines[piece.nIndex].nLine;
+        if (nLine < nLineBefore) return false;
+        if (nLine == nLineBefore && piece.nOffset < before.nOffset + before.nSize) return false;
+    }
+    return true;
+}
