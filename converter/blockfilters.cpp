@@ -1,5 +1,7 @@
-// Block-wise versions of three filters, with a byte-by-byte path for the
-// edges of the text and for machines without the vector unit.
+// Block-wise versions of four filters, 16 bytes at a time with a byte-by-byte
+// path for the edges of the text and for machines without the vector unit,
+// and the join, the length dots and the octave runs in one pass of 32-byte
+// blocks on processors with AVX2.
 //
 // Why one pass over blocks gives the walk's result: a tie is dropped on the
 // byte before it, which is never a tie-turned-space that could matter (a tie

@@ -1,8 +1,9 @@
-// Three filters of the chain whose every decision reads only bytes that the
-// filter never changes in a way that matters to another decision: a tie
-// after a note letter or a dot, the dot after a length command, and the
-// octave-down run. All their positions can therefore be decided at once,
-// sixteen at a time, with the same result as the left-to-right walk.
+// Filters of the chain decided a block at a time with the same result as the
+// left-to-right walk: a tie after a note letter or a dot, the dot after a
+// length command and the octave-down run, whose every decision reads only
+// bytes that the filter never changes in a way that matters to another
+// decision, and the join of tied notes, whose decisions depend on each other
+// only three bytes apart.
 #pragma once
 
 #include <string>
