@@ -313,6 +313,9 @@ __attribute__((target("avx2"))) void CombineDotsOctavesAvx2(std::string& strText
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(szRest + nBlock), vResult);
     }
     std::memcpy(pText + nPos, szRest, nRest);
+    // The upper halves cleared before 16-byte code runs, which is slow while
+    // they are not.
+    _mm256_zeroupper();
 }
 
 __attribute__((target("avx2"))) void DropLengthDotsAndOctaveRunsAvx2(std::string& strText) {
@@ -349,6 +352,7 @@ __attribute__((target("avx2"))) void DropLengthDotsAndOctaveRunsAvx2(std::string
         vPrevious = vCurrent;
         vCurrent = vNext;
     }
+    _mm256_zeroupper();
     DecideBytes(strText, nPos, nSize, DropsDotOrOctave);
 }
 #endif

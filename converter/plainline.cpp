@@ -169,6 +169,9 @@ __attribute__((target("avx2"))) char* CopyUpperAvx2(const char* pIn, std::size_t
             _mm256_movemask_epi8(_mm256_cmpeq_epi8(vBlock, _mm256_set1_epi8(' '))));
         pOut = bytecompact::StoreKept32(UpperBlock32(vBlock), ~nDrop, pOut);
     }
+    // The upper halves cleared before 16-byte code runs, which is slow while
+    // they are not.
+    _mm256_zeroupper();
     return CopyUpperSsse3(pIn, static_cast<std::size_t>(pEnd - pIn), pOut);
 }
 
@@ -200,6 +203,7 @@ __attribute__((target("avx2,popcnt"))) bool CopyLeadingAvx2(LineCopy& copy, cons
                     bytecompact::StoreKept32(vUpper, nKeep & ((2u << nLast) - 1), copy.pOut);
                 copy.pLineIn = copy.pIn + nLast + 1;
             }
+            _mm256_zeroupper();
             return true;
         }
         char* const pBlockOut = copy.pOut;
@@ -212,6 +216,7 @@ __attribute__((target("avx2,popcnt"))) bool CopyLeadingAvx2(LineCopy& copy, cons
             copy.pLineOut = pBlockOut + __builtin_popcount(nKeep & ((2u << nLast) - 1));
         }
     }
+    _mm256_zeroupper();
     return CopyLeadingSsse3(copy, pEnd);
 }
 

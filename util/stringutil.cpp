@@ -66,6 +66,9 @@ __attribute__((target("avx2"))) std::string::size_type RemoveBlocksAvx2(
             static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(vBlock, vChar)));
         pOut = bytecompact::StoreKept32(vBlock, ~nDrop, pOut);
     }
+    // The upper halves cleared before 16-byte code runs, which is slow while
+    // they are not.
+    _mm256_zeroupper();
     nKept = static_cast<std::string::size_type>(pOut - pText);
     return nPos;
 }
