@@ -3,7 +3,6 @@
 // and its two texts where they are not empty, each as its length and bytes.
 #include "converter/changelist.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -80,15 +79,16 @@ void ChangeList::push_back(const stChange& change) {
     if (change.nCount != 0) pOut = PutNumber(pOut, change.nCount);
     if (nWritten != 0) pOut = PutText(pOut, change.szWritten, nWritten);
     if (nBecame != 0) pOut = PutText(pOut, change.szBecame, nBecame);
-    const std::size_t nRecord = static_cast<std::size_t>(pOut - record);
-    if (nUsed + nRecord > bytes.size()) bytes.resize(std::max(2 * bytes.size(), std::size_t{4096}));
-    std::memcpy(bytes.data() + nUsed, record, nRecord);
-    nUsed += nRecord;
+    // Byte by byte: the buffer grows as a vector does, and memory it has
+    // not yet filled is not touched.
+    for (const std::uint8_t* pByte = record; pByte < pOut; ++pByte) bytes.push_back(*pByte);
+    nUsed = bytes.size();
     nLastPos = change.nPos;
     ++nCount;
 }
 
 void ChangeList::clear() {
+    bytes.clear();
     nUsed = 0;
     runs.clear();
     nCount = 0;

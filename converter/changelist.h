@@ -86,8 +86,8 @@ class ChangeList {
     /// `nPrevious`, into `change`; returns the offset after it.
     std::size_t Decode(std::size_t nOffset, std::size_t nPrevious, stChange& change) const;
 
-    /// The records, in the first `nUsed` bytes; the buffer only grows, so a
-    /// list reused from section to section allocates little.
+    /// The records, in the first `nUsed` bytes; the buffer keeps its memory
+    /// from section to section.
     std::vector<std::uint8_t> bytes;
     std::size_t nUsed = 0;
     /// Where each run starts in `bytes`.
