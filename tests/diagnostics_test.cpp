@@ -166,6 +166,10 @@ TEST(Diagnostics, PositionsPointIntoTheFile) {
          {},
          "[A]\n*/ C&D /* x\n",
          {"2:5 tie", "2:5 tie", "2:8 block-remark"}},
+        {"a remark line whose two texts overlap: by position, not the file's order",
+         {},
+         "[A]\n*/ V20 C&D /* x\n",
+         {"2:4 volume", "2:4 volume", "2:9 tie", "2:9 tie", "2:12 block-remark"}},
         {"section and unplayed at one place, then the lines after",
          {},
          "[1]\n[2]\n[3]\n[4]\n[5]\n[6]\n[7]\n[8]\n[9]\n[10]\n[11]\n[12]\n[13]\n[14]\n[15]\n[16]\n["
