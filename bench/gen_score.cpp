@@ -5,6 +5,7 @@
 //   quillbeat_gen longline BYTES      one section holding one line, no line feed
 //   quillbeat_gen sections COUNT      COUNT channel sections
 //   quillbeat_gen runs COUNT          one section of runs of & @ ~ V <, COUNT bytes each
+//   quillbeat_gen dense BYTES         one section that the filters change every few bytes
 //   quillbeat_gen custom COUNT        a custom MML file of COUNT distinct lines
 //   quillbeat_gen customrepeat COUNT  a custom MML file of ten lines repeated
 #include <cstdio>
@@ -121,6 +122,25 @@ void Runs(long long nCount) {
     out.Put("\n");
 }
 
+void Dense(long long nBytes) {
+    // Ties dropped and joined, length dots, octave runs, tildes and loud
+    // volumes: eight changes in every 22 bytes of MML.
+    static const char* const kPieces[] = {"c&", "c&", "c&", "l8.", "<<c", "~1", "v20", "c3&c3"};
+    Writer out;
+    out.Put("[Dense]\n");
+    long long nSize = 0;
+    std::string strLine;
+    for (int nPiece = 0; nSize < nBytes; ++nPiece) {
+        strLine += kPieces[nPiece % 8];
+        if (strLine.size() >= 64) {
+            strLine += '\n';
+            out.Put(strLine);
+            nSize += static_cast<long long>(strLine.size());
+            strLine.clear();
+        }
+    }
+}
+
 void Custom(long long nCount, bool bRepeat) {
     Writer out;
     for (long long n = 0; n < nCount; ++n) {
@@ -147,6 +167,8 @@ int main(int argc, char** argv) {
         Sections(nSize);
     } else if (strShape == "runs") {
         Runs(nSize);
+    } else if (strShape == "dense") {
+        Dense(nSize);
     } else if (strShape == "custom") {
         Custom(nSize, false);
     } else if (strShape == "customrepeat") {

@@ -1,7 +1,9 @@
-// Runs one command and prints its wall time in seconds and its peak
-// resident memory in kilobytes, read from the kernel's account of the child.
+// Runs one command and prints its wall time in seconds, its peak resident
+// memory in kilobytes and its processor time (user and system) in seconds,
+// read from the kernel's account of the child. With -s the output file is
+// synced to disk after the command ends, inside the wall time.
 //
-//   quillbeat_measure [-i INPUT] [-o OUTPUT] [-e ERRORS] -- COMMAND [ARG...]
+//   quillbeat_measure [-i INPUT] [-o OUTPUT] [-e ERRORS] [-s] -- COMMAND [ARG...]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,15 +18,17 @@ int main(int argc, char** argv) {
     const char* szInput = nullptr;
     const char* szOutput = "/dev/null";
     const char* szErrors = nullptr;
+    bool bSync = false;
     int nArg = 1;
     for (; nArg < argc && std::strcmp(argv[nArg], "--") != 0; ++nArg) {
         if (std::strcmp(argv[nArg], "-i") == 0 && nArg + 1 < argc) szInput = argv[++nArg];
         if (std::strcmp(argv[nArg], "-o") == 0 && nArg + 1 < argc) szOutput = argv[++nArg];
         if (std::strcmp(argv[nArg], "-e") == 0 && nArg + 1 < argc) szErrors = argv[++nArg];
+        if (std::strcmp(argv[nArg], "-s") == 0) bSync = true;
     }
     if (nArg + 1 >= argc) {
         std::fprintf(stderr,
-                     "usage: quillbeat_measure [-i IN] [-o OUT] [-e ERR] -- COMMAND [ARG...]\n");
+                     "usage: quillbeat_measure [-i IN] [-o OUT] [-e ERR] [-s] -- COMMAND [ARG...]\n");
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -46,8 +50,17 @@ int main(int argc, char** argv) {
     int nStatus = 0;
     struct rusage usage {};
     wait4(pid, &nStatus, 0, &usage);
+    if (bSync) {
+        const int nOut = open(szOutput, O_WRONLY);
+        if (nOut < 0 || fsync(nOut) != 0) return 1;
+        close(nOut);
+    }
     const double dSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%.6f %ld\n", dSeconds, usage.ru_maxrss);
+    auto seconds = [](const struct timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    std::printf("%.6f %ld %.6f\n", dSeconds, usage.ru_maxrss,
+                seconds(usage.ru_utime) + seconds(usage.ru_stime));
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 1;
 }

@@ -1,5 +1,6 @@
 // The plain-line shortcuts, with vector versions for machines that shuffle
-// bytes (SSSE3) and table-driven versions for every other machine.
+// bytes (SSSE3), 32 bytes at a time where they have AVX2 too, and
+// table-driven versions for every other machine.
 #include "converter/plainline.h"
 
 #include <array>
@@ -146,12 +147,86 @@ __attribute__((target("ssse3"))) bool CopyLeadingSsse3(LineCopy& copy, const cha
     return CopyLeadingBytes(copy, pEnd);
 }
 
+// The same with 32-byte blocks.
+__attribute__((target("avx2"))) inline __m256i UpperBlock32(__m256i vBlock) {
+    const __m256i vShifted =
+        _mm256_add_epi8(vBlock, _mm256_set1_epi8(static_cast<char>(0x80 - 'a')));
+    const __m256i vLower =
+        _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + 26)), vShifted);
+    return _mm256_sub_epi8(vBlock, _mm256_and_si256(vLower, _mm256_set1_epi8(0x20)));
+}
+
+__attribute__((target("avx2"))) inline __m256i Load32(const char* pBytes) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pBytes));
+}
+
+__attribute__((target("avx2"))) char* CopyUpperAvx2(const char* pIn, std::size_t nSize,
+                                                    char* pOut) {
+    const char* const pEnd = pIn + nSize;
+    for (; pEnd - pIn >= 32; pIn += 32) {
+        const __m256i vBlock = Load32(pIn);
+        const unsigned nDrop = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(vBlock, _mm256_set1_epi8(' '))));
+        pOut = bytecompact::StoreKept32(UpperBlock32(vBlock), ~nDrop, pOut);
+    }
+    // The upper halves cleared before 16-byte code runs, which is slow while
+    // they are not.
+    _mm256_zeroupper();
+    return CopyUpperSsse3(pIn, static_cast<std::size_t>(pEnd - pIn), pOut);
+}
+
+__attribute__((target("avx2,popcnt"))) bool CopyLeadingAvx2(LineCopy& copy, const char* pEnd) {
+    const __m256i vFeed = _mm256_set1_epi8('\n');
+    for (; pEnd - copy.pIn > 32; copy.pIn += 32) {
+        const __m256i vBlock = Load32(copy.pIn);
+        const __m256i vNext = Load32(copy.pIn + 1);
+        const __m256i vFeeds = _mm256_cmpeq_epi8(vBlock, vFeed);
+        const __m256i vReturn = _mm256_and_si256(_mm256_cmpeq_epi8(vBlock, _mm256_set1_epi8('\r')),
+                                                 _mm256_cmpeq_epi8(vNext, vFeed));
+        const __m256i vDrop = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(vBlock, _mm256_set1_epi8(' ')), vFeeds), vReturn);
+        const __m256i vMarker =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(vBlock, _mm256_set1_epi8('[')),
+                                            _mm256_cmpeq_epi8(vBlock, _mm256_set1_epi8(']'))),
+                            _mm256_or_si256(_mm256_cmpeq_epi8(vBlock, _mm256_set1_epi8('/')),
+                                            _mm256_cmpeq_epi8(vBlock, _mm256_set1_epi8('='))));
+        const unsigned nKeep = ~static_cast<unsigned>(_mm256_movemask_epi8(vDrop));
+        const unsigned nFeeds = static_cast<unsigned>(_mm256_movemask_epi8(vFeeds));
+        const unsigned nMarkers = static_cast<unsigned>(_mm256_movemask_epi8(vMarker));
+        const __m256i vUpper = UpperBlock32(vBlock);
+        if (nMarkers != 0) {
+            // The lines that end in this block before the marker are still taken.
+            const unsigned nFeedsBefore = nFeeds & ((1u << __builtin_ctz(nMarkers)) - 1);
+            if (nFeedsBefore != 0) {
+                const int nLast = 31 - __builtin_clz(nFeedsBefore);
+                copy.pLineOut =
+                    bytecompact::StoreKept32(vUpper, nKeep & ((2u << nLast) - 1), copy.pOut);
+                copy.pLineIn = copy.pIn + nLast + 1;
+            }
+            _mm256_zeroupper();
+            return true;
+        }
+        char* const pBlockOut = copy.pOut;
+        copy.pOut = bytecompact::StoreKept32(vUpper, nKeep, copy.pOut);
+        if (nFeeds != 0) {
+            // The last line feed of the block starts a new line; the mask
+            // up to it is all ones when it is the block's last byte.
+            const int nLast = 31 - __builtin_clz(nFeeds);
+            copy.pLineIn = copy.pIn + nLast + 1;
+            copy.pLineOut = pBlockOut + __builtin_popcount(nKeep & ((2u << nLast) - 1));
+        }
+    }
+    _mm256_zeroupper();
+    return CopyLeadingSsse3(copy, pEnd);
+}
+
 #endif
 
 }  // namespace
 
 char* CopyUpperWithoutSpaces(const char* pIn, std::size_t nSize, char* pOut) {
 #ifdef QUILLBEAT_HAVE_SSSE3_PATH
+    if (bytecompact::HaveAvx2()) return CopyUpperAvx2(pIn, nSize, pOut);
     if (bytecompact::HaveSsse3()) return CopyUpperSsse3(pIn, nSize, pOut);
 #endif
     return CopyUpperBytes(pIn, pIn + nSize, pOut);
@@ -161,7 +236,9 @@ char* CopyLeadingPlainLines(const char* pIn, std::size_t nSize, char* pOut, std:
     LineCopy copy{pIn, pOut, pIn, pOut};
     bool bMarker = false;
 #ifdef QUILLBEAT_HAVE_SSSE3_PATH
-    if (bytecompact::HaveSsse3()) {
+    if (bytecompact::HaveAvx2()) {
+        bMarker = CopyLeadingAvx2(copy, pIn + nSize);
+    } else if (bytecompact::HaveSsse3()) {
         bMarker = CopyLeadingSsse3(copy, pIn + nSize);
     } else
 #endif

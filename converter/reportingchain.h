@@ -8,24 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "converter/changelist.h"
 #include "converter/diagnostic.h"
-
-/// One change of the chain, at a byte of the text it was given.
-struct stChange {
-    std::size_t nPos;
-    DiagnosticKind kind;
-    /// Of an octave-down run, how many "<" it held; of a volume, whether it
-    /// was above 15.
-    std::size_t nCount;
-    /// How many bytes of the text, from `nPos`, hold what the change is about.
-    std::size_t nSpan;
-    /// What was written and what it became, without the spaces earlier
-    /// filters wrote.
-    char szWritten[8];
-    char szBecame[8];
-};
-
-using ChangeList = std::vector<stChange>;
 
 /// Runs the chain without its two space removals on `strText`, which holds no
 /// spaces yet, and appends its changes to `changes` in the order the filters

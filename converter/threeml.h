@@ -118,6 +118,9 @@ class ThreeML : public AbstractBase {
     /// The filter chain without its two space removals, for a text that holds
     /// no spaces yet.
     void RunFilters(std::string& strToken);
+    /// The filter chain with its last space removal, for a channel section's
+    /// MML, which holds no spaces.
+    void FilterSection(std::string& strText);
     void AddToken(std::unique_ptr<stToken> pTokenSection,
                   std::unique_ptr<TokenVector> pTokenVector);
     void MakeChannel(ChannelType channelType, int nChannelId);

@@ -94,8 +94,7 @@ void ThreeML::FileSection(std::unique_ptr<stToken> pTokenSection,
     // holds no spaces, so the chain's first step, deleting them, is skipped.
     strFiltered.assign(svMML.data(), svMML.size());
     PreFilters(strFiltered);
-    RunFilters(strFiltered);
-    remove(strFiltered, ' ');
+    FilterSection(strFiltered);
     FileFilteredSection(std::move(pTokenSection), std::move(pTokenVector));
 }
 

@@ -24,8 +24,23 @@ void Blank(std::string& strText, Pos nPos, Pos nSpan) {
 
 void ThreeML::FilterValue(std::string& strToken) {
     remove(strToken, ' ');
-    RunFilters(strToken);
-    remove(strToken, ' ');
+    FilterSection(strToken);
+}
+
+void ThreeML::FilterSection(std::string& strText) {
+    // The same bytes as the chain, in fewer passes. The first filter is left
+    // out: every tie it drops, after a letter or a dot, is one the next drops
+    // too, since no join follows a letter or a dot, and a dropped tie reads
+    // to the next as it would have read as a tie, neither a note nor a digit.
+    // The length dots and the octave runs read nothing the other changes,
+    // and the three are made in one pass over the blocks where it can.
+    CombineTiedNotesAndDropDotsAndOctaves(strText);
+    // Most music has no tilde: one search of the library's finds that faster
+    // than the filter's own walk.
+    if (strText.find('~') != std::string::npos) TildeFilter(strText);
+    InvalidVolumeFilter(strText);
+    if (GetRemoveInstruments()) InstrumentsFilter(strText);
+    remove(strText, ' ');
 }
 
 void ThreeML::RunFilters(std::string& strToken) {
@@ -46,28 +61,7 @@ void ThreeML::AmpersandFilter(std::string& strToken) {
 // Two equal notes of the same one-digit length tied together become one note
 // of half the length number; every other tie is dropped.
 void ThreeML::CombineQuarterNotesFilter(std::string& strToken) {
-    bytescan::ForEach(strToken, '&', [&strToken](Pos nCharPos) {
-        if (nCharPos < 2) {
-            strToken[nCharPos] = ' ';
-            return;
-        }
-        const char nFirstNote = strToken[nCharPos - 2];
-        const char nFirstDigit = strToken[nCharPos - 1];
-        const char nSecondNote = CharAt(strToken, nCharPos + 1, '1');
-        const char nSecondDigit = CharAt(strToken, nCharPos + 2, ' ');
-        if (IsAsciiDigit(nFirstDigit) && IsAsciiAlpha(nFirstNote) && IsAsciiDigit(nSecondDigit) &&
-            IsAsciiAlpha(nSecondNote) && nFirstNote == nSecondNote && nFirstDigit == nSecondDigit) {
-            int nDigit = nFirstDigit - '0';
-            if (nFirstDigit != '1') nDigit /= 2;
-            // The note, the one-digit length and three spaces: five characters,
-            // so the text keeps its length.
-            const char szNoteDigit[5] = {nFirstNote, static_cast<char>('0' + nDigit), ' ', ' ',
-                                         ' '};
-            std::copy_n(szNoteDigit, 5, &strToken[nCharPos - 2]);
-        } else {
-            strToken[nCharPos] = ' ';
-        }
-    });
+    CombineTiedNotes(strToken);
 }
 
 // The dot after a length command L with a one- or two-digit value is dropped.

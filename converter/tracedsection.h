@@ -47,7 +47,9 @@ class TracedSection {
     void FileHeaderOnly();
 
     /// After `File`: how many diagnostics the section has.
-    std::size_t Diagnostics() const { return pending.size(); }
+    std::size_t Diagnostics() const {
+        return bChangesInOrder ? pending.size() + changes.size() : pending.size();
+    }
     /// Tells `sink` the next of the diagnostics, at most `nMost` of them,
     /// through `diagnostic`, whose file name is set; returns how many it told.
     std::size_t Tell(DiagnosticSink& sink, stDiagnostic& diagnostic, std::size_t nMost);
@@ -71,6 +73,16 @@ class TracedSection {
         std::size_t nLength;     // bytes of the line; 0 for a note
     };
 
+    /// Puts the notes and the changes in the order of the file in `pending`,
+    /// for changes that are not in that order by position.
+    void OrderPending();
+    /// Moves `next` to the next change by position, with its origin.
+    void NextChange();
+    /// How many bytes of its line `change` is about, from its `origin`,
+    /// which `lastCursor` has been moved to.
+    std::size_t Length(const stChange& change, const TracedText::stOrigin& origin,
+                       TracedText::stCursor lastCursor) const;
+
     std::unique_ptr<stToken> pTokenSection;
     std::unique_ptr<TokenVector> pTokenVector;
     int nNumber = 0;
@@ -78,13 +90,29 @@ class TracedSection {
     const OriginSink* pOrigins = nullptr;
     bool bDiagnostics = true;
     TracedText traced;
-    /// The notes as they are taken; after filing, every diagnostic in order.
+    /// The notes as they are taken. After filing, the changes are merged with
+    /// them as they are told, by position, which is the order of the file but
+    /// where a remark line gives its text twice: then `pending` holds every
+    /// diagnostic in order.
     std::vector<stPending> pending;
     std::size_t nTold = 0;
     ChangeList changes;
-    /// The changes by position: the position and the change.
+    bool bChangesInOrder = true;
+    /// Telling the changes by position: the next note, the walk through the
+    /// changes and the next change with its origin.
+    std::size_t nNextNote = 0;
+    std::unique_ptr<ChangeList::Merge> pMerge;
+    TracedText::stCursor cursor;
+    bool bHasNext = false;
+    stChange nextChange{};
+    stPending next{};
+    /// Only for changes out of the file's order: the changes unpacked, and
+    /// the changes by position (the position and the change).
+    std::vector<stChange> unpacked;
     std::vector<std::pair<std::size_t, std::size_t>> order;
     std::string strFiltered;
+    /// The length of the text through the chain, before its spaces go.
+    std::size_t nTextSize = 0;
     RewriteList rewrites;
     stSectionOrigins origins;
 };

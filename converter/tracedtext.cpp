@@ -154,3 +154,15 @@ void TracedText::MapKept(std::string_view svFiltered, RewriteList& rewrites,
     }
     if (current.nLength != 0) spans.push_back(current);
 }
+
+bool TracedText::OriginsRise() const {
+    for (std::size_t nPiece = 1; nPiece < pieces.size(); ++nPiece) {
+        const stPiece& before = pieces[nPiece - 1];
+        const stPiece& piece = pieces[nPiece];
+        const long nLineBefore = lines[before.nIndex].nLine;
+        const long nLine = lines[piece.nIndex].nLine;
+        if (nLine < nLineBefore) return false;
+        if (nLine == nLineBefore && piece.nOffset < before.nOffset + before.nSize) return false;
+    }
+    return true;
+}

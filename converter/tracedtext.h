@@ -48,6 +48,10 @@ class TracedText {
     /// have passed `nPos`, and is moved to it.
     stOrigin Origin(std::size_t nPos, stCursor& cursor) const;
     std::string_view Line(std::size_t nIndex) const;
+    /// True when every byte of the text was written after the one before it:
+    /// by line, then column. Only a remark line whose two pieces overlap
+    /// gives bytes out of that order.
+    bool OriginsRise() const;
 
     /// The origins of the bytes that `svFiltered` (the text through the
     /// chain, before its spaces are deleted) keeps, as spans in its order:

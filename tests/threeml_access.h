@@ -20,6 +20,9 @@ struct ThreeMLTestAccess {
     }
     static bool Compile(ThreeML& conv) { return conv.Compile(); }
     static void FilterValue(ThreeML& conv, std::string& strText) { conv.FilterValue(strText); }
+    /// What the plain compile stage does to a channel section's MML, which
+    /// holds no spaces, before writing it.
+    static void FilterSection(ThreeML& conv, std::string& strText) { conv.FilterSection(strText); }
     static void FindTempo(ThreeML& conv, const std::string& strText) { conv.FindTempo(strText); }
     static void Clear(ThreeML& conv) { conv.Clear(); }
 

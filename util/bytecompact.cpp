@@ -24,6 +24,21 @@ bool HaveSsse3() {
     return bHave;
 }
 
+namespace {
+
+const bool bHaveAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+bool bAvx2Allowed = true;
+
+}  // namespace
+
+bool HaveAvx2() {
+    return bHaveAvx2 && bAvx2Allowed;
+}
+
+void AllowAvx2(bool bAllow) {
+    bAvx2Allowed = bAllow;
+}
+
 }  // namespace bytecompact
 
 #endif

@@ -53,6 +53,25 @@ __attribute__((target("ssse3"))) std::string::size_type RemoveBlocksSsse3(
     nKept = static_cast<std::string::size_type>(pOut - pText);
     return nPos;
 }
+
+// The same, 32 bytes at a time.
+__attribute__((target("avx2"))) std::string::size_type RemoveBlocksAvx2(
+    char* pText, std::string::size_type nPos, std::string::size_type nSize,
+    std::string::size_type& nKept, char chChar) {
+    const __m256i vChar = _mm256_set1_epi8(chChar);
+    char* pOut = pText + nKept;
+    for (; nPos + 32 <= nSize; nPos += 32) {
+        const __m256i vBlock = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pText + nPos));
+        const unsigned nDrop =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(vBlock, vChar)));
+        pOut = bytecompact::StoreKept32(vBlock, ~nDrop, pOut);
+    }
+    // The upper halves cleared before 16-byte code runs, which is slow while
+    // they are not.
+    _mm256_zeroupper();
+    nKept = static_cast<std::string::size_type>(pOut - pText);
+    return nPos;
+}
 #endif
 
 }  // namespace
@@ -74,6 +93,7 @@ void remove(std::string& str, char chChar) {
 #ifdef QUILLBEAT_HAVE_SSSE3_PATH
     // Every block is compacted with one shuffle per half. A block is written
     // at or before the place it was read from, its scratch bytes inside it.
+    if (bytecompact::HaveAvx2()) nPos = RemoveBlocksAvx2(pText, nPos, nSize, nKept, chChar);
     if (bytecompact::HaveSsse3()) {
         nPos = RemoveBlocksSsse3(pText, nPos, nSize, nKept, chChar);
     }

@@ -165,7 +165,16 @@ int OpenUnnamedFile(const std::string& strDirectory) {
 
 #endif
 
+// True for the null device, under whatever name: it may be given the MSD
+// file as it is made, since a failure later leaves nothing there to destroy.
+bool IsNullDevice(const struct stat& status) {
+    struct stat nullStatus {};
+    return S_ISCHR(status.st_mode) && ::stat("/dev/null", &nullStatus) == 0 &&
+           S_ISCHR(nullStatus.st_mode) && status.st_rdev == nullStatus.st_rdev;
+}
+
 enum Staging {
+    STAGING_NULL,    // the null device, which keeps nothing it is given
     STAGING_DIRECT,  // a terminal, a pipe or a device, written as it comes
     STAGING_NAMED,   // a named temporary file, moved over the target
     STAGING_UNNAMED  // an unnamed file, named and moved over the target at commit
@@ -188,7 +197,8 @@ class PosixFileSink : public FileSink {
     bool Write(const char* pData, std::size_t nSize) override;
     bool Commit() override;
     void Discard() override;
-    /// False for a terminal, a pipe or a device, which are written directly.
+    /// False for a terminal, a pipe or a device, which are written directly;
+    /// true for the null device, where nothing written can do harm.
     bool Discardable() const override { return staging != STAGING_DIRECT; }
 
   private:
@@ -232,8 +242,9 @@ std::unique_ptr<FileSink> FileSink::Open(const std::string& strPath, const stFil
             const int nFd = ::open(strPath.c_str(), O_WRONLY | O_CLOEXEC);
             if (nFd < 0) return nullptr;
             error = OpenError::NONE;
-            return std::make_unique<PosixFileSink>(nFd, STAGING_DIRECT, std::string(), strPath,
-                                                   false, 0);
+            return std::make_unique<PosixFileSink>(
+                nFd, IsNullDevice(targetStatus) ? STAGING_NULL : STAGING_DIRECT, std::string(),
+                strPath, false, 0);
         }
         if (char* szReal = ::realpath(strPath.c_str(), nullptr)) {
             strTarget = szReal;
@@ -284,7 +295,7 @@ bool PosixFileSink::Write(const char* pData, std::size_t nSize) {
     // Start writing a large output to the disk while the conversion goes on,
     // so that the final sync in Commit has little left to wait for.
     constexpr off_t kFlushStep = off_t{8} << 20;
-    if (staging != STAGING_DIRECT && nWritten - nFlushed >= kFlushStep) {
+    if (staging != STAGING_DIRECT && staging != STAGING_NULL && nWritten - nFlushed >= kFlushStep) {
         ::sync_file_range(nFd, nFlushed, nWritten - nFlushed, SYNC_FILE_RANGE_WRITE);
         nFlushed = nWritten;
     }
@@ -294,7 +305,7 @@ bool PosixFileSink::Write(const char* pData, std::size_t nSize) {
 
 bool PosixFileSink::Commit() {
     if (nFd < 0) return false;
-    if (staging == STAGING_DIRECT) {
+    if (staging == STAGING_DIRECT || staging == STAGING_NULL) {
         const bool bClosed = ::close(nFd) == 0;
         nFd = -1;
         return bClosed;
