@@ -9,8 +9,8 @@ import { after, before, describe, test } from 'node:test';
 import { SourceMapConsumer } from 'source-map';
 
 import {
-    afterConversion, examples, loadCorpusSongs, openPage, readExample, runNative, screenshotDir,
-    usePageSession,
+    afterConversion, editorSelection, editorText, examples, loadCorpusSongs, openPage, readExample,
+    runNative, screenshotDir, usePageSession,
 } from './support.mjs';
 
 const session = usePageSession({ before, after });
@@ -39,17 +39,6 @@ async function openScore(page, options, scoreName, score, customName, custom) {
         await afterConversion(page, () => page.click('#custom-clear'));
     }
     await afterConversion(page, () => page.setInputFiles('#score-file', fileInput(scoreName, score)));
-}
-
-function editorText(page, name) {
-    return page.evaluate((editor) => window.quillbeat.editors[editor].state.sliceDoc(), name);
-}
-
-function editorSelection(page, name) {
-    return page.evaluate((editor) => {
-        const { from, to } = window.quillbeat.editors[editor].state.selection.main;
-        return [from, to];
-    }, name);
 }
 
 /** Clicks editor `name` at position `position`, as a user does. */

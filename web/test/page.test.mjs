@@ -7,8 +7,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-    afterConversion, examples, loadSongs, makeScore, openPage, readExample,
-    readExampleDiagnostics, runNative, screenshotDir, usePageSession,
+    afterConversion, editorSelection, editorText, examples, loadSongs, makeScore, openPage,
+    readExample, readExampleDiagnostics, runNative, screenshotDir, usePageSession,
 } from './support.mjs';
 
 const session = usePageSession({ before, after });
@@ -26,19 +26,6 @@ async function setOptions(page, options) {
 
 function fileInput(name, bytes) {
     return { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) };
-}
-
-/** The text of an editor of the page: `score`, `custom` or `msd`. */
-function editorText(page, name) {
-    return page.evaluate((editor) => window.quillbeat.editors[editor].state.sliceDoc(), name);
-}
-
-/** The selection of an editor, [from, to]. */
-function editorSelection(page, name) {
-    return page.evaluate((editor) => {
-        const { from, to } = window.quillbeat.editors[editor].state.selection.main;
-        return [from, to];
-    }, name);
 }
 
 async function download(page) {

@@ -252,3 +252,16 @@ export function usePageSession(hooks) {
 /// Where the tests put their screenshots: `QUILLBEAT_SHOTS`, or beside the page.
 export const screenshotDir = path.resolve(
     process.env.QUILLBEAT_SHOTS || path.join(pageDir, '..', 'screenshots'));
+
+/** The text of an editor of the page: `score`, `custom` or `msd`. */
+export function editorText(page, name) {
+    return page.evaluate((editor) => window.quillbeat.editors[editor].state.sliceDoc(), name);
+}
+
+/** The selection of an editor, [from, to]. */
+export function editorSelection(page, name) {
+    return page.evaluate((editor) => {
+        const { from, to } = window.quillbeat.editors[editor].state.selection.main;
+        return [from, to];
+    }, name);
+}
