@@ -275,8 +275,9 @@ describe('the MSD pane', () => {
         const written = inEditor(msd.indexOf('V15CDEF'));
         await clickAt(page, 'msd', written + 1);
         const vLine = score.split('\n').findIndex((line) => line.startsWith('v20')) + 1;
-        await page.waitForFunction(() => document.getElementById('msd-origin').textContent !== '-');
-        assert.equal(await page.textContent('#msd-origin'), `warnings.3mle:${vLine}:1`);
+        // The click may move the cursor through another place first: wait for the one clicked.
+        await page.waitForFunction((expected) => document.getElementById('msd-origin').textContent === expected,
+            `warnings.3mle:${vLine}:1`);
         const v20 = score.indexOf('v20 cdef');
         assert.deepEqual(await editorSelection(page, 'score'), [v20, v20 + 1]);
 

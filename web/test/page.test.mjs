@@ -107,8 +107,10 @@ describe('conversion', () => {
         await setOptions(page, { ft: true });
         const score = makeScore(loadSongs(), 2 << 20, 17);
         await afterConversion(page, () => page.setInputFiles('#score-file', fileInput('long.3mle', score)));
+        // The file goes into the editor a piece at a time, read-only until it is all there; the
+        // conversion of the file's bytes may be shown before that.
+        await page.waitForSelector('#score[contenteditable="true"]');
         assert.equal(await editorText(page, 'score'), score.toString('latin1').replace(/\r\n/g, '\n'));
-        assert.equal(await page.getAttribute('#score', 'contenteditable'), 'true');
         assert.equal(await page.isHidden('#msd-more'), false);
         const native = runNative({ score, scoreName: 'long.3mle' }, ['-ft', 'long.3mle']);
         assert.deepEqual((await download(page)).bytes, native.msd);
