@@ -151,8 +151,12 @@ export function showDiagnostics(view, diagnostics) {
         if (effects.length) view.dispatch({ effects, annotations: fromPage.of(true) });
         return;
     }
-    const spec = setDiagnostics(view.state, diagnostics);
-    view.dispatch({ ...spec, effects: [].concat(spec.effects || [], effects), annotations: fromPage.of(true) });
+    const update = setDiagnostics(view.state, diagnostics);
+    view.dispatch({
+        ...update,
+        effects: [].concat(update.effects || [], effects),
+        annotations: fromPage.of(true),
+    });
 }
 
 /** Marks the ranges ({ from, to }); `scrollTo` brings the first into view. */
