@@ -9,26 +9,11 @@ import { after, before, describe, test } from 'node:test';
 import { SourceMapConsumer } from 'source-map';
 
 import {
-    afterConversion, editorSelection, editorText, examples, loadCorpusSongs, openPage, readExample,
-    runNative, screenshotDir, usePageSession,
+    afterConversion, editorSelection, editorText, examples, fileInput, loadCorpusSongs, openPage,
+    readExample, runNative, screenshotDir, setOptions, usePageSession,
 } from './support.mjs';
 
 const session = usePageSession({ before, after });
-
-function fileInput(name, bytes) {
-    return { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) };
-}
-
-async function setOptions(page, options) {
-    for (const flag of ['ft', 'ri', 'rc', 'v']) {
-        if (Boolean(options[flag]) !== await page.isChecked(`#opt-${flag}`)) {
-            await afterConversion(page, () => page.click(`#opt-${flag}`));
-        }
-    }
-    if ((options.ac || '') !== await page.inputValue('#opt-ac')) {
-        await afterConversion(page, () => page.fill('#opt-ac', options.ac || ''));
-    }
-}
 
 /** Opens a score (and custom MML file) with its options, as a user does. */
 async function openScore(page, options, scoreName, score, customName, custom) {

@@ -7,26 +7,11 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-    afterConversion, editorSelection, editorText, examples, loadSongs, makeScore, openPage,
-    readExample, readExampleDiagnostics, runNative, screenshotDir, usePageSession,
+    afterConversion, editorSelection, editorText, examples, fileInput, loadSongs, makeScore, openPage,
+    readExample, readExampleDiagnostics, runNative, screenshotDir, setOptions, usePageSession,
 } from './support.mjs';
 
 const session = usePageSession({ before, after });
-
-async function setOptions(page, options) {
-    for (const flag of ['ft', 'ri', 'rc', 'v']) {
-        if (Boolean(options[flag]) !== await page.isChecked(`#opt-${flag}`)) {
-            await afterConversion(page, () => page.click(`#opt-${flag}`));
-        }
-    }
-    if ((options.ac || '') !== await page.inputValue('#opt-ac')) {
-        await afterConversion(page, () => page.fill('#opt-ac', options.ac || ''));
-    }
-}
-
-function fileInput(name, bytes) {
-    return { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) };
-}
 
 async function download(page) {
     const [saved] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);

@@ -265,3 +265,20 @@ export function editorSelection(page, name) {
         return [from, to];
     }, name);
 }
+
+/** A file for a file input of the page. */
+export function fileInput(name, bytes) {
+    return { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) };
+}
+
+/** Sets the option controls to `options` ({ ft, ri, rc, v, ac }), each change converted. */
+export async function setOptions(page, options) {
+    for (const flag of ['ft', 'ri', 'rc', 'v']) {
+        if (Boolean(options[flag]) !== await page.isChecked(`#opt-${flag}`)) {
+            await afterConversion(page, () => page.click(`#opt-${flag}`));
+        }
+    }
+    if ((options.ac || '') !== await page.inputValue('#opt-ac')) {
+        await afterConversion(page, () => page.fill('#opt-ac', options.ac || ''));
+    }
+}
