@@ -5,6 +5,10 @@
 #include "lsp/transport.h"
 
 int RunServer(std::istream& in, std::ostream& out, std::ostream& log) {
+    // Standard input comes tied to standard output, so every read would flush
+    // it from this thread, outside the writer's lock, while the checking
+    // thread writes a message: the two would race on the stream's buffer.
+    std::ostream* const pTied = in.tie(nullptr);
     MessageWriter writer(out);
     Session session([&writer](const std::string& strMessage) { writer.Write(strMessage); }, log);
     Dispatcher dispatcher([&session](const std::string& strLine) { session.Log(strLine); });
@@ -37,5 +41,6 @@ int RunServer(std::istream& in, std::ostream& out, std::ostream& log) {
         if (dispatcher.Exited()) break;
     }
     session.Stop();
+    in.tie(pTied);
     return dispatcher.Exited() ? dispatcher.ExitStatus() : 1;
 }

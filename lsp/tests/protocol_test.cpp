@@ -83,6 +83,37 @@ TEST(LspLifecycle, ExitStatusAndOrder) {
     EXPECT_NE(run.strLog.find("before initialize"), std::string::npos);
 }
 
+TEST(LspLifecycle, ReadingNeverFlushesTheOutput) {
+    // Standard input is tied to standard output. The checking thread writes
+    // its messages under the writer's lock; a flush made by a read on the
+    // reading thread would race it. Every flush of the output must be the
+    // writer's, one for each message.
+    class CountingBuffer : public std::stringbuf {
+      public:
+        int nSyncs = 0;
+
+      protected:
+        int sync() override {
+            ++nSyncs;
+            return std::stringbuf::sync();
+        }
+    };
+    CountingBuffer buffer;
+    std::ostream out(&buffer);
+    std::istringstream in(Initialize() + Open(kScoreUri, "[A]\nv20\n") + ShutdownAndExit());
+    in.tie(&out);
+    std::ostringstream log;
+    EXPECT_EQ(RunServer(in, out, log), 0);
+    const std::string strOut = buffer.str();
+    int nMessages = 0;
+    for (std::size_t nAt = strOut.find("Content-Length: "); nAt != std::string::npos;
+         nAt = strOut.find("Content-Length: ", nAt + 1))
+        ++nMessages;
+    EXPECT_GE(nMessages, 3);  // initialize, the diagnostics, shutdown
+    EXPECT_EQ(buffer.nSyncs, nMessages);
+    EXPECT_EQ(in.tie(), &out);  // given back as it came
+}
+
 TEST(LspLifecycle, PositionEncodingOffered) {
     const json general = {{"general", {{"positionEncodings", {"utf-8", "utf-16"}}}}};
     const ServerRun byGeneral = RunOn(Initialize({}, general) + ShutdownAndExit());
