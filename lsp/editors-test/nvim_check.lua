@@ -61,12 +61,7 @@ for line in io.lines(os.getenv('QB_LIST')) do
   local answers = vim.lsp.buf_request_sync(bufnr, 'textDocument/codeAction', params, 60000) or {}
   local answered = false
   for _, answer in pairs(answers) do answered = answered or answer.result ~= nil end
-  if not answered then
-    -- Seen once under heavy load: Neovim 0.7 took a message of the server
-    -- for invalid JSON and dropped it. Asked again, and told on stderr.
-    io.stderr:write('no fix-all answer for ' .. score .. '; asking again\n')
-    answers = vim.lsp.buf_request_sync(bufnr, 'textDocument/codeAction', params, 60000) or {}
-  end
+  assert(answered, 'no fix-all answer for ' .. score)
   local count = 0
   for _, answer in pairs(answers) do
     for _, action in ipairs(answer.result or {}) do
