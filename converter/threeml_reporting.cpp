@@ -79,10 +79,14 @@ bool ThreeML::CompileCarefully() {
     bool bSectionSeen = false;
     auto fileSection = [&]() {
         if (pSection != nullptr) {
-            // The tempo finder walks the sections as read, in input order.
-            if (pOriginSink != nullptr) pTempoTraced = &pSection->Traced();
-            PreFilters(pSection->Traced().Text());
-            pTempoTraced = nullptr;
+            // The tempo finder walks the sections as read, in input order;
+            // only while it looks is the text made on this thread, else the
+            // worker that files the section makes it.
+            if (GetFindTempo() && !bTempoFound) {
+                if (pOriginSink != nullptr) pTempoTraced = &pSection->Traced();
+                PreFilters(pSection->Traced().Text());
+                pTempoTraced = nullptr;
+            }
             nBatchBytes += pSection->Traced().KeptBytes();
             pSection = nullptr;
             if (nBatchBytes >= nBatchBytesAtMost) handOver();

@@ -27,6 +27,7 @@ constexpr std::size_t kPieceSize = 256;
 void TracedText::Clear() {
     text.Clear();
     pieces.clear();
+    asked.clear();
     strLines.clear();
     lines.clear();
 }
@@ -37,7 +38,15 @@ std::size_t TracedText::KeepLine(long nLine, std::string_view svLine) {
     return lines.size() - 1;
 }
 
-void TracedText::AddPiece(std::size_t nIndex, std::size_t nOffset, std::size_t nSize) {
+void TracedText::CopyAsked() {
+    for (const stAsked& piece : asked) CopyPiece(piece);
+    asked.clear();
+}
+
+void TracedText::CopyPiece(const stAsked& piece) {
+    const std::size_t nIndex = piece.nIndex;
+    std::size_t nOffset = piece.nOffset;
+    std::size_t nSize = piece.nSize;
     const char* const pLine = strLines.data() + lines[nIndex].nStart;
     while (nSize > 0) {
         const std::size_t nChunk = std::min(nSize, kPieceSize);

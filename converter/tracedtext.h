@@ -27,15 +27,25 @@ class TracedText {
     /// Keeps score line `nLine` (its bytes without the line end); returns its index.
     std::size_t KeepLine(long nLine, std::string_view svLine);
     /// Adds the `nSize` bytes from byte `nOffset` of kept line `nIndex`,
-    /// upper-cased and without spaces.
-    void AddPiece(std::size_t nIndex, std::size_t nOffset, std::size_t nSize);
+    /// upper-cased and without spaces. They are copied when the text is
+    /// first asked for: the thread that reads the score only notes them, and
+    /// the one that files the section copies them.
+    void AddPiece(std::size_t nIndex, std::size_t nOffset, std::size_t nSize) {
+        if (nSize > 0) asked.push_back(stAsked{nIndex, nOffset, nSize});
+    }
 
-    std::string_view Text() const { return text.View(); }
+    std::string_view Text() {
+        CopyAsked();
+        return text.View();
+    }
     /// The bytes of the kept lines.
     std::size_t KeptBytes() const { return strLines.size(); }
     /// Hands the text over to `strText` without copying it; the origins stay
-    /// valid for the text as it was.
-    void MoveTextInto(std::string& strText) { text.MoveInto(strText); }
+    /// valid for the text as it was. The origins are asked for after it.
+    void MoveTextInto(std::string& strText) {
+        CopyAsked();
+        text.MoveInto(strText);
+    }
 
     /// A walk through the text from its start, for finding the origins of
     /// many bytes in the order of the text in one pass.
@@ -61,6 +71,15 @@ class TracedText {
                  std::vector<stOriginSpan>& spans) const;
 
   private:
+    // Bytes of a kept line added and not yet copied into the text.
+    struct stAsked {
+        std::size_t nIndex;
+        std::size_t nOffset;
+        std::size_t nSize;
+    };
+    void CopyAsked();
+    void CopyPiece(const stAsked& piece);
+
     struct stLine {
         long nLine;
         std::size_t nStart;  // in strLines
@@ -78,6 +97,7 @@ class TracedText {
 
     SectionText text;
     std::vector<stPiece> pieces;
+    std::vector<stAsked> asked;
     std::string strLines;
     std::vector<stLine> lines;
 };
