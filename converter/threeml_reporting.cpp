@@ -110,8 +110,7 @@ bool ThreeML::CompileCarefully() {
         // whole text their value, and no note to take of them.
         if (pSection != nullptr && !bVerbose && !HoldsLineMarker(svLine.data(), svLine.size())) {
             if (svLine.find_first_not_of(' ') != std::string_view::npos) {
-                TracedText& traced = pSection->Traced();
-                traced.AddPiece(traced.KeepLine(nLine, svLine), 0, svLine.size());
+                pSection->Traced().KeepAndAddLine(nLine, svLine);
             }
             continue;
         }

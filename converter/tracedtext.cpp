@@ -32,6 +32,23 @@ void TracedText::Clear() {
     lines.clear();
 }
 
+void TracedText::KeepAndAddLine(long nLine, std::string_view svLine) {
+    // Each record is written field by field where it goes: built aside and
+    // copied as one, it is read back as a whole before its parts are stored,
+    // which stalls the processor on every line.
+    if (!svLine.empty()) {
+        stAsked& piece = asked.emplace_back();
+        piece.nIndex = lines.size();
+        piece.nOffset = 0;
+        piece.nSize = svLine.size();
+    }
+    stLine& line = lines.emplace_back();
+    line.nLine = nLine;
+    line.nStart = strLines.size();
+    line.nSize = svLine.size();
+    strLines.append(svLine.data(), svLine.size());
+}
+
 std::size_t TracedText::KeepLine(long nLine, std::string_view svLine) {
     lines.push_back(stLine{nLine, strLines.size(), svLine.size()});
     strLines.append(svLine.data(), svLine.size());

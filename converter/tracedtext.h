@@ -26,6 +26,9 @@ class TracedText {
 
     /// Keeps score line `nLine` (its bytes without the line end); returns its index.
     std::size_t KeepLine(long nLine, std::string_view svLine);
+    /// Keeps score line `nLine` and adds all of it, as `KeepLine` and then
+    /// `AddPiece` of its bytes would.
+    void KeepAndAddLine(long nLine, std::string_view svLine);
     /// Adds the `nSize` bytes from byte `nOffset` of kept line `nIndex`,
     /// upper-cased and without spaces. They are copied when the text is
     /// first asked for: the thread that reads the score only notes them, and
