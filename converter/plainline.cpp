@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "util/bytecompact.h"
+#include "util/bytescan.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -276,4 +278,48 @@ bool HoldsLineMarker(const char* pIn, std::size_t nSize) {
         if (IsLineMarker(pIn[nPos])) return true;
     }
     return false;
+}
+
+std::size_t PlainLinesLength(const char* pIn, std::size_t nSize) {
+    std::size_t nMarker = 0;
+#ifdef __SSE2__
+    for (; nMarker + 16 <= nSize; nMarker += 16) {
+        const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + nMarker));
+        const __m128i vMarker =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(vBlock, _mm_set1_epi8('[')),
+                                      _mm_cmpeq_epi8(vBlock, _mm_set1_epi8(']'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(vBlock, _mm_set1_epi8('/')),
+                                      _mm_cmpeq_epi8(vBlock, _mm_set1_epi8('='))));
+        const unsigned nMask = static_cast<unsigned>(_mm_movemask_epi8(vMarker));
+        if (nMask != 0) {
+            nMarker += static_cast<std::size_t>(__builtin_ctz(nMask));
+            break;
+        }
+    }
+#endif
+    while (nMarker < nSize && !IsLineMarker(pIn[nMarker])) ++nMarker;
+    // Up to the line feed that ends the last line before the marker.
+    const std::size_t nFeed = bytescan::FindLast(pIn, nMarker, '\n');
+    return nFeed == std::string::npos ? 0 : nFeed + 1;
+}
+
+std::size_t CountLineFeeds(const char* pIn, std::size_t nSize) {
+    std::size_t nCount = 0;
+    std::size_t nPos = 0;
+#ifdef __SSE2__
+    // Each byte of the sum counts the feeds at its place, for at most 255
+    // blocks; then the bytes are added up.
+    while (nPos + 16 <= nSize) {
+        __m128i vSum = _mm_setzero_si128();
+        for (int nBlocks = 0; nBlocks < 255 && nPos + 16 <= nSize; ++nBlocks, nPos += 16) {
+            const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + nPos));
+            vSum = _mm_sub_epi8(vSum, _mm_cmpeq_epi8(vBlock, _mm_set1_epi8('\n')));
+        }
+        const __m128i vTotals = _mm_sad_epu8(vSum, _mm_setzero_si128());
+        nCount += static_cast<std::size_t>(_mm_cvtsi128_si32(vTotals)) +
+                  static_cast<std::size_t>(_mm_extract_epi16(vTotals, 4));
+    }
+#endif
+    for (; nPos < nSize; ++nPos) nCount += pIn[nPos] == '\n';
+    return nCount;
 }

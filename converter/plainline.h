@@ -21,3 +21,11 @@ char* CopyLeadingPlainLines(const char* pIn, std::size_t nSize, char* pOut, std:
 /// True when the `nSize` bytes at `pIn` hold "[", "]", "/" or "=": a line
 /// without them is data or blank, and its whole text is its value.
 bool HoldsLineMarker(const char* pIn, std::size_t nSize);
+
+/// The bytes of the whole lines at the start of the `nSize` bytes at `pIn`
+/// that come before the first line holding "[", "]", "/" or "=": all of them
+/// when none does and they end in a line feed.
+std::size_t PlainLinesLength(const char* pIn, std::size_t nSize);
+
+/// How many line feeds the `nSize` bytes at `pIn` hold.
+std::size_t CountLineFeeds(const char* pIn, std::size_t nSize);

@@ -104,10 +104,21 @@ bool ThreeML::CompileCarefully() {
     const bool bVerbose = GetVerbose();
     long nLine = 0;
     while (in.Good()) {
+        // Most lines of a channel section are plain MML: data or blank, their
+        // whole text their value, and no note to take of them. The whole lines
+        // of the read buffer up to the first that is not are kept at once.
+        if (pSection != nullptr && !bVerbose) {
+            const std::string_view svLines = in.PeekLines();
+            const std::size_t nPlain = PlainLinesLength(svLines.data(), svLines.size());
+            if (nPlain > 0) {
+                nLine += static_cast<long>(
+                    pSection->Traced().KeepAndAddLines(nLine + 1, svLines.substr(0, nPlain)));
+                in.Skip(nPlain);
+                continue;
+            }
+        }
         const std::string_view svLine = in.ReadLineView();
         ++nLine;
-        // Most lines of a channel section are plain MML: data or blank, their
-        // whole text their value, and no note to take of them.
         if (pSection != nullptr && !bVerbose && !HoldsLineMarker(svLine.data(), svLine.size())) {
             if (svLine.find_first_not_of(' ') != std::string_view::npos) {
                 pSection->Traced().KeepAndAddLine(nLine, svLine);

@@ -134,6 +134,8 @@ void TracedSection::OrderPending() {
 }
 
 void TracedSection::FileHeaderOnly() {
+    // The notes are told with their lines, made here as filing makes them.
+    traced.MakeAsked();
     // The notes on the header were taken first.
     auto itBody = std::find_if(pending.begin(), pending.end(), [](const stPending& note) {
         return note.kind != DIAGNOSTIC_KIND_SECTION && note.kind != DIAGNOSTIC_KIND_UNPLAYED;

@@ -2,6 +2,7 @@
 #include "converter/tracedtext.h"
 
 #include <algorithm>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -28,42 +29,81 @@ void TracedText::Clear() {
     text.Clear();
     pieces.clear();
     asked.clear();
+    nLinesAsked = 0;
     strLines.clear();
     lines.clear();
 }
 
-void TracedText::KeepAndAddLine(long nLine, std::string_view svLine) {
+std::size_t TracedText::KeepLine(long nLine, std::string_view svLine) {
     // Each record is written field by field where it goes: built aside and
     // copied as one, it is read back as a whole before its parts are stored,
     // which stalls the processor on every line.
-    if (!svLine.empty()) {
-        stAsked& piece = asked.emplace_back();
-        piece.nIndex = lines.size();
-        piece.nOffset = 0;
-        piece.nSize = svLine.size();
-    }
-    stLine& line = lines.emplace_back();
-    line.nLine = nLine;
+    stAsked& line = asked.emplace_back();
+    line.kind = stAsked::LINE;
+    line.nFirst = static_cast<std::size_t>(nLine);
     line.nStart = strLines.size();
     line.nSize = svLine.size();
     strLines.append(svLine.data(), svLine.size());
+    return nLinesAsked++;
 }
 
-std::size_t TracedText::KeepLine(long nLine, std::string_view svLine) {
-    lines.push_back(stLine{nLine, strLines.size(), svLine.size()});
-    strLines.append(svLine.data(), svLine.size());
-    return lines.size() - 1;
+void TracedText::KeepAndAddLine(long nLine, std::string_view svLine) {
+    const std::size_t nIndex = KeepLine(nLine, svLine);
+    if (svLine.empty()) return;
+    stAsked& piece = asked.emplace_back();
+    piece.kind = stAsked::PIECE;
+    piece.nFirst = nIndex;
+    piece.nStart = 0;
+    piece.nSize = svLine.size();
 }
 
-void TracedText::CopyAsked() {
-    for (const stAsked& piece : asked) CopyPiece(piece);
+std::size_t TracedText::KeepAndAddLines(long nFirstLine, std::string_view svLines) {
+    const std::size_t nCount = CountLineFeeds(svLines.data(), svLines.size());
+    stAsked& block = asked.emplace_back();
+    block.kind = stAsked::LINES;
+    block.nFirst = static_cast<std::size_t>(nFirstLine);
+    block.nStart = strLines.size();
+    block.nSize = svLines.size();
+    strLines.append(svLines.data(), svLines.size());
+    nLinesAsked += nCount;
+    return nCount;
+}
+
+void TracedText::MakeAsked() {
+    for (const stAsked& item : asked) {
+        switch (item.kind) {
+            case stAsked::LINE:
+                lines.push_back(stLine{static_cast<long>(item.nFirst), item.nStart, item.nSize});
+                break;
+            case stAsked::PIECE:
+                CopyPiece(item.nFirst, item.nStart, item.nSize);
+                break;
+            case stAsked::LINES:
+                MakeLines(item);
+                break;
+        }
+    }
     asked.clear();
 }
 
-void TracedText::CopyPiece(const stAsked& piece) {
-    const std::size_t nIndex = piece.nIndex;
-    std::size_t nOffset = piece.nOffset;
-    std::size_t nSize = piece.nSize;
+void TracedText::MakeLines(const stAsked& block) {
+    long nLine = static_cast<long>(block.nFirst);
+    std::size_t nStart = block.nStart;
+    const std::size_t nEnd = block.nStart + block.nSize;
+    while (nStart < nEnd) {
+        const char* const pStart = strLines.data() + nStart;
+        const char* const pFeed =
+            static_cast<const char*>(std::memchr(pStart, '\n', nEnd - nStart));
+        std::size_t nSize = static_cast<std::size_t>(pFeed - pStart);
+        const std::size_t nNext = nStart + nSize + 1;
+        if (nSize > 0 && pStart[nSize - 1] == '\r') --nSize;
+        lines.push_back(stLine{nLine++, nStart, nSize});
+        CopyPiece(lines.size() - 1, 0, nSize);
+        nStart = nNext;
+    }
+}
+
+void TracedText::CopyPiece(std::size_t nIndex, std::size_t nOffset, std::size_t nSize) {
     const char* const pLine = strLines.data() + lines[nIndex].nStart;
     while (nSize > 0) {
         const std::size_t nChunk = std::min(nSize, kPieceSize);

@@ -24,31 +24,41 @@ class TracedText {
     /// Empties the text and the kept lines; the memory stays for the next section.
     void Clear();
 
+    // The thread that reads the score only notes what a section keeps and
+    // adds, and copies the lines' bytes; the text, its pieces and the table of
+    // lines are made when the text is first asked for, by the thread that
+    // files the section. The lines and the origins are there from then on.
+
     /// Keeps score line `nLine` (its bytes without the line end); returns its index.
     std::size_t KeepLine(long nLine, std::string_view svLine);
     /// Keeps score line `nLine` and adds all of it, as `KeepLine` and then
     /// `AddPiece` of its bytes would.
     void KeepAndAddLine(long nLine, std::string_view svLine);
+    /// Keeps and adds every line of `svLines`, whole lines each ending in a
+    /// line feed, the first of them score line `nFirstLine`; a carriage return
+    /// before a line feed is not part of its line. Returns how many lines
+    /// there are: each has an index, a blank one too.
+    std::size_t KeepAndAddLines(long nFirstLine, std::string_view svLines);
     /// Adds the `nSize` bytes from byte `nOffset` of kept line `nIndex`,
-    /// upper-cased and without spaces. They are copied when the text is
-    /// first asked for: the thread that reads the score only notes them, and
-    /// the one that files the section copies them.
+    /// upper-cased and without spaces.
     void AddPiece(std::size_t nIndex, std::size_t nOffset, std::size_t nSize) {
-        if (nSize > 0) asked.push_back(stAsked{nIndex, nOffset, nSize});
+        if (nSize > 0) asked.push_back(stAsked{stAsked::PIECE, nIndex, nOffset, nSize});
     }
 
     std::string_view Text() {
-        CopyAsked();
+        MakeAsked();
         return text.View();
     }
     /// The bytes of the kept lines.
     std::size_t KeptBytes() const { return strLines.size(); }
     /// Hands the text over to `strText` without copying it; the origins stay
-    /// valid for the text as it was. The origins are asked for after it.
+    /// valid for the text as it was.
     void MoveTextInto(std::string& strText) {
-        CopyAsked();
+        MakeAsked();
         text.MoveInto(strText);
     }
+    /// Makes the lines and the text of what was kept and added.
+    void MakeAsked();
 
     /// A walk through the text from its start, for finding the origins of
     /// many bytes in the order of the text in one pass.
@@ -74,14 +84,16 @@ class TracedText {
                  std::vector<stOriginSpan>& spans) const;
 
   private:
-    // Bytes of a kept line added and not yet copied into the text.
+    // What was kept or added and is not made yet, in the order it was asked.
     struct stAsked {
-        std::size_t nIndex;
-        std::size_t nOffset;
+        enum Kind { LINE, PIECE, LINES };
+        Kind kind;
+        std::size_t nFirst;  // LINE, LINES: the score line; PIECE: the line's index
+        std::size_t nStart;  // LINE, LINES: in strLines; PIECE: the offset in the line
         std::size_t nSize;
     };
-    void CopyAsked();
-    void CopyPiece(const stAsked& piece);
+    void CopyPiece(std::size_t nIndex, std::size_t nOffset, std::size_t nSize);
+    void MakeLines(const stAsked& block);
 
     struct stLine {
         long nLine;
@@ -101,6 +113,7 @@ class TracedText {
     SectionText text;
     std::vector<stPiece> pieces;
     std::vector<stAsked> asked;
+    std::size_t nLinesAsked = 0;
     std::string strLines;
     std::vector<stLine> lines;
 };
