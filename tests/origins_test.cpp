@@ -433,6 +433,49 @@ TEST(Origins, TheSourceMapHoldsTheTable) {
     EXPECT_EQ(run.origins.Runs().size(), 6u) << run.strMsd;
 }
 
+TEST(Origins, PlainLinesTakenInBlocksGiveWhatLineByLineGives) {
+    // Without -v the plain lines of the read buffer are kept at once; -v
+    // reads every line through the line grammar, one at a time. The lines
+    // that matter to the blocks: CR LF, a carriage return before it, blank
+    // and space-only lines, remarks between plain lines, a line longer than
+    // the read buffer, byte 26 inside a line and no line end at the end.
+    std::string strScore;
+    for (int nSection = 0; nSection < 24; ++nSection) {
+        strScore += "[S" + std::to_string(nSection) + "]\r\n";
+        strScore += "t120 c4 d8&d8\r\n   \n\r\r\n\nv20 l4. <<c\n";
+        strScore += "c4&c4 // a remark\n e&e ~5 @12\r\n  /* hidden\ncde */ f\n";
+        if (nSection % 6 == 1) {
+            for (int nNote = 0; nNote < 20000; ++nNote) strScore += "c4 d ";
+            strScore += "\r\n";
+        }
+        for (int nLine = 0; nLine < 400; ++nLine) strScore += "o4 a8 b8. r4 v16\r\n";
+    }
+    strScore += "g4 &g4\x1a trailing [X] text\nmore";
+    // Sections enough for several batches on the worker threads.
+    ASSERT_GT(strScore.size(), std::size_t{1} << 18);
+    auto describe = [](const Conversion& run) {
+        std::ostringstream text;
+        text << run.nStatus << '\n';
+        for (const stDiagnostic& diagnostic : run.diagnostics) {
+            text << diagnostic.nLine << ':' << diagnostic.nColumn << '+' << diagnostic.nLength
+                 << ' ' << diagnostic.kind << ' ' << diagnostic.strText << '\n';
+        }
+        return text.str();
+    };
+    for (const bool bInstruments : {false, true}) {
+        ArgV args = {"-w", "-map", "-ft"};
+        if (bInstruments) args.push_back("-ri");
+        const Conversion blocks = Convert(args, strScore);
+        args.push_back("-v");
+        const Conversion lines = Convert(args, strScore);
+        ASSERT_EQ(blocks.nStatus, EXIT_STATUS_OK);
+        EXPECT_GT(blocks.diagnostics.size(), 1000u);
+        EXPECT_EQ(describe(blocks), describe(lines));
+        EXPECT_EQ(blocks.strMsd, lines.strMsd);
+        EXPECT_EQ(blocks.strMap, lines.strMap);
+    }
+}
+
 TEST(Origins, SourceNamesFromTheMapsFolder) {
     struct stCase {
         const char* szMap;
