@@ -8,6 +8,7 @@
 #include "custommml/custommmlfile.h"
 #include "frontend/diagnosticreport.h"
 #include "frontend/mapnames.h"
+#include "util/backgroundsink.h"
 
 namespace {
 
@@ -125,7 +126,9 @@ int Convert(const TUI& ui, std::ostream& console, const MemoryFiles* pMemory,
                         << "]";
                 return EXIT_STATUS_FAILED;
             }
-            pMapWriter->Open(std::move(pMapSink));
+            // Its bytes, about twice the MSD file's, are written on a thread
+            // of their own while the conversion goes on.
+            pMapWriter->Open(std::make_unique<BackgroundSink>(std::move(pMapSink)));
         }
     }
     const bool bConverted = pConv->Run();

@@ -1,0 +1,96 @@
+// The writing thread of a background sink and the hand-over to it.
+#include "util/backgroundsink.h"
+
+#include <utility>
+
+#include "util/platform/workerthread.h"
+
+namespace {
+
+// A block is handed over once it holds this many bytes; at most this many
+// blocks wait.
+constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+constexpr std::size_t kMostWaiting = 8;
+
+}  // namespace
+
+BackgroundSink::BackgroundSink(std::unique_ptr<ByteSink> pInner) : pInner(std::move(pInner)) {
+    strBlock.reserve(kBlockSize);
+    writer = std::thread([this]() {
+        BlockSignalsInThisThread();
+        Work();
+    });
+}
+
+BackgroundSink::~BackgroundSink() {
+    Finish(true);
+}
+
+bool BackgroundSink::Write(const char* pData, std::size_t nSize) {
+    strBlock.append(pData, nSize);
+    if (strBlock.size() >= kBlockSize) HandOver();
+    const std::lock_guard<std::mutex> lock(mutex);
+    return !bFailed;
+}
+
+void BackgroundSink::HandOver() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this]() { return queue.size() < kMostWaiting || bFailed; });
+    if (bFailed) {
+        strBlock.clear();
+        return;
+    }
+    queue.push_back(std::move(strBlock));
+    if (spare.empty()) {
+        strBlock = std::string();
+        strBlock.reserve(kBlockSize);
+    } else {
+        strBlock = std::move(spare.front());
+        spare.pop_front();
+        strBlock.clear();
+    }
+    changed.notify_all();
+}
+
+void BackgroundSink::Work() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        changed.wait(lock, [this]() { return !queue.empty() || bStopping; });
+        if (queue.empty()) return;
+        std::string strWrite = std::move(queue.front());
+        queue.pop_front();
+        lock.unlock();
+        const bool bWritten = pInner->Write(strWrite.data(), strWrite.size());
+        lock.lock();
+        if (!bWritten) {
+            bFailed = true;
+            queue.clear();
+        }
+        spare.push_back(std::move(strWrite));
+        changed.notify_all();
+    }
+}
+
+void BackgroundSink::Finish(bool bDrop) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (bDrop) queue.clear();
+        bStopping = true;
+    }
+    changed.notify_all();
+    if (writer.joinable()) writer.join();
+}
+
+bool BackgroundSink::Commit() {
+    if (!strBlock.empty()) HandOver();
+    Finish(false);
+    // A sink that lost a block is not made the output: the caller discards it.
+    if (bFailed) return false;
+    return pInner->Commit();
+}
+
+void BackgroundSink::Discard() {
+    Finish(true);
+    strBlock.clear();
+    pInner->Discard();
+}
