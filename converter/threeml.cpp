@@ -2,6 +2,8 @@
 // emptying it, and the small helpers its stages share.
 #include "converter/threeml.h"
 
+#include "util/backgroundsink.h"
+
 ThreeML::ThreeML(const std::string& strInputFileName, const std::string& strOutputFileName,
                  std::ostream& console)
     : strInputFileName(strInputFileName), strOutputFileName(strOutputFileName), console(console) {
@@ -48,7 +50,13 @@ bool ThreeML::Open() {
     inputIdentity = pSource->Identity();
     bInputIdentity = true;
     in.Open(std::move(pSource));
-    out.Open(std::move(pSink));
+    // A file of its own is written on a thread of its own while the score is
+    // converted; a terminal, a pipe or a device gets its bytes as they come.
+    if (pSink->Staged()) {
+        out.Open(std::make_unique<BackgroundSink>(std::move(pSink)));
+    } else {
+        out.Open(std::move(pSink));
+    }
     return true;
 }
 

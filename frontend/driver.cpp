@@ -127,8 +127,12 @@ int Convert(const TUI& ui, std::ostream& console, const MemoryFiles* pMemory,
                 return EXIT_STATUS_FAILED;
             }
             // Its bytes, about twice the MSD file's, are written on a thread
-            // of their own while the conversion goes on.
-            pMapWriter->Open(std::make_unique<BackgroundSink>(std::move(pMapSink)));
+            // of their own while the conversion goes on, as the MSD file's are.
+            if (pMapSink->Staged()) {
+                pMapWriter->Open(std::make_unique<BackgroundSink>(std::move(pMapSink)));
+            } else {
+                pMapWriter->Open(std::move(pMapSink));
+            }
         }
     }
     const bool bConverted = pConv->Run();

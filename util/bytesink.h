@@ -53,4 +53,7 @@ class FileSink : public ByteSink {
     /// identity of the input file, which the output must not be.
     static std::unique_ptr<FileSink> Open(const std::string& strPath, const stFileIdentity* pInput,
                                           OpenError& error);
+    /// True when the bytes go to a file of their own that takes the target's
+    /// place on Commit; false for a terminal, a pipe or a device.
+    virtual bool Staged() const = 0;
 };

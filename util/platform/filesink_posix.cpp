@@ -200,6 +200,7 @@ class PosixFileSink : public FileSink {
     /// False for a terminal, a pipe or a device, which are written directly;
     /// true for the null device, where nothing written can do harm.
     bool Discardable() const override { return staging != STAGING_DIRECT; }
+    bool Staged() const override { return staging == STAGING_NAMED || staging == STAGING_UNNAMED; }
 
   private:
     bool CommitNamed();

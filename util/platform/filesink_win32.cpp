@@ -165,6 +165,7 @@ class Win32FileSink : public FileSink {
     void Discard() override;
     /// False for a console, a pipe or a device, which are written directly.
     bool Discardable() const override { return !strTempPath.empty(); }
+    bool Staged() const override { return !strTempPath.empty(); }
 
   private:
     bool Replace();
