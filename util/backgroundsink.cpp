@@ -14,13 +14,7 @@ constexpr std::size_t kMostWaiting = 8;
 
 }  // namespace
 
-BackgroundSink::BackgroundSink(std::unique_ptr<ByteSink> pInner) : pInner(std::move(pInner)) {
-    strBlock.reserve(kBlockSize);
-    writer = std::thread([this]() {
-        BlockSignalsInThisThread();
-        Work();
-    });
-}
+BackgroundSink::BackgroundSink(std::unique_ptr<ByteSink> pInner) : pInner(std::move(pInner)) {}
 
 BackgroundSink::~BackgroundSink() {
     Finish(true);
@@ -34,6 +28,14 @@ bool BackgroundSink::Write(const char* pData, std::size_t nSize) {
 }
 
 void BackgroundSink::HandOver() {
+    // The thread starts with the first full block: a small output is
+    // written at commit, on the caller's thread, and costs no thread.
+    if (!writer.joinable() && !bStopping) {
+        writer = std::thread([this]() {
+            BlockSignalsInThisThread();
+            Work();
+        });
+    }
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [this]() { return queue.size() < kMostWaiting || bFailed; });
     if (bFailed) {
@@ -82,10 +84,11 @@ void BackgroundSink::Finish(bool bDrop) {
 }
 
 bool BackgroundSink::Commit() {
-    if (!strBlock.empty()) HandOver();
     Finish(false);
     // A sink that lost a block is not made the output: the caller discards it.
     if (bFailed) return false;
+    if (!strBlock.empty() && !pInner->Write(strBlock.data(), strBlock.size())) return false;
+    strBlock.clear();
     return pInner->Commit();
 }
 
