@@ -6,10 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 #include "util/bytecompact.h"
-#include "util/bytescan.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -37,6 +35,17 @@ const UpperTable kUpper;
 bool IsLineMarker(char ch) {
     return ch == '[' || ch == ']' || ch == '/' || ch == '=';
 }
+
+#ifdef __SSE2__
+// The bytes of a block that are "[", "]", "/" or "=", one bit each.
+inline unsigned MarkerMask(__m128i vBlock) {
+    const __m128i vMarker = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(vBlock, _mm_set1_epi8('[')),
+                                                      _mm_cmpeq_epi8(vBlock, _mm_set1_epi8(']'))),
+                                         _mm_or_si128(_mm_cmpeq_epi8(vBlock, _mm_set1_epi8('/')),
+                                                      _mm_cmpeq_epi8(vBlock, _mm_set1_epi8('='))));
+    return static_cast<unsigned>(_mm_movemask_epi8(vMarker));
+}
+#endif
 
 // One byte of a run of lines: `chNext` is the byte after it, or a space at
 // the end of the run.
@@ -115,14 +124,9 @@ __attribute__((target("ssse3"))) bool CopyLeadingSsse3(LineCopy& copy, const cha
                                               _mm_cmpeq_epi8(vNext, vFeed));
         const __m128i vDrop =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(vUpper, _mm_set1_epi8(' ')), vFeeds), vReturn);
-        const __m128i vMarker =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(vBlock, _mm_set1_epi8('[')),
-                                      _mm_cmpeq_epi8(vBlock, _mm_set1_epi8(']'))),
-                         _mm_or_si128(_mm_cmpeq_epi8(vBlock, _mm_set1_epi8('/')),
-                                      _mm_cmpeq_epi8(vBlock, _mm_set1_epi8('='))));
         const unsigned nKeep = ~static_cast<unsigned>(_mm_movemask_epi8(vDrop)) & 0xffff;
         const unsigned nFeeds = static_cast<unsigned>(_mm_movemask_epi8(vFeeds));
-        const unsigned nMarkers = static_cast<unsigned>(_mm_movemask_epi8(vMarker));
+        const unsigned nMarkers = MarkerMask(vBlock);
         if (nMarkers != 0) {
             // The lines that end in this block before the marker are still taken.
             const unsigned nFeedsBefore = nFeeds & ((1u << __builtin_ctz(nMarkers)) - 1);
@@ -258,13 +262,7 @@ char* CopyLeadingPlainLines(const char* pIn, std::size_t nSize, char* pOut, std:
 bool HoldsLineMarker(const char* pIn, std::size_t nSize) {
 #ifdef __SSE2__
     auto blockHolds = [](const char* pBlock) {
-        const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBlock));
-        const __m128i vMarker =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(vBlock, _mm_set1_epi8('[')),
-                                      _mm_cmpeq_epi8(vBlock, _mm_set1_epi8(']'))),
-                         _mm_or_si128(_mm_cmpeq_epi8(vBlock, _mm_set1_epi8('/')),
-                                      _mm_cmpeq_epi8(vBlock, _mm_set1_epi8('='))));
-        return _mm_movemask_epi8(vMarker) != 0;
+        return MarkerMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pBlock))) != 0;
     };
     if (nSize >= 16) {
         for (std::size_t nPos = 0; nPos + 16 <= nSize; nPos += 16) {
@@ -280,46 +278,32 @@ bool HoldsLineMarker(const char* pIn, std::size_t nSize) {
     return false;
 }
 
-std::size_t PlainLinesLength(const char* pIn, std::size_t nSize) {
-    std::size_t nMarker = 0;
-#ifdef __SSE2__
-    for (; nMarker + 16 <= nSize; nMarker += 16) {
-        const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + nMarker));
-        const __m128i vMarker =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(vBlock, _mm_set1_epi8('[')),
-                                      _mm_cmpeq_epi8(vBlock, _mm_set1_epi8(']'))),
-                         _mm_or_si128(_mm_cmpeq_epi8(vBlock, _mm_set1_epi8('/')),
-                                      _mm_cmpeq_epi8(vBlock, _mm_set1_epi8('='))));
-        const unsigned nMask = static_cast<unsigned>(_mm_movemask_epi8(vMarker));
-        if (nMask != 0) {
-            nMarker += static_cast<std::size_t>(__builtin_ctz(nMask));
-            break;
-        }
-    }
-#endif
-    while (nMarker < nSize && !IsLineMarker(pIn[nMarker])) ++nMarker;
-    // Up to the line feed that ends the last line before the marker.
-    const std::size_t nFeed = bytescan::FindLast(pIn, nMarker, '\n');
-    return nFeed == std::string::npos ? 0 : nFeed + 1;
-}
-
-std::size_t CountLineFeeds(const char* pIn, std::size_t nSize) {
-    std::size_t nCount = 0;
+std::size_t PlainLinesLength(const char* pIn, std::size_t nSize, std::size_t& nLines) {
+    // One walk: the line feeds before the first marker are counted, and the
+    // length ends after the last of them.
+    nLines = 0;
+    std::size_t nLength = 0;
     std::size_t nPos = 0;
-#ifdef __SSE2__
-    // Each byte of the sum counts the feeds at its place, for at most 255
-    // blocks; then the bytes are added up.
-    while (nPos + 16 <= nSize) {
-        __m128i vSum = _mm_setzero_si128();
-        for (int nBlocks = 0; nBlocks < 255 && nPos + 16 <= nSize; ++nBlocks, nPos += 16) {
-            const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + nPos));
-            vSum = _mm_sub_epi8(vSum, _mm_cmpeq_epi8(vBlock, _mm_set1_epi8('\n')));
+#if defined(QUILLBEAT_HAVE_SSSE3_PATH) && defined(__SSE2__)
+    for (; nPos + 16 <= nSize; nPos += 16) {
+        const __m128i vBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + nPos));
+        const unsigned nMarkers = MarkerMask(vBlock);
+        unsigned nFeeds =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(vBlock, _mm_set1_epi8('\n'))));
+        if (nMarkers != 0) nFeeds &= (1u << __builtin_ctz(nMarkers)) - 1;
+        if (nFeeds != 0) {
+            nLines +=
+                bytecompact::kTable.count[nFeeds & 0xff] + bytecompact::kTable.count[nFeeds >> 8];
+            nLength = nPos + static_cast<std::size_t>(32 - __builtin_clz(nFeeds));
         }
-        const __m128i vTotals = _mm_sad_epu8(vSum, _mm_setzero_si128());
-        nCount += static_cast<std::size_t>(_mm_cvtsi128_si32(vTotals)) +
-                  static_cast<std::size_t>(_mm_extract_epi16(vTotals, 4));
+        if (nMarkers != 0) return nLength;
     }
 #endif
-    for (; nPos < nSize; ++nPos) nCount += pIn[nPos] == '\n';
-    return nCount;
+    for (; nPos < nSize && !IsLineMarker(pIn[nPos]); ++nPos) {
+        if (pIn[nPos] == '\n') {
+            ++nLines;
+            nLength = nPos + 1;
+        }
+    }
+    return nLength;
 }

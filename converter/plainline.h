@@ -24,8 +24,6 @@ bool HoldsLineMarker(const char* pIn, std::size_t nSize);
 
 /// The bytes of the whole lines at the start of the `nSize` bytes at `pIn`
 /// that come before the first line holding "[", "]", "/" or "=": all of them
-/// when none does and they end in a line feed.
-std::size_t PlainLinesLength(const char* pIn, std::size_t nSize);
-
-/// How many line feeds the `nSize` bytes at `pIn` hold.
-std::size_t CountLineFeeds(const char* pIn, std::size_t nSize);
+/// when none does and they end in a line feed. Sets `nLines` to how many
+/// lines that is.
+std::size_t PlainLinesLength(const char* pIn, std::size_t nSize, std::size_t& nLines);

@@ -51,12 +51,8 @@ bool ThreeML::Open() {
     bInputIdentity = true;
     in.Open(std::move(pSource));
     // A file of its own is written on a thread of its own while the score is
-    // converted; a terminal, a pipe or a device gets its bytes as they come.
-    if (pSink->Staged()) {
-        out.Open(std::make_unique<BackgroundSink>(std::move(pSink)));
-    } else {
-        out.Open(std::move(pSink));
-    }
+    // converted.
+    out.Open(WrittenInBackground(std::move(pSink)));
     return true;
 }
 

@@ -109,10 +109,11 @@ bool ThreeML::CompileCarefully() {
         // of the read buffer up to the first that is not are kept at once.
         if (pSection != nullptr && !bVerbose) {
             const std::string_view svLines = in.PeekLines();
-            const std::size_t nPlain = PlainLinesLength(svLines.data(), svLines.size());
+            std::size_t nLines = 0;
+            const std::size_t nPlain = PlainLinesLength(svLines.data(), svLines.size(), nLines);
             if (nPlain > 0) {
-                nLine += static_cast<long>(
-                    pSection->Traced().KeepAndAddLines(nLine + 1, svLines.substr(0, nPlain)));
+                pSection->Traced().KeepAndAddLines(nLine + 1, svLines.substr(0, nPlain), nLines);
+                nLine += static_cast<long>(nLines);
                 in.Skip(nPlain);
                 continue;
             }

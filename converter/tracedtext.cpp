@@ -34,39 +34,37 @@ void TracedText::Clear() {
     lines.clear();
 }
 
+void TracedText::Ask(stAsked::Kind kind, std::size_t nFirst, std::size_t nStart,
+                     std::size_t nSize) {
+    // Written field by field where it goes: built aside and copied as one,
+    // a record is read back as a whole before its parts are stored, which
+    // stalls the processor on every line.
+    stAsked& item = asked.emplace_back();
+    item.kind = kind;
+    item.nFirst = nFirst;
+    item.nStart = nStart;
+    item.nSize = nSize;
+}
+
 std::size_t TracedText::KeepLine(long nLine, std::string_view svLine) {
-    // Each record is written field by field where it goes: built aside and
-    // copied as one, it is read back as a whole before its parts are stored,
-    // which stalls the processor on every line.
-    stAsked& line = asked.emplace_back();
-    line.kind = stAsked::LINE;
-    line.nFirst = static_cast<std::size_t>(nLine);
-    line.nStart = strLines.size();
-    line.nSize = svLine.size();
+    Ask(stAsked::LINE, static_cast<std::size_t>(nLine), strLines.size(), svLine.size());
     strLines.append(svLine.data(), svLine.size());
     return nLinesAsked++;
 }
 
 void TracedText::KeepAndAddLine(long nLine, std::string_view svLine) {
     const std::size_t nIndex = KeepLine(nLine, svLine);
-    if (svLine.empty()) return;
-    stAsked& piece = asked.emplace_back();
-    piece.kind = stAsked::PIECE;
-    piece.nFirst = nIndex;
-    piece.nStart = 0;
-    piece.nSize = svLine.size();
+    AddPiece(nIndex, 0, svLine.size());
 }
 
-std::size_t TracedText::KeepAndAddLines(long nFirstLine, std::string_view svLines) {
-    const std::size_t nCount = CountLineFeeds(svLines.data(), svLines.size());
-    stAsked& block = asked.emplace_back();
-    block.kind = stAsked::LINES;
-    block.nFirst = static_cast<std::size_t>(nFirstLine);
-    block.nStart = strLines.size();
-    block.nSize = svLines.size();
+void TracedText::AddPiece(std::size_t nIndex, std::size_t nOffset, std::size_t nSize) {
+    if (nSize > 0) Ask(stAsked::PIECE, nIndex, nOffset, nSize);
+}
+
+void TracedText::KeepAndAddLines(long nFirstLine, std::string_view svLines, std::size_t nLines) {
+    Ask(stAsked::LINES, static_cast<std::size_t>(nFirstLine), strLines.size(), svLines.size());
     strLines.append(svLines.data(), svLines.size());
-    nLinesAsked += nCount;
-    return nCount;
+    nLinesAsked += nLines;
 }
 
 void TracedText::MakeAsked() {

@@ -35,15 +35,13 @@ class TracedText {
     /// `AddPiece` of its bytes would.
     void KeepAndAddLine(long nLine, std::string_view svLine);
     /// Keeps and adds every line of `svLines`, whole lines each ending in a
-    /// line feed, the first of them score line `nFirstLine`; a carriage return
-    /// before a line feed is not part of its line. Returns how many lines
-    /// there are: each has an index, a blank one too.
-    std::size_t KeepAndAddLines(long nFirstLine, std::string_view svLines);
+    /// line feed, `nLines` of them, the first score line `nFirstLine`; a
+    /// carriage return before a line feed is not part of its line. Each line
+    /// has an index, a blank one too.
+    void KeepAndAddLines(long nFirstLine, std::string_view svLines, std::size_t nLines);
     /// Adds the `nSize` bytes from byte `nOffset` of kept line `nIndex`,
     /// upper-cased and without spaces.
-    void AddPiece(std::size_t nIndex, std::size_t nOffset, std::size_t nSize) {
-        if (nSize > 0) asked.push_back(stAsked{stAsked::PIECE, nIndex, nOffset, nSize});
-    }
+    void AddPiece(std::size_t nIndex, std::size_t nOffset, std::size_t nSize);
 
     std::string_view Text() {
         MakeAsked();
@@ -92,6 +90,7 @@ class TracedText {
         std::size_t nStart;  // LINE, LINES: in strLines; PIECE: the offset in the line
         std::size_t nSize;
     };
+    void Ask(stAsked::Kind kind, std::size_t nFirst, std::size_t nStart, std::size_t nSize);
     void CopyPiece(std::size_t nIndex, std::size_t nOffset, std::size_t nSize);
     void MakeLines(const stAsked& block);
 

@@ -128,11 +128,7 @@ int Convert(const TUI& ui, std::ostream& console, const MemoryFiles* pMemory,
             }
             // Its bytes, about twice the MSD file's, are written on a thread
             // of their own while the conversion goes on, as the MSD file's are.
-            if (pMapSink->Staged()) {
-                pMapWriter->Open(std::make_unique<BackgroundSink>(std::move(pMapSink)));
-            } else {
-                pMapWriter->Open(std::move(pMapSink));
-            }
+            pMapWriter->Open(WrittenInBackground(std::move(pMapSink)));
         }
     }
     const bool bConverted = pConv->Run();

@@ -97,3 +97,8 @@ void BackgroundSink::Discard() {
     strBlock.clear();
     pInner->Discard();
 }
+
+std::unique_ptr<ByteSink> WrittenInBackground(std::unique_ptr<FileSink> pSink) {
+    if (!pSink->Staged()) return pSink;
+    return std::make_unique<BackgroundSink>(std::move(pSink));
+}

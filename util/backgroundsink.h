@@ -48,3 +48,8 @@ class BackgroundSink : public ByteSink {
     bool bStopping = false;
     std::thread writer;
 };
+
+/// The sink to write a file sink's output through: for a file of its own, a
+/// background sink over it; a terminal, a pipe or a device is written as the
+/// bytes come, on the caller's thread.
+std::unique_ptr<ByteSink> WrittenInBackground(std::unique_ptr<FileSink> pSink);
