@@ -26,17 +26,26 @@ async function openScore(page, options, scoreName, score, customName, custom) {
     await afterConversion(page, () => page.setInputFiles('#score-file', fileInput(scoreName, score)));
 }
 
-/** Clicks editor `name` at position `position`, as a user does. */
+/**
+ * Clicks editor `name` at position `position`, as a user does. The place an
+ * MSD byte came from is selected in the score editor, which scrolls the page
+ * to it a frame or two later: a click that lands while the page moves is made
+ * again, as a user would.
+ */
 async function clickAt(page, name, position) {
-    const point = await page.evaluate(async ([editor, at]) => {
-        const view = window.quillbeat.editors[editor];
-        view.scrollDOM.scrollTop = Math.max(0, view.lineBlockAt(at).top - 40);
-        view.dom.scrollIntoView({ block: 'center' });
-        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-        const box = view.coordsAtPos(at, 1);
-        return { x: box.left + 1, y: (box.top + box.bottom) / 2 };
-    }, [name, position]);
-    await page.mouse.click(point.x, point.y);
+    for (let attempt = 0; attempt < 3; ++attempt) {
+        const point = await page.evaluate(async ([editor, at]) => {
+            const view = window.quillbeat.editors[editor];
+            view.scrollDOM.scrollTop = Math.max(0, view.lineBlockAt(at).top - 40);
+            view.dom.scrollIntoView({ block: 'center' });
+            await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+            const box = view.coordsAtPos(at, 1);
+            return { x: box.left + 1, y: (box.top + box.bottom) / 2 };
+        }, [name, position]);
+        await page.mouse.click(point.x, point.y);
+        const head = await page.evaluate((editor) => window.quillbeat.editors[editor].state.selection.main.head, name);
+        if (head === position) return;
+    }
 }
 
 /** The underlined ranges of editor `name`: [from, to, text] in the document. */
