@@ -69,8 +69,11 @@ TEST(BackgroundSink, WritesEverythingInOrderThenCommits) {
 
 TEST(BackgroundSink, AFailedWriteIsToldAndNothingIsCommitted) {
     const std::string strGiven = Given();
+    // The second block fails. With at most 8 blocks waiting and one being
+    // written, the eleventh is handed over only once the writer has taken
+    // the failing one, so a write of the twelve blocks given must be told.
     RecordingSink::stSeen seen;
-    BackgroundSink sink(std::make_unique<RecordingSink>(seen, std::size_t{3} << 20));
+    BackgroundSink sink(std::make_unique<RecordingSink>(seen, std::size_t{1} << 20));
     bool bAllTaken = true;
     WriteInPieces(sink, strGiven, bAllTaken);
     EXPECT_FALSE(bAllTaken);
