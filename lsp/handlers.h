@@ -22,6 +22,7 @@ void RegisterDocumentSymbol(stServer& server);
 void RegisterHover(stServer& server);
 void RegisterCompletion(stServer& server);
 void RegisterExecuteCommand(stServer& server);
+void RegisterChannelMap(stServer& server);
 
 /// `params.textDocument.uri`; throws RpcError (invalid params) when it is
 /// missing or not a file URI. The file's path goes to `pPath`.

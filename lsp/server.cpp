@@ -20,6 +20,7 @@ int RunServer(std::istream& in, std::ostream& out, std::ostream& log) {
     RegisterHover(server);
     RegisterCompletion(server);
     RegisterExecuteCommand(server);
+    RegisterChannelMap(server);
 
     MessageReader reader(in);
     std::string strBody;

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "service/scorecheck.h"
+#include "tests/msd_definitions.h"
 
 namespace {
 
@@ -22,39 +22,11 @@ std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
-struct stDefinition {
-    std::string strChannel;
-    std::string strContentKey;  // empty when the line names none
-};
-
-// The channel definition lines of an MSD file, from the first FM line to
-// the last SCC line: the channel each names and the content key it ends in.
-std::vector<stDefinition> Definitions(const std::string& strMsd) {
-    std::vector<stDefinition> definitions;
-    std::istringstream in(strMsd);
-    for (std::string strLine; std::getline(in, strLine);) {
-        if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
-        const std::string::size_type nEquals = strLine.find('=');
-        if (nEquals == std::string::npos) continue;
-        const std::string strName = strLine.substr(0, nEquals);
-        const bool bChannel =
-            strName == "FMR" || (strName.size() >= 3 &&
-                                 (strName.rfind("FM", 0) == 0 || strName.rfind("PSG", 0) == 0 ||
-                                  strName.rfind("SCC", 0) == 0) &&
-                                 std::isdigit(static_cast<unsigned char>(strName.back())));
-        if (!bChannel) continue;
-        const std::string strList = strLine.substr(nEquals + 1);
-        const std::string strLast = strList.substr(strList.rfind(',') + 1);
-        definitions.push_back({strName, strLast.rfind("CH", 0) == 0 ? strLast : ""});
-    }
-    return definitions;
-}
-
 void ExpectMapOfMsd(const std::string& strScore, const std::string& strMsd,
                     const std::string& strWhat) {
     SCOPED_TRACE(strWhat);
     const stChannelMap map = ScoreChannelMap(strScore);
-    const std::vector<stDefinition> definitions = Definitions(strMsd);
+    const std::vector<stMsdDefinition> definitions = MsdDefinitions(strMsd);
     ASSERT_EQ(map.channels.size(), 18u);
     ASSERT_EQ(definitions.size(), 18u);
     for (std::size_t n = 0; n < definitions.size(); ++n) {
