@@ -13,6 +13,7 @@
 #include "converter/origintable.h"
 #include "frontend/driver.h"
 #include "frontend/tui.h"
+#include "service/channelmap.h"
 #include "service/scorecheck.h"
 #include "service/scorefixes.h"
 #include "web/resultwriter.h"
@@ -223,6 +224,33 @@ EMSCRIPTEN_KEEPALIVE void QbFixes(int bAll, std::size_t nFrom, std::size_t nTo) 
     ResultWriter result;
     AddFixes(result, bAll != 0 ? FixAll(input, *session.check)
                                : ProvenFixesIn(input, *session.check, nFrom, nTo));
+    session.strResult = result.TakeBytes();
+}
+
+/// The channel map of the last run's score. The result block: how many
+/// sections, each one's name, header line, header column and header length;
+/// how many channels, each one's name and the index of the section that plays
+/// it (its count of sections when none does); how many sections no channel
+/// plays, and each one's index.
+EMSCRIPTEN_KEEPALIVE void QbChannelMap() {
+    stWebSession& session = Session();
+    const stChannelMap map = ScoreChannelMap(session.strScore);
+    ResultWriter result;
+    result.AddNumber(static_cast<std::uint32_t>(map.sections.size()));
+    for (const ThreeML::stSectionOutline& section : map.sections) {
+        result.AddBytes(section.strName);
+        result.AddNumber(static_cast<std::uint32_t>(section.nHeaderLine));
+        result.AddNumber(static_cast<std::uint32_t>(section.nHeaderColumn));
+        result.AddNumber(static_cast<std::uint32_t>(section.nHeaderLength));
+    }
+    result.AddNumber(static_cast<std::uint32_t>(map.channels.size()));
+    for (const stChannelMap::stChannel& channel : map.channels) {
+        result.AddBytes(channel.strChannel);
+        result.AddNumber(static_cast<std::uint32_t>(
+            channel.nSection < 0 ? static_cast<int>(map.sections.size()) : channel.nSection));
+    }
+    result.AddNumber(static_cast<std::uint32_t>(map.unplayed.size()));
+    for (const int nSection : map.unplayed) result.AddNumber(static_cast<std::uint32_t>(nSection));
     session.strResult = result.TakeBytes();
 }
 

@@ -56,9 +56,15 @@ t or :json-false), :customMML and :customMMLFile (strings)."
 (defface quillbeat-error '((t :inherit font-lock-warning-face))
   "Data before the first section header, which the converter refuses.")
 (defface quillbeat-note '((t :inherit font-lock-constant-face))
-  "A note with its accidentals and length.")
-(defface quillbeat-rest '((t :inherit font-lock-string-face))
-  "A rest with its length.")
+  "A note with its accidentals.")
+(defface quillbeat-rest
+  '((((class color) (min-colors 88) (background dark)) :foreground "MediumPurple1")
+    (((class color) (min-colors 88) (background light)) :foreground "purple3")
+    (((class color)) :foreground "magenta")
+    (t :inherit font-lock-constant-face))
+  "A rest: a colour of its own, apart from remarks and notes.")
+(defface quillbeat-length-number '((t :inherit font-lock-constant-face :weight bold))
+  "The digits of a note's or a rest's length.")
 (defface quillbeat-dot '((t :inherit font-lock-builtin-face))
   "A dot that lengthens a note or a length.")
 (defface quillbeat-octave '((t :inherit font-lock-keyword-face))
@@ -84,15 +90,15 @@ t or :json-false), :customMML and :customMMLFile (strings)."
   "A header line whose name is reserved; group 1 or 2 is the name in brackets.")
 
 (defconst quillbeat--mml-regexp
-  (concat "\\([a-g][-+#]*[0-9]*\\)\\|\\(r[0-9]*\\)\\|\\(o[0-9]*\\|[<>]\\)"
+  (concat "\\([a-g][-+#]*\\)\\([0-9]*\\)\\|\\(r\\)\\([0-9]*\\)\\|\\(o[0-9]*\\|[<>]\\)"
           "\\|\\(t[0-9]*\\)\\|\\(l[0-9]*\\)\\|\\(v[0-9]*\\)\\|\\(@[0-9]*\\)"
           "\\|\\(~[0-9]*\\)\\|\\(&\\)\\|\\(\\.\\)\\|\\([0-9]+\\)")
-  "The MML tokens; the group that matched names the face.")
+  "The MML tokens; each group that matched names the face of its text.")
 
 (defconst quillbeat--mml-faces
-  [nil quillbeat-note quillbeat-rest quillbeat-octave quillbeat-tempo quillbeat-length
-       quillbeat-volume quillbeat-instrument quillbeat-tilde quillbeat-tie quillbeat-dot
-       quillbeat-number]
+  [nil quillbeat-note quillbeat-length-number quillbeat-rest quillbeat-length-number
+       quillbeat-octave quillbeat-tempo quillbeat-length quillbeat-volume quillbeat-instrument
+       quillbeat-tilde quillbeat-tie quillbeat-dot quillbeat-number]
   "The face of each group of `quillbeat--mml-regexp'.")
 
 (defun quillbeat--header-p (line)
@@ -129,11 +135,11 @@ t or :json-false), :customMML and :customMMLFile (strings)."
     (goto-char beg)
     (let ((case-fold-search t))
       (while (re-search-forward quillbeat--mml-regexp end t)
-        (let ((group 1))
-          (while (not (match-beginning group))
-            (setq group (1+ group)))
-          (quillbeat--put (match-beginning group) (match-end group)
-                          (aref quillbeat--mml-faces group)))))))
+        (dotimes (index (1- (length quillbeat--mml-faces)))
+          (let ((group (1+ index)))
+            (when (match-beginning group)
+              (quillbeat--put (match-beginning group) (match-end group)
+                              (aref quillbeat--mml-faces group)))))))))
 
 (defun quillbeat--value (beg end kind)
   "Colour the kept text from BEG to END of a section of KIND."

@@ -96,6 +96,12 @@ async function grammar() {
     return registry.loadGrammar('source.3mle');
 }
 
+/** The page's editor: the classes of score-classes.js, which its tokenizer gives as `qb-CLASS`. */
+export async function pageClasses(file) {
+    const { scoreClasses } = await import(path.join(sourceDir, 'web', 'page', 'score-classes.js'));
+    return scoreClasses(scoreLines(fs.readFileSync(file, 'latin1')));
+}
+
 /** The lines of a score as an editor shows them (LF or CR LF), a byte a character. */
 export function scoreLines(text) {
     const lines = text.split('\n').map((line) => line.replace(/\r$/, ''));
@@ -113,6 +119,32 @@ export async function textmateTokens(text) {
         if (tokens.stoppedEarly) throw new Error(`tokenizing stopped early in: ${line.slice(0, 80)}`);
         stack = tokens.ruleStack;
         result.push({ line, tokens: tokens.tokens });
+    }
+    return result;
+}
+
+/**
+ * The colour of every byte of a score under a theme (vscode-textmate's own
+ * theme matching of the grammar's scopes): "#RRGGBB" and the font style's
+ * bits, line by line. `theme` is { name, settings: [token colour rules] }.
+ */
+export async function themedColours(text, theme) {
+    const g = await grammar();
+    registry.setTheme(theme);
+    const colourMap = registry.getColorMap();
+    let stack = vsctm.INITIAL;
+    const result = [];
+    for (const line of scoreLines(text)) {
+        const { tokens, ruleStack } = g.tokenizeLine2(line, stack, 10000);
+        stack = ruleStack;
+        const bytes = [];
+        for (let i = 0; i < tokens.length; i += 2) {
+            const end = i + 2 < tokens.length ? tokens[i + 2] : line.length;
+            const metadata = tokens[i + 1];
+            const colour = `${colourMap[(metadata & 0xff8000) >>> 15].toUpperCase()}/${(metadata >>> 11) & 0xf}`;
+            for (let at = tokens[i]; at < end; at++) bytes.push(colour);
+        }
+        result.push(bytes);
     }
     return result;
 }

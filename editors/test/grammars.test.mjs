@@ -1,4 +1,4 @@
-// The three grammars colour scores alike, byte for byte, and as the converter
+// The page and the three grammars colour scores alike, byte for byte, and as the converter
 // reads their lines; the TextMate grammar tokenizes every example and corpus
 // score.
 import assert from 'node:assert/strict';
@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 import {
-    editorsDir, emacsClasses, scoreLines, sourceDir, textmateClasses, textmateTokens, vimClasses,
+    editorsDir, emacsClasses, pageClasses, scoreLines, sourceDir, textmateClasses, textmateTokens, vimClasses,
 } from './dumps.mjs';
 
 const fixture = path.join(editorsDir, 'test', 'lines.3mle');
@@ -25,12 +25,12 @@ const places = [
     [fixture, 5, 't120', 'tempo'],
     [fixture, 5, 'o4', 'octave'],
     [fixture, 5, 'l8', 'length'],
-    [fixture, 5, 'c+4', 'note'],
+    [fixture, 5, 'c+4', ['note', 'note', 'length-number']],
     [fixture, 5, '.', 'dot'],
-    [fixture, 5, 'd-16', 'note'],
+    [fixture, 5, 'd-16', ['note', 'note', 'length-number', 'length-number']],
     [fixture, 5, 'e#', 'note'],
     [fixture, 5, '&', 'tie'],
-    [fixture, 5, 'r4', 'rest'],
+    [fixture, 5, 'r4', ['rest', 'length-number']],
     [fixture, 5, '>', 'octave'],
     [fixture, 5, '<', 'octave'],
     [fixture, 6, 'v15', 'volume'],
@@ -79,7 +79,12 @@ const places = [
     // The name is "A[SETTINGS": a channel section.
     [fixture, 25, '[a[settings]', 'section'],
     [fixture, 26, 'v', 'volume'],
-    [path.join(sourceDir, 'examples', 'warnings.3mle'), 16, 'l16 e&d c2', ['length', 'length', 'length', '-', 'note', 'tie', 'note', '-', 'note', 'note']],
+    // A "*/" in front of the "/*" closes nothing: the remark is "/* x */".
+    [fixture, 27, '*/ ', '-'],
+    [fixture, 27, 'c', 'note'],
+    [fixture, 27, '/* x */', 'remark'],
+    [fixture, 27, 'd4', ['note', 'length-number']],
+    [path.join(sourceDir, 'examples', 'warnings.3mle'), 16, 'l16 e&d c2', ['length', 'length', 'length', '-', 'note', 'tie', 'note', '-', 'note', 'length-number']],
     [path.join(sourceDir, 'examples', 'warnings.3mle'), 17, '*/', 'remark'],
     [path.join(sourceDir, 'examples', 'warnings.3mle'), 67, '[Coda]', 'section'],
     [path.join(sourceDir, 'examples', 'march.3mle'), 2, 'Title ', 'key'],
@@ -117,17 +122,21 @@ const emacs = cached(emacsClasses);
 const textmateByFile = new Map();
 for (const file of [fixture, ...examples]) textmateByFile.set(file, await textmateClasses(file));
 const textmate = (file) => textmateByFile.get(file);
+const pageByFile = new Map();
+for (const file of [fixture, ...examples]) pageByFile.set(file, await pageClasses(file));
+const page = (file) => pageByFile.get(file);
 
 test('each editor gives the expected class at chosen places', async (t) => {
     await t.test('Vim (synID)', () => checkPlaces('vim', vim));
     await t.test('Emacs (face)', () => checkPlaces('emacs', emacs));
     await t.test('TextMate (scopes)', () => checkPlaces('textmate', textmate));
+    await t.test('the page (qb- classes)', () => checkPlaces('page', page));
 });
 
-test('Vim, Emacs and the TextMate grammar give every byte the same class', () => {
+test('the page, Vim, Emacs and the TextMate grammar give every byte the same class', () => {
     for (const file of [fixture, ...examples]) {
         const lineCount = scoreLines(fs.readFileSync(file, 'latin1')).length;
-        const dumps = { vim: vim(file), emacs: emacs(file), textmate: textmate(file) };
+        const dumps = { vim: vim(file), emacs: emacs(file), textmate: textmate(file), page: page(file) };
         for (const [editor, dump] of Object.entries(dumps)) {
             assert.equal(dump.length, lineCount, `${editor} saw another number of lines in ${file}`);
         }
@@ -135,6 +144,7 @@ test('Vim, Emacs and the TextMate grammar give every byte the same class', () =>
             const where = `${path.basename(file)}:${i + 1}`;
             assert.deepEqual(dumps.emacs[i], dumps.vim[i], `Emacs and Vim differ at ${where}`);
             assert.deepEqual(dumps.textmate[i], dumps.vim[i], `TextMate and Vim differ at ${where}`);
+            assert.deepEqual(dumps.page[i], dumps.vim[i], `the page and Vim differ at ${where}`);
         }
     }
 });
@@ -171,9 +181,9 @@ test('the TextMate grammar tokenizes every example and corpus score', async (t) 
         // The header of a part, and its MML: the first byte of a part is never plain.
         const header = lines.findIndex(({ line }) => line === '[Part 1]');
         assert.ok(header > 0, name);
-        assert.ok(lines[header].tokens[0].scopes.includes('entity.name.section.3mle'), name);
+        assert.ok(lines[header].tokens[0].scopes.includes('variable.parameter.section.3mle'), name);
         const mml = lines[header + 1].tokens[0].scopes;
         assert.ok(mml.includes('meta.section.channel.3mle') && mml.length > 2, `${name}: ${mml}`);
-        assert.ok(lines[2].tokens[0].scopes.includes('variable.other.key.3mle'), name);
+        assert.ok(lines[2].tokens[0].scopes.includes('entity.other.attribute-name.key.3mle'), name);
     }
 });

@@ -228,6 +228,28 @@ class QuillbeatEngine {
     }
 
     /**
+     * Who plays what in the last conversion's score: { channels: [{ channel
+     * ("FM1" ... "SCC5", in the MSD file's order), section }], unplayed:
+     * [section] }, a section being { name, line, col, length } of its header
+     * (line and col from 1) and null for a channel none plays.
+     */
+    channelMap() {
+        this.module._QbChannelMap();
+        const reader = this.resultReader();
+        const sections = [];
+        for (let count = reader.number(); count > 0; --count) {
+            sections.push({ name: reader.text(), line: reader.number(), col: reader.number(), length: reader.number() });
+        }
+        const channels = [];
+        for (let count = reader.number(); count > 0; --count) {
+            channels.push({ channel: reader.text(), section: sections[reader.number()] || null });
+        }
+        const unplayed = [];
+        for (let count = reader.number(); count > 0; --count) unplayed.push(sections[reader.number()]);
+        return { channels, unplayed };
+    }
+
+    /**
      * The proven fixes of the last conversion's score: all that can be made
      * at once with `all`, else those of the diagnostics meeting bytes `from`
      * to `to`. Each: { diagnostic (its index), offset, length, text (bytes),

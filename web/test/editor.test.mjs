@@ -76,18 +76,20 @@ describe('the score editor', () => {
         await afterConversion(page, () => page.fill('#score', score));
         const tokens = await page.$$eval('#score .cm-line span[class^="qb-"]', (spans) =>
             spans.map((span) => `${span.className.replace('qb-', '')} ${span.textContent}`));
+        // The classes of the editor packages: a command keeps its number, a
+        // note or rest its length apart; the text around a header is plain.
         const expected = [
-            'reserved [Settings]', 'key Title =',
-            'header [Lead] // voice',
-            'tempo t', 'number 120', 'octave o', 'number 4', 'length l', 'number 8', 'notes c+', 'lengths 4',
-            'dots .', 'tie &', 'notes c', 'lengths 8', 'rests r', 'lengths 2', 'octave <', 'notes d', 'octave >',
-            'notes e', 'tilde ~', 'number 3', 'volume v', 'number 15', 'instrument @', 'number 2',
-            'notes c', 'lengths 4', 'remark /* quiet d4 */', 'notes e', 'lengths 4',
-            'notes f', 'lengths 4', 'remark /* opened',
+            'reserved [Settings]', 'key Title ', 'equals =',
+            'section [Lead]',
+            'tempo t120', 'octave o4', 'length l8', 'note c+', 'length-number 4',
+            'dot .', 'tie &', 'note c', 'length-number 8', 'rest r', 'length-number 2', 'octave <', 'note d', 'octave >',
+            'note e', 'tilde ~3', 'volume v15', 'instrument @2',
+            'note c', 'length-number 4', 'remark /* quiet d4 */', 'note e', 'length-number 4',
+            'note f', 'length-number 4', 'remark /* opened',
             // The closing line is a remark up to its "*/"; the line between was data.
-            'remark g4 */', 'notes a', 'lengths 4',
+            'remark g4 */', 'note a', 'length-number 4',
             'remark cd // remark e4',
-            'key K1=', 'volume v', 'number 1', 'notes c',
+            'key K1', 'equals =', 'volume v1', 'note c',
         ];
         assert.deepEqual(tokens, expected);
         await page.close();

@@ -20,8 +20,10 @@ let s:noblock = '\%(.*\%(\/\*\|\*\/\)\)\@!'
 
 " MML, in channel sections only. Each command takes the digits behind it.
 syntax match quillbeatNumber /\d\+/ contained
-syntax match quillbeatNote /[a-g][-+#]*\d*/ contained
-syntax match quillbeatRest /r\d*/ contained
+" A note or a rest keeps its length apart; a command keeps its number.
+syntax match quillbeatNote /[a-g][-+#]*/ contained nextgroup=quillbeatLengthNumber
+syntax match quillbeatRest /r/ contained nextgroup=quillbeatLengthNumber
+syntax match quillbeatLengthNumber /\d\+/ contained
 syntax match quillbeatOctave /o\d*\|[<>]/ contained
 syntax match quillbeatTempo /t\d*/ contained
 syntax match quillbeatLength /l\d*/ contained
@@ -81,6 +83,7 @@ highlight default link quillbeatEquals Operator
 highlight default link quillbeatError Error
 highlight default link quillbeatNote Constant
 highlight default link quillbeatRest Special
+highlight default link quillbeatLengthNumber Number
 highlight default link quillbeatDot Operator
 highlight default link quillbeatOctave Statement
 highlight default link quillbeatTie Operator
