@@ -228,7 +228,8 @@ EMSCRIPTEN_KEEPALIVE void QbFixes(int bAll, std::size_t nFrom, std::size_t nTo) 
 }
 
 /// The channel map of the last run's score. The result block: how many
-/// sections, each one's name, header line, header column and header length;
+/// sections, each one's name, content key, header line, header column and
+/// header length;
 /// how many channels, each one's name and the index of the section that plays
 /// it (its count of sections when none does); how many sections no channel
 /// plays, and each one's index.
@@ -239,6 +240,7 @@ EMSCRIPTEN_KEEPALIVE void QbChannelMap() {
     result.AddNumber(static_cast<std::uint32_t>(map.sections.size()));
     for (const ThreeML::stSectionOutline& section : map.sections) {
         result.AddBytes(section.strName);
+        result.AddBytes(section.strContentKey);
         result.AddNumber(static_cast<std::uint32_t>(section.nHeaderLine));
         result.AddNumber(static_cast<std::uint32_t>(section.nHeaderColumn));
         result.AddNumber(static_cast<std::uint32_t>(section.nHeaderLength));

@@ -230,15 +230,17 @@ class QuillbeatEngine {
     /**
      * Who plays what in the last conversion's score: { channels: [{ channel
      * ("FM1" ... "SCC5", in the MSD file's order), section }], unplayed:
-     * [section] }, a section being { name, line, col, length } of its header
-     * (line and col from 1) and null for a channel none plays.
+     * [section] }, a section being { name, key (its content key, "CH3"), line,
+     * col, length } of its header (line and col from 1) and null for a channel none plays.
      */
     channelMap() {
         this.module._QbChannelMap();
         const reader = this.resultReader();
         const sections = [];
         for (let count = reader.number(); count > 0; --count) {
-            sections.push({ name: reader.text(), line: reader.number(), col: reader.number(), length: reader.number() });
+            sections.push({
+                name: reader.text(), key: reader.text(), line: reader.number(), col: reader.number(), length: reader.number(),
+            });
         }
         const channels = [];
         for (let count = reader.number(); count > 0; --count) {

@@ -49,6 +49,33 @@ describe('examples', () => {
         });
     }
 
+    test('the channel map of each example is its MSD file\'s channel definition lines', () => {
+        for (const example of examples) {
+            const score = readExample(`${example.name}.3mle`);
+            engine.convert({ ...example, score, scoreName: `${example.name}.3mle`,
+                custom: example.custom ? readExample(example.custom) : null, customName: example.custom || '' });
+            const map = engine.channelMap();
+            // "FM1=C1,CH1": the channel, and the content key of the section on it.
+            const definitions = readExample(`${example.name}.msd`).toString('latin1').split('\r\n')
+                .map((line) => /^(FM[1-9]|FMR|PSG[1-3]|SCC[1-5])=(?:.*,)?(CH\d+)?$/.exec(line)).filter(Boolean)
+                .map(([, channel, key]) => [channel, key || '']);
+            const headers = score.toString('latin1').split('\n').map((line) => line.replace(/\r$/, ''));
+            assert.deepEqual(map.channels.map(({ channel, section }) => [channel, section ? section.key : '']), definitions, example.name);
+            for (const { section } of map.channels.filter((entry) => entry.section)) {
+                const header = headers[section.line - 1].substr(section.col - 1, section.length);
+                assert.ok(header.startsWith('[') && header.includes(section.name), `${example.name}: ${header}`);
+            }
+        }
+        engine.convert({ score: Buffer.from('[A]\nc\n' + Array.from({ length: 17 }, (_, i) => `[P${i}]\n`).join('')), scoreName: 's.3mle' });
+        const many = engine.channelMap();
+        assert.equal(many.channels.length, 18);
+        assert.equal(many.channels[6].channel, 'FMR');
+        assert.equal(many.channels[6].section, null);
+        assert.deepEqual(many.unplayed.map((section) => section.name), ['P16']);
+        engine.convert({ score: Buffer.from('c\n[A]\nd\n'), scoreName: 's.3mle' });
+        assert.ok(engine.channelMap().channels.every((entry) => entry.section === null));
+    });
+
     test('warnings and unsectioned give their committed diagnostics, with places and kinds', () => {
         const warnings = engine.convert({
             w: true, ft: true, ri: true, score: readExample('warnings.3mle'), scoreName: 'warnings.3mle',
