@@ -84,6 +84,14 @@ t or :json-false), :customMML and :customMMLFile (strings)."
 (defface quillbeat-number '((t :inherit font-lock-constant-face))
   "A number that follows no command.")
 
+(defface quillbeat-warning
+  '((((supports :underline (:style wave)))
+     :underline (:style wave :color "DarkOrange"))
+    (t :underline t))
+  "A place that quillbeat -w reports, as Flymake and Eglot show it in a score:
+underlined over the text's own colour, so that a remark and a reported place
+never look alike.")
+
 (defconst quillbeat--reserved-regexp
   "\\`[^][]*\\(\\[ *\\(?:settings\\|3mle extension\\) *\\]\\)\
 \\|\\`[^[]*\\][^[]*\\(\\[ *\\(?:settings\\|3mle extension\\) *\\)\\'"
@@ -204,6 +212,100 @@ the section that the next line stands in."
     (goto-char limit)
     nil))
 
+(defconst quillbeat--header-line-regexp "^[^\n]*\\(?:\\[[^\n]*\\]\\|\\][^\n]*\\[\\)"
+  "A section header: a line that holds a \"[\" and a \"]\".")
+
+(defun quillbeat-beginning-of-section (&optional arg)
+  "Go to the start of the ARGth section header before point; after it when
+ARG is negative.  The `beginning-of-defun-function' of scores."
+  (setq arg (or arg 1))
+  ;; From inside a line, the header of the section point is in comes first.
+  (when (and (> arg 0) (not (bolp)))
+    (end-of-line))
+  (if (< arg 0)
+      (progn
+        (end-of-line)
+        (when (re-search-forward quillbeat--header-line-regexp nil 'move (- arg))
+          (beginning-of-line)
+          t))
+    (when (re-search-backward quillbeat--header-line-regexp nil 'move arg)
+      (beginning-of-line)
+      t)))
+
+(defun quillbeat-end-of-section ()
+  "Go to the end of the section point is in: the line before the next header.
+The `end-of-defun-function' of scores."
+  (end-of-line)
+  (if (re-search-forward quillbeat--header-line-regexp nil 'move)
+      (beginning-of-line)
+    (goto-char (point-max))))
+
+(defun quillbeat--imenu-sections ()
+  "The section headers of the score, for imenu: each name and its place."
+  (let ((sections nil))
+    (save-excursion
+      (goto-char (point-min))
+      (while (re-search-forward quillbeat--header-line-regexp nil t)
+        (let* ((line (buffer-substring-no-properties (line-beginning-position)
+                                                     (line-end-position)))
+               (open (string-search "[" line))
+               (close (string-search "]" line (1+ open))))
+          (push (cons (string-trim (substring line (1+ open) close)) (line-beginning-position))
+                sections))
+        (forward-line 1)))
+    (nreverse sections)))
+
+(declare-function eglot--current-server-or-lose "eglot")
+(declare-function eglot--TextDocumentIdentifier "eglot")
+(declare-function eglot--lsp-position-to-point "eglot")
+(declare-function jsonrpc-request "jsonrpc")
+
+(defun quillbeat--channel-line (name section score)
+  "Insert a line of the channel map: NAME and SECTION (a plist of the server's,
+or nil), a button to the section's header in the buffer SCORE, then the
+section's content key, as the MSD file's channel line names it."
+  (insert (format "%-5s " name))
+  (if (null section)
+      (insert "-")
+    (let ((start (with-current-buffer score
+                   (eglot--lsp-position-to-point
+                    (plist-get (plist-get section :range) :start)))))
+      (insert-text-button (format "%s" (plist-get section :name))
+                          'action (lambda (_)
+                                    (pop-to-buffer score)
+                                    (goto-char start))
+                          'help-echo "Go to the section")
+      (insert "  " (plist-get section :contentKey))))
+  (insert "\n"))
+
+(defun quillbeat-channels ()
+  "List who plays what in the score: the 18 output channels of its MSD file,
+each with the section that plays it, then the sections no channel plays.
+Asks quillbeat-lsp through Eglot; a click or RET on a section goes there."
+  (interactive)
+  (require 'eglot)
+  (let* ((score (current-buffer))
+         (server (eglot--current-server-or-lose))
+         (map (jsonrpc-request server :quillbeat/channelMap
+                               (list :textDocument (eglot--TextDocumentIdentifier))))
+         (buffer (get-buffer-create (format "*quillbeat channels: %s*" (buffer-name score)))))
+    (with-current-buffer buffer
+      (let ((inhibit-read-only t))
+        (erase-buffer)
+        (insert (format "Channels of %s\n" (buffer-name score)))
+        (seq-doseq (channel (plist-get map :channels))
+          (quillbeat--channel-line (plist-get channel :channel) (plist-get channel :section) score))
+        (insert "Played on no channel:")
+        (if (seq-empty-p (plist-get map :unplayed))
+            (insert " none\n")
+          (insert "\n")
+          (seq-doseq (section (plist-get map :unplayed))
+            (quillbeat--channel-line "" section score))))
+      (special-mode)
+      (goto-char (point-min)))
+    (display-buffer buffer)
+    buffer))
+
 (defun quillbeat--settings-object ()
   "`quillbeat-lsp-settings' as a JSON object, {} when there are none."
   (or quillbeat-lsp-settings (make-hash-table)))
@@ -229,6 +331,14 @@ the section that the next line stands in."
   (setq-local font-lock-defaults '(((quillbeat--fontify)) t t))
   ;; A changed header changes the lines below it.
   (setq-local jit-lock-contextually t)
+  ;; Flymake's warnings (Eglot's too) underlined in a face of their own.
+  (setq-local face-remapping-alist
+              (cons '(flymake-warning . quillbeat-warning) face-remapping-alist))
+  ;; Sections are the score's defuns: C-M-a, C-M-e and imenu go from one to
+  ;; the next, with or without the server.
+  (setq-local beginning-of-defun-function #'quillbeat-beginning-of-section)
+  (setq-local end-of-defun-function #'quillbeat-end-of-section)
+  (setq-local imenu-create-index-function #'quillbeat--imenu-sections)
   (setq-local compile-command
               (concat "quillbeat -w "
                       (if buffer-file-name

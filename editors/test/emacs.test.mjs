@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
+import { exampleScores, msdDefinitions } from './channels.mjs';
 import { editorsDir, sourceDir } from './dumps.mjs';
 
 test('quillbeat-mode passes its ERT tests', () => {
@@ -42,4 +43,38 @@ test('Eglot starts quillbeat-lsp with the settings of quillbeat-lsp-settings', (
             return `diagnostic quillbeat [${kind}]: ${text}`;
         }).sort();
     assert.deepEqual(fs.readFileSync(out, 'utf8').split('\n').filter(Boolean), ['server quillbeat-lsp', ...want]);
+});
+
+test('M-x quillbeat-channels lists each example\'s channels as its MSD file defines them', (t) => {
+    const server = path.resolve(process.env.QUILLBEAT_LSP || path.join(sourceDir, 'build', 'lsp', 'quillbeat-lsp'));
+    if (!fs.existsSync(server)) {
+        t.skip(`no language server at ${server} (QUILLBEAT_LSP names another)`);
+        return;
+    }
+    const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'quillbeat-channels-')), 'dump.txt');
+    const result = spawnSync('emacs', ['--batch', '-L', path.join(editorsDir, 'emacs'),
+        '-l', path.join(editorsDir, 'test', 'emacs-channels.el')], {
+        encoding: 'utf8', timeout: 120000,
+        env: { ...process.env, DUMP_TO: out, SCORES: exampleScores.join(':'), QUILLBEAT_LSP: server },
+    });
+    assert.ifError(result.error);
+    assert.equal(result.status, 0, result.stderr);
+    const blocks = fs.readFileSync(out, 'latin1').split(/^score /m).filter(Boolean);
+    assert.equal(blocks.length, exampleScores.length);
+    for (const [index, block] of blocks.entries()) {
+        const [name, title, ...rest] = block.split('\n').filter(Boolean);
+        assert.equal(name, path.basename(exampleScores[index]));
+        assert.equal(title, `Channels of ${name}`);
+        // "FM1   Melody  CH1", "FMR   -": the channel and the key it plays.
+        const channels = rest.slice(0, 18).map((line) => {
+            const words = line.split(/ +/);
+            return `${words[0]} ${words.length > 2 ? words[words.length - 1] : ''}`;
+        });
+        assert.deepEqual(channels, msdDefinitions(exampleScores[index]), name);
+        assert.match(rest[18], /^Played on no channel:/);
+        // The first channel's button goes to its section's header.
+        const landed = rest.find((line) => line.startsWith('landed ')).slice(7).split(':').map(Number);
+        const header = fs.readFileSync(exampleScores[index], 'latin1').split('\n')[landed[0] - 1];
+        assert.ok(header.slice(landed[1] - 1).startsWith('['), `${name}: landed on ${header}`);
+    }
 });

@@ -53,4 +53,39 @@
     (should (eq (get-text-property 2 'face) 'quillbeat-reserved))
     (should (null (get-text-property 12 'face)))))
 
+(ert-deftest quillbeat-mode-goes-from-section-to-section ()
+  ;; C-M-a and C-M-e, and imenu, find headers as the converter reads them:
+  ;; a "]" in front of the "[" makes a header too, a "[" alone does not.
+  (with-temp-buffer
+    (insert "// x\n[Settings]\nTitle = a\n[Lead]\ncde\n[ not a header\n] [Bass\nc\n")
+    (quillbeat-mode)
+    (let ((lead (progn (goto-char (point-min)) (search-forward "[Lead") (line-beginning-position)))
+          (bass (progn (search-forward "] [Bass") (line-beginning-position))))
+      (goto-char (1+ lead))
+      (beginning-of-defun)
+      (should (= (point) lead))
+      (beginning-of-defun)
+      (should (looking-at "\\[Settings\\]"))
+      (should-not (beginning-of-defun))
+      (should (bobp))
+      (goto-char (+ lead 8))
+      (end-of-defun)
+      (should (= (point) bass))
+      (beginning-of-defun -1)
+      (should (eobp))
+      (should (equal (funcall imenu-create-index-function)
+                     (list (cons "Settings" 6) (cons "Lead" lead) (cons "Bass" bass)))))))
+
+(ert-deftest quillbeat-mode-underlines-warnings-in-their-own-face ()
+  ;; In a score Flymake's warning face is replaced by one that underlines and
+  ;; keeps the text's own colour: never the colour of a remark.
+  (with-temp-buffer
+    (quillbeat-mode)
+    (should (eq (alist-get 'flymake-warning face-remapping-alist) 'quillbeat-warning))
+    (should (face-attribute 'quillbeat-warning :underline))
+    (should (eq (face-attribute 'quillbeat-warning :foreground) 'unspecified))
+    (should (eq (face-attribute 'quillbeat-warning :inherit) 'unspecified))
+    (should-not (eq (face-attribute 'quillbeat-rest :inherit) 'font-lock-comment-face))
+    (should-not (eq (face-attribute 'quillbeat-rest :inherit) 'font-lock-string-face))))
+
 ;;; quillbeat-mode-tests.el ends here
