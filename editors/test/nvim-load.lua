@@ -1,7 +1,8 @@
 -- Neovim: the package loads without errors, sets the file type, syntax and
 -- comment settings of a score, and its LSP lines start and attach the server
 -- named in QUILLBEAT_LSP (when that variable names a program) with the
--- settings { findTempo = true } set before the score opened. Writes what it
+-- settings { findTempo = true } set before the score opened; without it, a
+-- second score is opened too. Writes what it
 -- saw to DUMP_TO, one "key value" a line; exits with an error status on any
 -- error message.
 local out = {}
@@ -44,6 +45,9 @@ if server ~= '' then
   vim.wait(5000, function() return #vim.lsp.buf_get_clients(0) > 0 end, 50)
   put('clients', #vim.lsp.get_active_clients())
   put('second_attached', #vim.lsp.buf_get_clients(0))
+else
+  -- Without the server a second score says nothing more.
+  vim.cmd('edit ' .. vim.fn.fnameescape(vim.fn.expand('%:p:h') .. '/unsectioned.3mle'))
 end
 
 put('errmsg', vim.v.errmsg == '' and '(none)' or vim.v.errmsg)

@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
+import { exampleScores, msdDefinitions } from './channels.mjs';
 import { editorsDir, sourceDir } from './dumps.mjs';
 
 const server = path.resolve(process.env.QUILLBEAT_LSP || path.join(sourceDir, 'build', 'lsp', 'quillbeat-lsp'));
@@ -34,9 +35,13 @@ function nvim(lsp) {
 
 test('Neovim loads the package: file type, syntax, comments and compiler, no error', () => {
     const seen = nvim('');
+    // Without the server it says so once, for two scores, and names the doc.
+    const told = 'quillbeat: quillbeat-lsp-not-installed was not found, so scores get no diagnostics, ' +
+        'hovers, fixes or channel map. Install it or set g:quillbeat_lsp_program: see "Vim and Neovim" ' +
+        'in doc/editors.md.';
     assert.deepEqual(seen, {
         filetype: '3mle', syntax: '3mle', commentstring: '// %s', makeprg: 'quillbeat -w $* %:S',
-        group: 'quillbeatOctave', errmsg: '(none)', messages: '(none)',
+        group: 'quillbeatOctave', errmsg: '(none)', messages: told,
     });
 });
 
@@ -51,4 +56,41 @@ test('Neovim starts quillbeat-lsp and attaches the scores of a folder to one cli
     assert.equal(seen.clients, '1');
     assert.equal(seen.second_attached, '1');
     assert.equal(seen.errmsg, '(none)');
+});
+
+test(':QuillbeatChannels lists each example\'s channels as its MSD file defines them', (t) => {
+    if (!fs.existsSync(server)) {
+        t.skip(`no language server at ${server} (QUILLBEAT_LSP names another)`);
+        return;
+    }
+    const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillbeat-nvim-'));
+    const pack = path.join(scratch, 'pack', 'editors', 'start');
+    fs.mkdirSync(pack, { recursive: true });
+    fs.symlinkSync(path.join(editorsDir, 'vim'), path.join(pack, 'quillbeat'));
+    const out = path.join(scratch, 'dump.txt');
+    const result = spawnSync('nvim', ['--headless', '-u', 'NONE', '-i', 'NONE', '--cmd', `set packpath=${scratch}`,
+        '--cmd', `let g:quillbeat_lsp_program = '${server}'`, '--cmd', 'packloadall',
+        '--cmd', 'filetype plugin on', '-c', `luafile ${path.join(editorsDir, 'test', 'nvim-channels.lua')}`], {
+        encoding: 'utf8', timeout: 120000, env: { ...process.env, DUMP_TO: out, SCORES: exampleScores.join('\n') },
+    });
+    assert.ifError(result.error);
+    assert.equal(result.status, 0, `${result.stderr} ${fs.existsSync(out) ? fs.readFileSync(out, 'utf8') : ''}`);
+    const blocks = fs.readFileSync(out, 'latin1').split(/^score /m).filter(Boolean);
+    assert.equal(blocks.length, exampleScores.length);
+    for (const [index, block] of blocks.entries()) {
+        const [name, title, ...items] = block.split('\n').filter(Boolean);
+        assert.equal(name, path.basename(exampleScores[index]));
+        assert.equal(title, `title Channels of ${name}`);
+        // "LINE:COL FM1   Melody  CH1", "0:0 FMR   -"
+        const channels = items.slice(0, 18).map((item) => {
+            const words = item.split(/ +/);
+            return `${words[1]} ${words.length > 3 ? words[words.length - 1] : ''}`;
+        });
+        assert.deepEqual(channels, msdDefinitions(exampleScores[index]), name);
+        const lines = fs.readFileSync(exampleScores[index], 'latin1').split('\n');
+        for (const item of items.slice(0, 18).filter((entry) => !entry.startsWith('0:'))) {
+            const [line, col] = item.split(' ')[0].split(':').map(Number);
+            assert.equal(lines[line - 1][col - 1], '[', `${name}: ${item}`);
+        }
+    }
 });

@@ -1,0 +1,32 @@
+-- Opens each score of SCORES (one a line) with the server attached, runs
+-- :QuillbeatChannels and writes the location list it made to DUMP_TO: "score
+-- NAME", "title TITLE", then "LINE:COL TEXT" per entry (0:0 for a line that
+-- goes nowhere). Exits with an error status on any error message.
+local out = {}
+for score in os.getenv('SCORES'):gmatch('[^\n]+') do
+  vim.cmd('edit ' .. vim.fn.fnameescape(score))
+  local window = vim.api.nvim_get_current_win()
+  vim.wait(10000, function()
+    for _, client in pairs(vim.lsp.buf_get_clients(0)) do
+      if client.name == 'quillbeat' and client.initialized then
+        return true
+      end
+    end
+    return false
+  end, 50)
+  vim.cmd('QuillbeatChannels')
+  table.insert(out, 'score ' .. vim.fn.fnamemodify(score, ':t'))
+  table.insert(out, 'title ' .. vim.fn.getloclist(window, { title = 1 }).title)
+  for _, item in ipairs(vim.fn.getloclist(window)) do
+    local place = item.valid == 1 and (item.lnum .. ':' .. item.col) or '0:0'
+    table.insert(out, place .. ' ' .. item.text)
+  end
+  vim.cmd('lclose')
+end
+local file = assert(io.open(os.getenv('DUMP_TO'), 'w'))
+file:write(table.concat(out, '\n'), '\n')
+file:close()
+for _, client in pairs(vim.lsp.get_active_clients()) do
+  client.stop()
+end
+vim.cmd(vim.v.errmsg == '' and 'qall!' or 'cquit')
