@@ -10,20 +10,35 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import test from 'node:test';
+import { exampleScores, msdDefinitions } from './channels.mjs';
 import { editorsDir } from './dumps.mjs';
 
 function harness(config) {
-    const seen = { messages: [], requests: [], lines: [], commands: new Map(), clients: [] };
+    const seen = { messages: [], requests: [], lines: [], commands: new Map(), clients: [], views: new Map(), shown: [] };
+    const disposable = () => ({ dispose() {} });
     const vscode = {
         workspace: {
             getConfiguration: (section) => {
                 assert.equal(section, 'quillbeat');
                 return { get: (key) => config[key] };
             },
-            onDidChangeConfiguration: () => ({ dispose() {} }),
+            onDidChangeConfiguration: disposable,
+            onDidChangeTextDocument: disposable,
+            openTextDocument: async (uri) => ({ uri }),
         },
+        Uri: { parse: (text) => text },
+        Range: class { constructor(...place) { this.place = place; } },
+        EventEmitter: class { constructor() { this.event = disposable; } fire() {} },
+        TreeItem: class { constructor(label, collapsible) { Object.assign(this, { label, collapsible }); } },
+        TreeItemCollapsibleState: { None: 0, Collapsed: 1, Expanded: 2 },
         window: {
             activeTextEditor: null,
+            registerTreeDataProvider: (id, provider) => {
+                seen.views.set(id, provider);
+                return { dispose() {} };
+            },
+            onDidChangeActiveTextEditor: disposable,
+            showTextDocument: async (document, options) => seen.shown.push([document.uri, options.selection.place]),
             createOutputChannel: () => ({ appendLine: (line) => seen.lines.push(line), show() {}, dispose() {} }),
             showInformationMessage: (text) => seen.messages.push(['info', text]),
             showWarningMessage: (text) => seen.messages.push(['warning', text]),
@@ -43,7 +58,7 @@ function harness(config) {
         start() { return Promise.resolve(); }
         stop() { return Promise.resolve(); }
         sendRequest(type, params) {
-            seen.requests.push([type.method, params]);
+            seen.requests.push([typeof type === 'string' ? type : type.method, params]);
             return Promise.resolve(seen.reply);
         }
     }
@@ -56,7 +71,10 @@ function harness(config) {
     };
     const file = path.join(editorsDir, 'vscode', 'src', 'extension.js');
     const require = Module.createRequire(file);
-    delete require.cache[file];
+    // Every module of the extension is loaded again, on this harness's stand-ins.
+    for (const loaded of Object.keys(require.cache)) {
+        if (loaded.startsWith(path.dirname(file) + path.sep)) delete require.cache[loaded];
+    }
     try {
         return { extension: require(file), vscode, seen };
     } finally {
@@ -174,4 +192,42 @@ test('quillbeat-lsp answers quillbeat.convert with the fields the command reads'
     assert.equal(output, `${score}.msd`);
     assert.equal(typeof text, 'string');
     assert.match(fs.readFileSync(output, 'latin1'), /T120O4CDE/);
+});
+
+test('the Channels view shows the server\'s channel map of each example, a click going to the section', async (t) => {
+    const server = path.resolve(process.env.QUILLBEAT_LSP || path.join(editorsDir, '..', 'build', 'lsp', 'quillbeat-lsp'));
+    if (!fs.existsSync(server)) {
+        t.skip(`no language server at ${server} (QUILLBEAT_LSP names another)`);
+        return;
+    }
+    const lsp = rpc(server);
+    await lsp.request('initialize', { processId: null, rootUri: null, capabilities: {} });
+    lsp.notify('initialized', {});
+    const { extension, vscode, seen } = harness(config);
+    await extension.activate({ subscriptions: [] });
+    const view = seen.views.get('quillbeat.channels');
+    for (const score of exampleScores) {
+        const uri = pathToFileURL(score).href;
+        const text = fs.readFileSync(score, 'latin1');
+        lsp.notify('textDocument/didOpen', { textDocument: { uri, languageId: '3mle', version: 1, text } });
+        // The stand-in client answers with what the real server answers.
+        seen.reply = (await lsp.request('quillbeat/channelMap', { textDocument: { uri } })).result;
+        vscode.window.activeTextEditor = { document: { languageId: '3mle', uri: { toString: () => uri } } };
+        seen.requests.length = 0;
+        const rows = await view.getChildren();
+        assert.deepEqual(seen.requests, [['quillbeat/channelMap', { textDocument: { uri } }]]);
+        const items = rows.map((row) => view.getTreeItem(row));
+        // "FM1" with "Melody  CH1", "FMR" with "-", as the MSD file's lines name the keys.
+        const channels = items.slice(0, 18).map((item) => `${item.label} ${item.description === '-' ? '' : item.description.split('  ')[1]}`);
+        assert.deepEqual(channels, msdDefinitions(score), path.basename(score));
+        assert.equal(items[18].label, 'Played on no channel');
+        const first = items.find((item) => item.command);
+        await seen.commands.get(first.command.command)(...first.command.arguments);
+        const [shownUri, [line, character]] = seen.shown.pop();
+        assert.equal(shownUri, uri);
+        assert.equal(text.split('\n')[line][character], '[');
+    }
+    await lsp.request('shutdown', null);
+    lsp.notify('exit', null);
+    assert.equal(await lsp.exited, 0);
 });

@@ -4,6 +4,7 @@
 
 const vscode = require('vscode');
 const { LanguageClient, TransportKind, ExecuteCommandRequest } = require('vscode-languageclient/node');
+const { registerChannelView } = require('./channels');
 
 const serverSettings = ['findTempo', 'removeInstruments', 'removeComments', 'customMML', 'customMMLFile'];
 
@@ -62,6 +63,7 @@ async function activate(context) {
     output = vscode.window.createOutputChannel('quillbeat');
     context.subscriptions.push(output);
     context.subscriptions.push(vscode.commands.registerCommand('quillbeat.convertToMsd', convert));
+    registerChannelView(context, () => client);
     context.subscriptions.push(vscode.workspace.onDidChangeConfiguration(async (event) => {
         if (event.affectsConfiguration('quillbeat.serverPath') && client) {
             await client.stop();
