@@ -5,6 +5,7 @@ import {
     appendText, fromPage, markRanges, makeEditor, selectRange, setEditable, setText, showDiagnostics as underline,
 } from './editors.js';
 import { lineStarts, placeOf, positionOf, positionOfOffset } from './positions.js';
+import { lineSpans } from './score-classes.js';
 
 const DEFAULT_SCORE_NAME = 'score.3mle';
 const DEFAULT_CUSTOM_NAME = 'custom.txt';
@@ -34,6 +35,8 @@ const ui = {
     diagnostics: $('diagnostics'), diagnosticsMore: $('diagnostics-more'),
     msdMore: $('msd-more'), msdOrigin: $('msd-origin'), msdPlace: $('msd-place'), msdGoto: $('msd-goto'), msdGotoForm: $('msd-goto-form'),
     fixAll: $('fix-all'), fixAllNote: $('fix-all-note'), console: $('console'), consoleMore: $('console-more'),
+    fixConfirm: $('fix-confirm'), fixPreview: $('fix-preview'), fixApply: $('fix-apply'), fixCancel: $('fix-cancel'),
+    channelMap: $('channel-map'), unplayed: $('unplayed-sections'),
 };
 
 /**
@@ -310,12 +313,17 @@ function showResult(result, job) {
     ui.command.textContent = ['quillbeat', ...result.args.filter((arg) => arg !== '-w')]
         .map(quoteArgument).join(' ');
 
-    ui.download.disabled = !result.msd;
-    ui.download.textContent = result.msd ? `Download ${result.outputName}` : 'No MSD file written';
+    // An empty page has nothing of the user's to download.
+    const empty = job.score.bytes.length === 0;
+    ui.download.disabled = !result.msd || empty;
+    ui.download.textContent = empty ? 'No score yet: nothing to download'
+        : result.msd ? `Download ${result.outputName}` : 'No MSD file written';
 
     showBytes(ui.console, ui.consoleMore, result.console, encoding);
     showDiagnostics(result);
-    ui.fixAll.disabled = !state.marked.get(editors.score).places.length;
+    closeFixPreview();
+    showFixable(result);
+    showChannelMap(result);
     ui.announce.textContent = `Exit status ${result.status}, ` +
         `${result.diagnosticCount} change${result.diagnosticCount === 1 ? '' : 's'} listed.`;
 }
@@ -434,6 +442,12 @@ function messageWithFixes(place, scoreState) {
     }
     const fixes = document.createElement('div');
     fixes.className = 'qb-fixes';
+    if (!result.msd) {
+        // A fix is proven on the MSD file, and this conversion wrote none.
+        fixes.textContent = 'No fix: the conversion stopped here and wrote no MSD file.';
+        box.append(fixes);
+        return box;
+    }
     fixes.textContent = 'Looking for a proven fix…';
     box.append(fixes);
     const from = lineStarts(scoreState)[place.line - 1] + place.col - 1;
@@ -492,20 +506,76 @@ function applyFixes(fixes) {
     return true;
 }
 
-ui.fixAll.addEventListener('click', async () => {
+// Fix all: the proven fixes of the result shown are asked for once it is
+// shown; the button is enabled only when there is one, and shows the edits
+// (before and after) to apply or cancel.
+let fixable = null;
+
+async function showFixable(result) {
+    fixable = null;
     ui.fixAll.disabled = true;
-    ui.fixAllNote.textContent = 'Proving the fixes…';
+    ui.fixAllNote.textContent = '';
+    if (!result.msd || !state.marked.get(editors.score).places.length) return;
     const answer = await lookUp({ type: 'fixes', all: true });
-    if (!answer) {
-        ui.fixAllNote.textContent = 'The score changed meanwhile; try again.';
-        ui.fixAll.disabled = false;
-        return;
+    if (!answer || state.lastResult !== result) return;
+    fixable = { result, fixes: answer.fixes };
+    ui.fixAll.disabled = !answer.fixes.length;
+    if (!answer.fixes.length) ui.fixAllNote.textContent = 'No change has a proven fix.';
+}
+
+function closeFixPreview() {
+    ui.fixConfirm.hidden = true;
+    ui.fixPreview.replaceChildren();
+}
+
+// A fix's place and its text before and after, on one line of the list.
+function previewItem(fix, documentState, starts) {
+    const item = document.createElement('li');
+    let line = 1;
+    for (let low = 0, high = starts.length - 1; low <= high;) {
+        const middle = (low + high) >> 1;
+        if (starts[middle] <= fix.offset) {
+            line = middle + 1;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
     }
-    const made = applyFixes(answer.fixes);
+    const place = document.createElement('span');
+    place.className = 'place';
+    place.textContent = `${documentState.name}:${line}:${fix.offset - starts[line - 1] + 1}`;
+    const before = document.createElement('del');
+    before.textContent = decode(documentState.bytes.subarray(fix.offset, fix.offset + fix.length), documentState.encoding);
+    const after = document.createElement('ins');
+    after.textContent = decode(fix.text, documentState.encoding);
+    item.append(place, ' ', before, ' \u2192 ', after, ` ${fix.title}`);
+    return item;
+}
+
+ui.fixAll.addEventListener('click', () => {
+    if (!fixable || fixable.result !== state.lastResult || !fixable.fixes.length) return;
+    const documentState = state.score;
+    const starts = lineStarts(documentState);
+    ui.fixPreview.replaceChildren(...fixable.fixes.map((fix) => previewItem(fix, documentState, starts)));
+    ui.fixConfirm.hidden = false;
+    ui.fixAllNote.textContent = `${fixable.fixes.length} fix${fixable.fixes.length === 1 ? '' : 'es'} to apply.`;
+    ui.fixApply.focus({ preventScroll: true });
+});
+
+ui.fixApply.addEventListener('click', () => {
+    const fixes = fixable && fixable.result === state.lastResult ? fixable.fixes : [];
+    closeFixPreview();
+    const made = applyFixes(fixes);
+    ui.fixAll.disabled = true;
     ui.fixAllNote.textContent = made
-        ? `${answer.fixes.length} fix${answer.fixes.length === 1 ? '' : 'es'} made.`
-        : 'No change has a proven fix.';
+        ? `${fixes.length} fix${fixes.length === 1 ? '' : 'es'} made.`
+        : 'The score changed meanwhile; try again.';
     ui.announce.textContent = ui.fixAllNote.textContent;
+});
+
+ui.fixCancel.addEventListener('click', () => {
+    closeFixPreview();
+    ui.fixAllNote.textContent = '';
 });
 
 // ---- where the MSD bytes came from ----
@@ -518,11 +588,39 @@ function originName(origin) {
 }
 
 /**
+ * The columns (from 1, the last one in) of the run of source text that an
+ * MSD byte from `origin` came from: the place of the change the conversion
+ * made there (a note joined with its ties, a volume written otherwise), else
+ * the token of the line it stands in (a note, a command with its number).
+ */
+function runOf(origin, documentState) {
+    const places = state.lastResult.places;
+    const inCustom = origin.source === 'custom' ? 1 : 0;
+    for (let at = 0; at < places.length; at += PLACE_FIELDS) {
+        if (places[at] !== inCustom || places[at + 1] !== origin.line || places[at + 3] === 0) continue;
+        const first = places[at + 2];
+        const last = first + places[at + 3] - 1;
+        if (first <= origin.col && origin.col <= last) return { first, last };
+    }
+    const starts = lineStarts(documentState);
+    const bytes = documentState.bytes;
+    const start = starts[origin.line - 1];
+    let end = origin.line < starts.length ? starts[origin.line] - 1 : bytes.length;
+    if (end > start && bytes[end - 1] === 0x0d) end -= 1;
+    // Columns are bytes: the line read a byte a character.
+    const text = new TextDecoder('latin1').decode(bytes.subarray(start, end));
+    const column = origin.col - 1;
+    const span = lineSpans(text, 'channel').spans.find(([from, to]) => from <= column && column < to);
+    return span ? { first: span[0] + 1, last: span[1] } : { first: origin.col, last: origin.col };
+}
+
+/**
  * Shows where MSD bytes came from: `places` ({ line, col } from 1) of the MSD
  * file; the first one's origin in #msd-origin, and the source bytes of all of
- * them selected in their editor.
+ * them selected in their editor. One place selects the whole run of source
+ * text it came from, and #msd-origin names it with its text.
  */
-async function showOrigins(places) {
+async function showOrigins(places, whole = false) {
     const answer = await lookUp({ type: 'origin', places });
     if (!answer) return;
     const origins = answer.origins;
@@ -537,12 +635,105 @@ async function showOrigins(places) {
     const documentState = source === 'custom' ? state.shown.custom : state.shown.score;
     if (documentState !== (source === 'custom' ? state.custom : state.score)) return;
     const doc = view.state.doc;
+    if (whole) {
+        // The runs of the origins on the line of the first, as one.
+        const [origin] = found;
+        const run = { first: Infinity, last: 0 };
+        for (const other of found) {
+            if (other.source !== origin.source || other.line !== origin.line) continue;
+            const { first, last } = runOf(other, documentState);
+            run.first = Math.min(run.first, first);
+            run.last = Math.max(run.last, last);
+        }
+        const from = positionOf(doc, documentState, origin.line, run.first);
+        const to = positionOf(doc, documentState, origin.line, run.last + 1);
+        const columns = run.last > run.first ? `${run.first}-${run.last}` : `${run.first}`;
+        ui.msdOrigin.textContent = `${originName({ ...origin, col: columns })} ${doc.sliceString(from, to)}`;
+        selectRange(view, from, to, false);
+        return;
+    }
     const ranges = found.filter((origin) => origin.source === source).map((origin) => {
         const from = positionOf(doc, documentState, origin.line, origin.col);
         return { from, to: positionOf(doc, documentState, origin.line, origin.col + 1) };
     });
     markRanges(view, ranges);
     selectRange(view, ranges[0].from, ranges[ranges.length - 1].to, false);
+}
+
+// ---- who plays what ----
+
+/** Selects a section's header in the score, as the channel map gives it. */
+function goToSection(section) {
+    const documentState = state.score;
+    if (!state.shown || state.shown.score !== documentState) return;
+    const doc = editors.score.state.doc;
+    const from = positionOf(doc, documentState, section.line, section.col);
+    selectRange(editors.score, from, positionOf(doc, documentState, section.line, section.col + section.length));
+}
+
+function sectionButton(section) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'section';
+    button.textContent = section.name || '[]';
+    button.title = `${section.key}, line ${section.line}`;
+    button.addEventListener('click', () => goToSection(section));
+    return button;
+}
+
+/** Fills #channel-map and #unplayed-sections from the score of `result`. */
+async function showChannelMap(result) {
+    const answer = await lookUp({ type: 'channels' });
+    if (!answer || state.lastResult !== result) return;
+    const rows = answer.map.channels.map(({ channel, section }) => {
+        const row = document.createElement('li');
+        row.dataset.channel = channel;
+        row.dataset.section = section ? section.name : '';
+        const name = document.createElement('span');
+        name.className = 'channel';
+        name.textContent = channel;
+        const none = document.createElement('span');
+        none.className = 'none';
+        none.textContent = 'none';
+        row.append(name, ' ', section ? sectionButton(section) : none);
+        return row;
+    });
+    ui.channelMap.replaceChildren(...rows);
+    const unplayed = answer.map.unplayed.map((section) => {
+        const item = document.createElement('li');
+        item.dataset.section = section.name;
+        item.append(sectionButton(section));
+        return item;
+    });
+    if (!unplayed.length) {
+        const item = document.createElement('li');
+        item.className = 'none';
+        item.textContent = 'None: every channel section is played.';
+        unplayed.push(item);
+    }
+    ui.unplayed.replaceChildren(...unplayed);
+}
+
+/**
+ * The editor positions of the MSD token at `position`: a note or a rest with
+ * its length and dots, a command with its number, else the byte alone.
+ */
+function msdToken(doc, position) {
+    const line = doc.lineAt(position);
+    const column = position - line.from;
+    const { spans } = lineSpans(line.text, 'channel');
+    let index = spans.findIndex(([from, to]) => from <= column && column < to);
+    if (index < 0) return [position, position + 1];
+    const lengthPart = (at) => at >= 0 && at < spans.length && ['length-number', 'dot'].includes(spans[at][2]);
+    while (lengthPart(index) && index > 0 && spans[index - 1][1] === spans[index][0] &&
+        ['note', 'rest', 'length-number', 'dot'].includes(spans[index - 1][2])) {
+        index -= 1;
+    }
+    let last = index;
+    if (['note', 'rest'].includes(spans[index][2]) || lengthPart(index)) {
+        while (lengthPart(last + 1) && spans[last + 1][0] === spans[last][1]) last += 1;
+    }
+    return [line.from + spans[index][0], line.from + spans[last][1]];
 }
 
 // The byte after the cursor, or the bytes selected (a thousand at most).
@@ -554,15 +745,18 @@ function msdMoved(view) {
     const doc = view.state.doc;
     const cursor = placeOf(doc, state.shown.msd, head);
     ui.msdPlace.textContent = `MSD line ${cursor.line}, column ${cursor.col}`;
+    // The cursor stands for the whole MSD token it is in.
+    const whole = from === to && from < doc.length && from < doc.lineAt(from).to;
+    const [first, end] = whole ? msdToken(doc, from) : [from, Math.max(to, from + 1)];
     const places = [];
-    for (let position = from; position < Math.max(to, from + 1) && places.length < ORIGIN_PLACES_LIMIT;) {
+    for (let position = first; position < end && places.length < ORIGIN_PLACES_LIMIT;) {
         if (position >= doc.length) break;
         const place = placeOf(doc, state.shown.msd, position);
         const line = doc.lineAt(position);
         if (position < line.to) places.push(place);
         position = position < line.to ? position + 1 : line.to + 1;
     }
-    if (places.length) showOrigins(places);
+    if (places.length) showOrigins(places, whole);
     else ui.msdOrigin.textContent = 'generated';
 }
 
@@ -578,11 +772,20 @@ ui.msdGotoForm.addEventListener('submit', (event) => {
     const col = Number(match[2]);
     ui.msdPlace.textContent = `MSD line ${line}, column ${col}`;
     const doc = editors.msd.state.doc;
-    if (line <= doc.lines) {
-        const position = positionOf(doc, state.shown.msd, line, col);
-        markRanges(editors.msd, [{ from: position, to: Math.min(position + 1, doc.lineAt(position).to) }], true);
+    if (line > doc.lines) {
+        showOrigins([{ line, col }]);
+        return;
     }
-    showOrigins([{ line, col }]);
+    const position = positionOf(doc, state.shown.msd, line, col);
+    markRanges(editors.msd, [{ from: position, to: Math.min(position + 1, doc.lineAt(position).to) }], true);
+    if (position >= doc.lineAt(position).to) {
+        showOrigins([{ line, col }]);
+        return;
+    }
+    const [first, end] = msdToken(doc, position);
+    const places = [];
+    for (let at = first; at < end; ++at) places.push(placeOf(doc, state.shown.msd, at));
+    showOrigins(places, true);
 });
 
 // The MSD bytes selected score text became, marked in the MSD pane.

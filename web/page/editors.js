@@ -15,6 +15,14 @@ import { mmlHighlighter, mmlLanguage } from './mml-language.js';
 
 // Whether the user may edit: not while a file is still being put in.
 const editable = new Compartment();
+// The matches of the selection lit up: for the user's selections only, not
+// for one the page makes (such as the score text an MSD byte came from).
+const matches = new Compartment();
+const matchesShown = highlightSelectionMatches();
+const matchesFollowUser = EditorState.transactionExtender.of((transaction) => {
+    if (!transaction.selection || matches.get(transaction.startState) === matchesShown) return null;
+    return transaction.annotation(fromPage) ? null : { effects: matches.reconfigure(matchesShown) };
+});
 
 /** Marks a change the page made itself, not the user. */
 export const fromPage = Annotation.define();
@@ -56,7 +64,7 @@ export function makeEditor(parent, {
         highlightSpecialChars(),
         // The selection drawn, the line and the matches of the selection lit up
         // where the user writes; the read-only pane shows the browser's own.
-        readOnly ? [] : [drawSelection(), highlightActiveLine(), highlightSelectionMatches()],
+        readOnly ? [] : [drawSelection(), highlightActiveLine(), matches.of(matchesShown), matchesFollowUser],
         keymap.of([...defaultKeymap, ...searchKeymap, ...lintKeymap, ...(readOnly ? [] : historyKeymap)]),
         EditorView.contentAttributes.of(attributes),
         marksField,
@@ -159,22 +167,49 @@ export function showDiagnostics(view, diagnostics) {
     });
 }
 
-/** Marks the ranges ({ from, to }); `scrollTo` brings the first into view. */
+/**
+ * Scrolls the editor's own scroller so that `position` stands in its middle
+ * (and its start in view, for a long line); the window stays where it is.
+ */
+function scrollInside(view, position) {
+    view.requestMeasure({
+        read: () => {
+            const block = view.lineBlockAt(position);
+            const scroller = view.scrollDOM;
+            const coords = view.coordsAtPos(position);
+            const left = coords ? coords.left - scroller.getBoundingClientRect().left + scroller.scrollLeft : 0;
+            return {
+                top: Math.max(0, block.top + view.documentPadding.top - (scroller.clientHeight - block.height) / 2),
+                left: left > scroller.clientWidth * 0.8 ? left - scroller.clientWidth / 2 : null,
+            };
+        },
+        write: ({ top, left }) => {
+            view.scrollDOM.scrollTop = top;
+            if (left !== null) view.scrollDOM.scrollLeft = left;
+        },
+    });
+}
+
+/** Marks the ranges ({ from, to }); `scrollTo` brings the first into the editor's view. */
 export function markRanges(view, ranges, scrollTo = false) {
     if (!ranges.length && !withMarks.has(view)) return;
     if (ranges.length) withMarks.add(view);
     else withMarks.delete(view);
-    const effects = [setMarks.of(ranges)];
-    if (scrollTo && ranges.length) effects.push(EditorView.scrollIntoView(ranges[0].from, { y: 'center' }));
-    view.dispatch({ effects, annotations: fromPage.of(true) });
+    view.dispatch({ effects: [setMarks.of(ranges)], annotations: fromPage.of(true) });
+    if (scrollTo && ranges.length) scrollInside(view, ranges[0].from);
 }
 
-/** Selects `from` to `to` and scrolls it into view, as the page's own move. */
+/**
+ * Selects `from` to `to` and scrolls the editor to it, as the page's own
+ * move: the matches of the selection are not lit up, and the window does
+ * not scroll (`focus` gives the editor the focus without scrolling).
+ */
 export function selectRange(view, from, to, focus = true) {
     view.dispatch({
         selection: { anchor: from, head: to },
-        effects: EditorView.scrollIntoView(from, { y: 'center' }),
+        effects: matches.reconfigure([]),
         annotations: fromPage.of(true),
     });
-    if (focus) view.focus();
+    scrollInside(view, from);
+    if (focus) view.contentDOM.focus({ preventScroll: true });
 }

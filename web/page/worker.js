@@ -26,7 +26,7 @@ function convert(job) {
 }
 
 // Lookups in the last conversion: where an MSD byte came from, the MSD bytes
-// a piece of a source became, proven fixes. Answered only for conversion `id`.
+// a piece of a source became, proven fixes, the channel map. Answered only for conversion `id`.
 function lookUp(engine, request) {
     if (!last || last.id !== request.id) return { type: request.type, id: request.id, stale: true };
     const answer = { type: request.type, id: request.id, tag: request.tag };
@@ -34,6 +34,8 @@ function lookUp(engine, request) {
         answer.origins = request.places.map((place) => engine.originAt(place.line, place.col));
     } else if (request.type === 'diagnostic') {
         answer.diagnostic = parseDiagnostics(last.errors, last.names, request.index + 1).diagnostics[request.index];
+    } else if (request.type === 'channels') {
+        answer.map = engine.channelMap();
     } else if (request.type === 'origins-from') {
         answer.runs = request.pieces.flatMap((piece) =>
             engine.originsFrom(request.source, piece.line, piece.first, piece.last));
@@ -55,7 +57,7 @@ self.onmessage = async (event) => {
     try {
         if (message.type === 'more') {
             listMore(message);
-        } else if (['origin', 'origins-from', 'fixes', 'diagnostic'].includes(message.type)) {
+        } else if (['origin', 'origins-from', 'fixes', 'diagnostic', 'channels'].includes(message.type)) {
             self.postMessage(lookUp(await enginePromise, message));
         } else {
             await convert(message);
