@@ -506,21 +506,42 @@ function applyFixes(fixes) {
     return true;
 }
 
-// Fix all: the proven fixes of the result shown are asked for once it is
-// shown; the button is enabled only when there is one, and shows the edits
-// (before and after) to apply or cancel.
+// Fix all: shows the edits (before and after) to apply or cancel. Without an
+// MSD file or a change in the score there is nothing to fix; for a score of
+// a usual size the proven fixes are asked for once the result is shown, and
+// the button is enabled only when there is one. Proving every fix of a large
+// score takes the converter a while: there they are asked for on a click.
+const FIXES_AHEAD_LIMIT = 256 * 1024;
+const FIXES_AHEAD_PLACES = 500;
 let fixable = null;
+
+async function fixesOf(result) {
+    if (fixable && fixable.result === result) return fixable.fixes;
+    const answer = await lookUp({ type: 'fixes', all: true });
+    if (!answer || state.lastResult !== result) return null;
+    fixable = { result, fixes: answer.fixes };
+    return answer.fixes;
+}
+
+function showNoFix() {
+    ui.fixAll.disabled = true;
+    ui.fixAllNote.textContent = 'No change has a proven fix.';
+}
 
 async function showFixable(result) {
     fixable = null;
     ui.fixAll.disabled = true;
     ui.fixAllNote.textContent = '';
-    if (!result.msd || !state.marked.get(editors.score).places.length) return;
-    const answer = await lookUp({ type: 'fixes', all: true });
-    if (!answer || state.lastResult !== result) return;
-    fixable = { result, fixes: answer.fixes };
-    ui.fixAll.disabled = !answer.fixes.length;
-    if (!answer.fixes.length) ui.fixAllNote.textContent = 'No change has a proven fix.';
+    const places = state.marked.get(editors.score).places.length;
+    if (!result.msd || !places) return;
+    if (state.score.bytes.length > FIXES_AHEAD_LIMIT || places > FIXES_AHEAD_PLACES) {
+        ui.fixAll.disabled = false;
+        return;
+    }
+    const fixes = await fixesOf(result);
+    if (!fixes) return;
+    if (fixes.length) ui.fixAll.disabled = false;
+    else showNoFix();
 }
 
 function closeFixPreview() {
@@ -552,13 +573,26 @@ function previewItem(fix, documentState, starts) {
     return item;
 }
 
-ui.fixAll.addEventListener('click', () => {
-    if (!fixable || fixable.result !== state.lastResult || !fixable.fixes.length) return;
+ui.fixAll.addEventListener('click', async () => {
+    const result = state.lastResult;
+    if (!result) return;
+    ui.fixAll.disabled = true;
+    ui.fixAllNote.textContent = 'Proving the fixes…';
+    const fixes = await fixesOf(result);
+    if (!fixes) {
+        ui.fixAllNote.textContent = 'The score changed meanwhile; try again.';
+        return;
+    }
+    if (!fixes.length) {
+        showNoFix();
+        return;
+    }
+    ui.fixAll.disabled = false;
     const documentState = state.score;
     const starts = lineStarts(documentState);
-    ui.fixPreview.replaceChildren(...fixable.fixes.map((fix) => previewItem(fix, documentState, starts)));
+    ui.fixPreview.replaceChildren(...fixes.map((fix) => previewItem(fix, documentState, starts)));
     ui.fixConfirm.hidden = false;
-    ui.fixAllNote.textContent = `${fixable.fixes.length} fix${fixable.fixes.length === 1 ? '' : 'es'} to apply.`;
+    ui.fixAllNote.textContent = `${fixes.length} fix${fixes.length === 1 ? '' : 'es'} to apply.`;
     ui.fixApply.focus({ preventScroll: true });
 });
 

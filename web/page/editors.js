@@ -211,5 +211,6 @@ export function selectRange(view, from, to, focus = true) {
         annotations: fromPage.of(true),
     });
     scrollInside(view, from);
-    if (focus) view.contentDOM.focus({ preventScroll: true });
+    // The editor's own focus puts the selection in the DOM, without scrolling.
+    if (focus) view.focus();
 }
