@@ -514,6 +514,8 @@ function applyFixes(fixes) {
 const FIXES_AHEAD_LIMIT = 256 * 1024;
 const FIXES_AHEAD_PLACES = 500;
 let fixable = null;
+// What the last Apply made, told until the result of its edits is shown.
+let lastMade = '';
 
 async function fixesOf(result) {
     if (fixable && fixable.result === result) return fixable.fixes;
@@ -523,15 +525,17 @@ async function fixesOf(result) {
     return answer.fixes;
 }
 
-function showNoFix() {
+function showNoFix(made = '') {
     ui.fixAll.disabled = true;
-    ui.fixAllNote.textContent = 'No change has a proven fix.';
+    ui.fixAllNote.textContent = made ? `${made} No change left has a proven fix.` : 'No change has a proven fix.';
 }
 
 async function showFixable(result) {
     fixable = null;
+    const made = lastMade;
+    lastMade = '';
     ui.fixAll.disabled = true;
-    ui.fixAllNote.textContent = '';
+    ui.fixAllNote.textContent = made;
     const places = state.marked.get(editors.score).places.length;
     if (!result.msd || !places) return;
     if (state.score.bytes.length > FIXES_AHEAD_LIMIT || places > FIXES_AHEAD_PLACES) {
@@ -541,7 +545,7 @@ async function showFixable(result) {
     const fixes = await fixesOf(result);
     if (!fixes) return;
     if (fixes.length) ui.fixAll.disabled = false;
-    else showNoFix();
+    else showNoFix(made);
 }
 
 function closeFixPreview() {
@@ -604,6 +608,7 @@ ui.fixApply.addEventListener('click', () => {
     ui.fixAllNote.textContent = made
         ? `${fixes.length} fix${fixes.length === 1 ? '' : 'es'} made.`
         : 'The score changed meanwhile; try again.';
+    lastMade = made ? ui.fixAllNote.textContent : '';
     ui.announce.textContent = ui.fixAllNote.textContent;
 });
 

@@ -154,17 +154,35 @@ describe('the score editor', () => {
         const places = () => page.$$eval('#diagnostics li', (items) =>
             items.map((item) => `${item.dataset.file}:${item.dataset.line}:${item.dataset.kind}`));
         const before = await places();
-        await afterConversion(page, () => page.click('#fix-all'));
-        assert.match(await page.textContent('#fix-all-note'), /^\d+ fix(es)? made\.$/);
+        // Fix all first lists its edits, before and after; Cancel changes nothing.
+        const original = await editorText(page, 'score');
+        await page.click('#fix-all');
+        await page.locator('#fix-confirm:not([hidden])').waitFor();
+        const edits = await page.$$eval('#fix-preview li', (items) => items.map((item) =>
+            [item.querySelector('.place').textContent, item.querySelector('del').textContent, item.querySelector('ins').textContent]));
+        assert.ok(edits.length > 5, `${edits.length} edits`);
+        assert.ok(edits.some(([place, from, to]) => place === 'warnings.3mle:12:1' && from === 'v20' && to === 'v15'),
+            JSON.stringify(edits));
+        assert.equal(await page.textContent('#fix-all-note'), `${edits.length} fixes to apply.`);
+        await page.click('#fix-cancel');
+        assert.equal(await page.isHidden('#fix-confirm'), true);
+        assert.equal(await editorText(page, 'score'), original);
+        await page.click('#fix-all');
+        await page.locator('#fix-confirm:not([hidden])').waitFor();
+        await afterConversion(page, () => page.click('#fix-apply'));
+        await page.waitForFunction((text) => document.getElementById('fix-all-note').textContent === text,
+            `${edits.length} fixes made. No change left has a proven fix.`);
         assert.deepEqual(await download(page), readExample('warnings.msd'));
         const left = await places();
         assert.ok(left.length < before.length, `${left.length} of ${before.length} left`);
         // Only what no fix proves is left: those were there before, and Fix
         // all finds nothing more to do.
         for (const place of left) assert.ok(before.includes(place), place);
-        await page.click('#fix-all');
-        await page.waitForFunction(() => !document.getElementById('fix-all-note').textContent.startsWith('Proving'));
-        assert.equal(await page.textContent('#fix-all-note'), 'No change has a proven fix.');
+        assert.equal(await page.isDisabled('#fix-all'), true);
+        // Undo takes every edit back in one step.
+        await page.evaluate(() => window.quillbeat.editors.score.focus());
+        await afterConversion(page, () => page.keyboard.press('Control+z'));
+        assert.equal(await editorText(page, 'score'), original);
         await page.close();
     });
 });
@@ -265,17 +283,24 @@ describe('the MSD pane', () => {
             readExample('warnings.custom'));
         const msd = await editorText(page, 'msd');
         const score = await editorText(page, 'score');
-        // The V15 written for v20: it came from the v of v20. (The MSD pane's
-        // lines end with CR LF, one position in the editor.)
+        // The V15 written for v20: a byte of it selects all of v20, and the
+        // readout names the run. (The MSD pane's lines end with CR LF, one
+        // position in the editor.)
         const inEditor = (index) => index - (msd.slice(0, index).match(/\r\n/g) || []).length;
         const written = inEditor(msd.indexOf('V15CDEF'));
         await clickAt(page, 'msd', written + 1);
         const vLine = score.split('\n').findIndex((line) => line.startsWith('v20')) + 1;
         // The click may move the cursor through another place first: wait for the one clicked.
         await page.waitForFunction((expected) => document.getElementById('msd-origin').textContent === expected,
-            `warnings.3mle:${vLine}:1`);
+            `warnings.3mle:${vLine}:1-3 v20`);
         const v20 = score.indexOf('v20 cdef');
-        assert.deepEqual(await editorSelection(page, 'score'), [v20, v20 + 1]);
+        assert.deepEqual(await editorSelection(page, 'score'), [v20, v20 + 3]);
+        // The 1 of the D1 written for d3&d3: all of d3&d3, and no other text lit up.
+        await clickAt(page, 'msd', inEditor(msd.indexOf('C8D1E2')) + 3);
+        await page.waitForFunction(() => document.getElementById('msd-origin').textContent === 'warnings.3mle:10:14-18 d3&d3');
+        const tied = score.indexOf('d3&d3');
+        assert.deepEqual(await editorSelection(page, 'score'), [tied, tied + 5]);
+        assert.equal(await page.locator('#score .cm-selectionMatch').count(), 0);
 
         // A byte the converter wrote itself.
         await clickAt(page, 'msd', inEditor(msd.indexOf('FM1=')) + 1);
@@ -299,8 +324,40 @@ describe('the MSD pane', () => {
         await page.fill('#msd-goto', `${line}:${col}`);
         await page.press('#msd-goto', 'Enter');
         await page.waitForFunction((expected) => document.getElementById('msd-origin').textContent === expected,
-            `warnings.3mle:${vLine}:5`);
+            `warnings.3mle:${vLine}:5 c`);
         assert.deepEqual(await editorSelection(page, 'score'), [v20 + 4, v20 + 5]);
+        await page.close();
+    });
+
+    test('clicks in the MSD pane never scroll the window', async () => {
+        const page = await openPage(session.context, session.server.url);
+        await page.setViewportSize({ width: 1440, height: 900 });
+        const example = examples.find((candidate) => candidate.name === 'warnings');
+        await openScore(page, example, 'warnings.3mle', readExample('warnings.3mle'), 'warnings.custom',
+            readExample('warnings.custom'));
+        await page.evaluate(() => {
+            document.getElementById('msd-editor').scrollIntoView({ block: 'end' });
+            window.scrollBy(0, 40);
+        });
+        const scrolled = await page.evaluate(() => window.scrollY);
+        assert.ok(scrolled > 0);
+        // Twenty bytes of the content lines, in view, each from another score line.
+        const msd = (await editorText(page, 'msd')).split('\r\n');
+        const first = msd.findIndex((line) => line.startsWith('CH1='));
+        for (let i = 0; i < 20; ++i) {
+            const point = await page.evaluate(([line, column]) => {
+                const view = window.quillbeat.editors.msd;
+                const at = view.state.doc.line(line).from + column;
+                view.scrollDOM.scrollTop = Math.max(0, view.lineBlockAt(at).top - 60);
+                const box = view.coordsAtPos(at, 1);
+                return box && { x: box.left + 1, y: (box.top + box.bottom) / 2 };
+            }, [first + 1 + (i % 6), 4 + 3 * Math.floor(i / 6)]);
+            assert.ok(point, `place ${i} drawn`);
+            await page.mouse.click(point.x, point.y);
+            await page.waitForFunction(() => document.getElementById('msd-origin').textContent !== '-');
+            await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+            assert.equal(await page.evaluate(() => window.scrollY), scrolled, `after click ${i + 1}`);
+        }
         await page.close();
     });
 });
@@ -320,7 +377,7 @@ describe('the look of the editors', () => {
             const line = msdLines.findIndex((text) => text.startsWith('CH1=')) + 1;
             await page.fill('#msd-goto', `${line}:${msdLines[line - 1].indexOf('V15') + 1}`);
             await page.press('#msd-goto', 'Enter');
-            await page.waitForFunction(() => document.getElementById('msd-origin').textContent === 'warnings.3mle:12:1');
+            await page.waitForFunction(() => document.getElementById('msd-origin').textContent === 'warnings.3mle:12:1-3 v20');
             const range = page.locator('#score .cm-lintRange >> text=v20');
             await range.scrollIntoViewIfNeeded();
             await range.hover();

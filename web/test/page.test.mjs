@@ -76,12 +76,21 @@ describe('conversion', () => {
 
     test('a score with a syntax error shows status 1 and offers no download', async () => {
         const page = await openPage(session.context, session.server.url);
+        // The empty page has nothing to download either.
+        assert.equal(await page.isDisabled('#download'), true);
+        assert.equal(await page.textContent('#download'), 'No score yet: nothing to download');
         await afterConversion(page, () => page.fill('#score', '[A]\nC4\n'));
         assert.equal(await page.isDisabled('#download'), false);
         await afterConversion(page, () =>
             page.setInputFiles('#score-file', fileInput('broken.3mle', 'C4 D4\r\n[A]\r\nE4\r\n')));
         assert.equal(await page.textContent('#status'), '1');
         assert.equal(await page.isDisabled('#download'), true);
+        // Nothing to fix, and the change's message says why.
+        assert.equal(await page.isDisabled('#fix-all'), true);
+        await page.hover('#score .cm-lintRange');
+        await page.locator('.cm-tooltip-lint .qb-fixes').waitFor();
+        assert.equal(await page.textContent('.cm-tooltip-lint .qb-fixes'),
+            'No fix: the conversion stopped here and wrote no MSD file.');
         assert.equal(await editorText(page, 'msd'), '');
         assert.match(await page.textContent('#console'), /Syntax error/);
         await page.close();
