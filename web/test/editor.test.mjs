@@ -362,8 +362,60 @@ describe('the MSD pane', () => {
     });
 });
 
+describe('who plays what', () => {
+    test('the channel map of each example is its MSD file\'s channel lines, a click going to the section', async () => {
+        const page = await openPage(session.context, session.server.url);
+        for (const example of examples) {
+            const score = readExample(`${example.name}.3mle`);
+            await openScore(page, example, `${example.name}.3mle`, score, example.custom,
+                example.custom && readExample(example.custom));
+            if (example.ac) await afterConversion(page, () => page.fill('#opt-ac', example.ac));
+            await page.waitForFunction(() => document.querySelectorAll('#channel-map li').length === 18);
+            // The channel sections in score order: CHn is the n-th.
+            const names = score.toString('latin1').split('\n').filter((line) => line.includes('[') && line.includes(']'))
+                .map((line) => line.slice(line.indexOf('[') + 1, line.indexOf(']')).trim())
+                .filter((name) => !/^(settings|3mle extension)$/i.test(name));
+            const expected = readExample(`${example.name}.msd`).toString('latin1').split('\r\n')
+                .map((line) => /^(FM[1-9]|FMR|PSG[1-3]|SCC[1-5])=(?:.*,)?(?:CH(\d+))?$/.exec(line)).filter(Boolean)
+                .map(([, channel, key]) => [channel, key ? names[Number(key) - 1] : '']);
+            const rows = await page.$$eval('#channel-map li', (items) =>
+                items.map((item) => [item.dataset.channel, item.dataset.section]));
+            assert.deepEqual(rows, expected, example.name);
+            const unplayed = await page.$$eval('#unplayed-sections li[data-section]', (items) =>
+                items.map((item) => item.dataset.section));
+            assert.deepEqual(unplayed, names.slice(17), example.name);
+        }
+        // The last example is warnings: its first channel's section, and the section past the channels.
+        const score = await editorText(page, 'score');
+        await page.click('#channel-map li[data-channel="FM2"] button');
+        const counter = score.indexOf('[Counter]');
+        assert.deepEqual(await editorSelection(page, 'score'), [counter, counter + '[Counter]'.length]);
+        await page.click('#unplayed-sections li[data-section="Coda"] button');
+        const coda = score.indexOf('[Coda]');
+        assert.deepEqual(await editorSelection(page, 'score'), [coda, coda + '[Coda]'.length]);
+        await page.close();
+    });
+});
+
 describe('the look of the editors', () => {
     // Phone width, 200 % zoom of a 1280 by 800 window, and a desktop.
+    test('on a wide screen score and MSD file stand side by side, each 30 lines and more', async () => {
+        const page = await openPage(session.context, session.server.url);
+        await page.setViewportSize({ width: 1440, height: 900 });
+        const box = (id) => page.evaluate((element) => {
+            const { left, right, top } = document.getElementById(element).getBoundingClientRect();
+            const view = window.quillbeat.editors[element === 'score-editor' ? 'score' : 'msd'];
+            return { left, right, top, lines: view.scrollDOM.clientHeight / view.defaultLineHeight };
+        }, id);
+        const score = await box('score-editor');
+        const msd = await box('msd-editor');
+        assert.ok(score.right <= msd.left, `score ${score.right}, MSD ${msd.left}`);
+        assert.ok(Math.abs(score.top - msd.top) < 80, `tops ${score.top} and ${msd.top}`);
+        assert.ok(score.lines >= 30 && msd.lines >= 30, `${score.lines} and ${msd.lines} lines`);
+        assert.ok(score.top + 30 * 20 < 900, 'the editors start high enough to show 30 lines');
+        await page.close();
+    });
+
     for (const [label, viewport] of [['phone', { width: 360, height: 740 }], ['zoom-200', { width: 640, height: 400 }],
         ['desktop', { width: 1280, height: 900 }]]) {
         test(`at ${label} width: the warnings example, a change's message on hover, an MSD place chosen`, async () => {
