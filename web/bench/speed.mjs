@@ -1,6 +1,7 @@
 // Measures the page in Chromium on scores made of the corpus songs: the time
-// of one conversion of a 100 KB score (median of 20 after a warm-up), and how
-// long input events wait while a 10 MB score is opened and converted.
+// of one conversion of a 100 KB score (median of 20 after a warm-up), how
+// long the colours of a 1 MB score take after its text shows, and how long
+// input events wait while a 10 MB score is opened and converted.
 // Prints the figures; exits 1 when a target is missed.
 import fs from 'node:fs';
 import os from 'node:os';
@@ -12,7 +13,9 @@ const SMALL_SIZE = 100 * 1024;
 const LARGE_SIZE = 10 * 1024 * 1024;
 const WARM_UP_RUNS = 5;
 const MEASURED_RUNS = 20;
+const COLOURED_SIZE = 1024 * 1024;
 const SMALL_TARGET_MS = 20;
+const COLOURS_TARGET_MS = 100;
 const RESPONSE_TARGET_MS = 100;
 
 function median(values) {
@@ -36,6 +39,46 @@ async function measureSmall(page, score) {
         convertMs.push(Number(await page.getAttribute('#status', 'data-convert-ms')));
     }
     return { page: median(pageMs), convert: median(convertMs), worst: Math.max(...pageMs) };
+}
+
+/** A score of about `size` bytes: a section per part of the songs, the part on one line. */
+function longLineScore(songs, size) {
+    const sections = ['[Settings]', 'Title = long lines'];
+    for (let length = 0, round = 0; length < size; ++round) {
+        for (const song of songs) {
+            for (const [index, part] of song.parts.entries()) {
+                const text = `[${song.name} ${index + 1} ${round + 1}]\r\n${part}`;
+                sections.push(text);
+                length += text.length + 2;
+            }
+            if (length >= size) break;
+        }
+    }
+    return Buffer.from(sections.join('\r\n'), 'latin1');
+}
+
+// A score opened in a fresh page: when the first line of its text is drawn,
+// and when the first of its colours is; the median of three.
+async function measureColours(context, url, score) {
+    const delays = [];
+    for (let run = 0; run < 3; ++run) {
+        const page = await openPage(context, url);
+        await page.evaluate(() => {
+            window.seen = {};
+            const content = document.getElementById('score');
+            new MutationObserver(() => {
+                const now = performance.now();
+                if (!window.seen.text && content.textContent.length > 0) window.seen.text = now;
+                if (!window.seen.colour && content.querySelector('[class^="qb-"]')) window.seen.colour = now;
+            }).observe(content, { childList: true, subtree: true, characterData: true, attributes: true });
+        });
+        await afterConversion(page, () => page.setInputFiles('#score-file', scoreFile('coloured.3mle', score)));
+        await page.waitForFunction(() => window.seen.colour);
+        const seen = await page.evaluate(() => window.seen);
+        delays.push(seen.colour - seen.text);
+        await page.close();
+    }
+    return median(delays);
 }
 
 // Key presses, one after the other, for as long as the page is busy with the
@@ -106,6 +149,16 @@ try {
         `(${smallFigures.convert.toFixed(2)} ms of it in the converter; worst ${smallFigures.worst.toFixed(2)} ms); ` +
         `target under ${SMALL_TARGET_MS} ms`);
     if (!(smallFigures.page < SMALL_TARGET_MS)) failed = true;
+
+    // Lines as the score maker writes them, and each part on one line, as
+    // the songs come.
+    for (const [label, coloured] of [['lines of 120 bytes', makeScore(songs, COLOURED_SIZE)],
+        ['a part a line', longLineScore(songs, COLOURED_SIZE)]]) {
+        const coloursMs = await measureColours(page.context(), server.url, coloured);
+        console.log(`${(coloured.length / 1048576).toFixed(1)} MB score, ${label}: its colours ` +
+            `${coloursMs.toFixed(0)} ms after its text (median of 3); target under ${COLOURS_TARGET_MS} ms`);
+        if (!(coloursMs < COLOURS_TARGET_MS)) failed = true;
+    }
 
     const large = makeScore(songs, LARGE_SIZE);
     const response = await measureResponse(page, large);
