@@ -36,9 +36,7 @@ function nvim(lsp) {
 test('Neovim loads the package: file type, syntax, comments and compiler, no error', () => {
     const seen = nvim('');
     // Without the server it says so once, for two scores, and names the doc.
-    const told = 'quillbeat: quillbeat-lsp-not-installed was not found, so scores get no diagnostics, ' +
-        'hovers, fixes or channel map. Install it or set g:quillbeat_lsp_program: see "Vim and Neovim" ' +
-        'in doc/editors.md.';
+    const told = 'quillbeat: quillbeat-lsp-not-installed not found, no diagnostics or fixes; see doc/editors.md';
     assert.deepEqual(seen, {
         filetype: '3mle', syntax: '3mle', commentstring: '// %s', makeprg: 'quillbeat -w $* %:S',
         group: 'quillbeatOctave', errmsg: '(none)', messages: told,

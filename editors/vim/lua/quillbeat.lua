@@ -19,9 +19,9 @@ local function tell_missing()
     return
   end
   told_missing = true
-  vim.notify(string.format('quillbeat: %s was not found, so scores get no diagnostics, hovers, '
-    .. 'fixes or channel map. Install it or set g:quillbeat_lsp_program: see "Vim and Neovim" '
-    .. 'in doc/editors.md.', M.config.cmd[1]), vim.log.levels.WARN)
+  -- One line, short enough for a terminal of 80 columns: no prompt to press Enter.
+  vim.notify(string.format('quillbeat: %s not found, no diagnostics or fixes; see doc/editors.md',
+    M.config.cmd[1]), vim.log.levels.WARN)
 end
 
 local function root_of(bufnr)
