@@ -180,6 +180,17 @@ describe('diagnostics', () => {
         await page.close();
     });
 
+    test('a long source line in the list wraps instead of running out of it', async () => {
+        const page = await openPage(session.context, session.server.url);
+        const long = `[A]\n${'c d e f '.repeat(60)}V20 ${'g a b '.repeat(60)}\n`;
+        await afterConversion(page, () => page.setInputFiles('#score-file', fileInput('long-line.3mle', long)));
+        const widths = await page.$$eval('#diagnostics li pre', (blocks) =>
+            blocks.map((block) => [block.scrollWidth, block.clientWidth]));
+        assert.ok(widths.length > 0);
+        for (const [scroll, client] of widths) assert.ok(scroll <= client, `${scroll} px in ${client} px`);
+        await page.close();
+    });
+
     test('a long list comes a batch at a time, in order, to the last diagnostic', async () => {
         const page = await openPage(session.context, session.server.url);
         const lines = Array.from({ length: 250 }, (_, index) => `C${index % 8} V20`);
