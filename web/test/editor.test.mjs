@@ -329,7 +329,7 @@ describe('the MSD pane', () => {
         await page.close();
     });
 
-    test('clicks in the MSD pane never scroll the window', async () => {
+    test('clicks in the MSD pane never scroll the window', async (t) => {
         const page = await openPage(session.context, session.server.url);
         await page.setViewportSize({ width: 1440, height: 900 });
         const example = examples.find((candidate) => candidate.name === 'warnings');
@@ -358,6 +358,7 @@ describe('the MSD pane', () => {
             await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
             assert.equal(await page.evaluate(() => window.scrollY), scrolled, `after click ${i + 1}`);
         }
+        t.diagnostic(`the window at ${scrolled} px before and after 20 clicks in the MSD pane`);
         await page.close();
     });
 });
