@@ -38,14 +38,10 @@ void RegisterCodeAction(stServer& server) {
             params.contains("context") ? params.at("context").value("only", json()) : json();
         const std::string& strText = *pCheck->pText;
         const TextPositions positions(strText, session.Encoding());
-        const json diagnostics = DiagnosticsJson(pCheck->check, false, strText, session.Encoding());
-        // Each score diagnostic's place in the published list.
-        std::vector<std::size_t> published(pCheck->check.diagnostics.size(), 0);
-        for (std::size_t n = 0, nNext = 0; n < pCheck->check.diagnostics.size(); ++n) {
-            if (!pCheck->check.diagnostics[n].bInCustomFile) published[n] = nNext++;
-        }
+        // Only the diagnostics an action names are made: a score may have
+        // millions.
         auto diagnosticJson = [&](std::size_t nDiagnostic) {
-            return diagnostics.at(published.at(nDiagnostic));
+            return DiagnosticJson(pCheck->check.diagnostics.at(nDiagnostic), positions);
         };
         if (Wanted(only, "quickfix")) {
             const json& range = params.at("range");

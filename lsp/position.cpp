@@ -62,11 +62,18 @@ stPosition TextPositions::ToPosition(std::size_t nOffset) const {
         return position;
     }
     std::size_t nAt = nStart;
+    if (nMemoLine == position.nLine && nMemoOffset >= nStart && nMemoOffset <= nOffset) {
+        nAt = nMemoOffset;
+        position.nCharacter = nMemoCharacter;
+    }
     while (nAt < nOffset) {
         std::size_t nUnits = 1;
         nAt += SequenceAt(svText, nAt, nUnits);
         position.nCharacter += nUnits;
     }
+    nMemoLine = position.nLine;
+    nMemoOffset = nAt;
+    nMemoCharacter = position.nCharacter;
     return position;
 }
 

@@ -84,11 +84,13 @@ stCheck CheckScore(std::string_view svScore, const std::string& strScoreName,
     if (settings.strCustomMMLText) files.svCustomMML = *settings.strCustomMMLText;
     std::vector<stDiagnostic> records;
     files.pDiagnostics = &records;
+    // The records point into the text; none keeps a copy of its line, and
+    // the -w text, which quotes each diagnostic's line, is not made: a long
+    // line with many diagnostics would be held once for each.
+    files.keptDiagnostics.bSourceLines = false;
     std::ostringstream console;
-    std::ostringstream warnings;
-    check.nStatus = RunProgram(args, console, &files, &warnings);
+    check.nStatus = RunProgram(args, console, &files, nullptr);
     check.strConsole = console.str();
-    check.strWarnings = warnings.str();
 
     const LineTable scoreLines(svScore);
     const std::string_view svCustom = settings.strCustomMMLText

@@ -45,9 +45,8 @@ struct stCheck {
     int nStatus = -1;
     /// The MSD file's bytes; empty when none was written.
     std::string strMsd;
-    /// What the program printed (header and messages) and the -w text.
+    /// What the program printed (header and messages).
     std::string strConsole;
-    std::string strWarnings;
     std::vector<stPlacedDiagnostic> diagnostics;
 };
 

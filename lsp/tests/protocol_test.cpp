@@ -140,7 +140,25 @@ TEST(LspBadInput, EachIsAnsweredOrLoggedAndTheServerGoesOn) {
              {"method", "textDocument/hover"},
              {"params", {{"textDocument", {{"uri", kScoreUri}}}, {"position", "here"}}}}
             .dump();
+    auto hoverAt = [](const std::string& strLine, const std::string& strCharacter) {
+        return Frame(R"({"jsonrpc":"2.0","id":7,"method":"textDocument/hover","params":)"
+                     R"({"textDocument":{"uri":")" +
+                     kScoreUri + R"("},"position":{"line":)" + strLine + R"(,"character":)" +
+                     strCharacter + "}}}");
+    };
+    std::string strNested;
+    for (int n = 0; n < 50000; ++n) strNested += R"({"a":)";
+    strNested += "1" + std::string(50000, '}');
     const std::vector<BadCase> cases = {
+        {"50,000 nested objects", Frame(strNested), -32600, "nests deeper than 100"},
+        {"a header line of a megabyte",
+         "X-Pad: " + std::string(1 << 20, 'x') + "\r\nContent-Length: 2\r\n\r\n{}", 0,
+         "a header line above 4096 bytes"},
+        {"a position of 1e300", hoverAt("1e300", "0"), -32602, "line is not an integer"},
+        {"a position of 2^64", hoverAt("0", "18446744073709551616"), -32602,
+         "character is not an integer"},
+        {"a position of 2^63", hoverAt("9223372036854775808", "0"), -32602, "above 2^31 - 1"},
+        {"a negative position", hoverAt("0", "-1"), -32602, "negative"},
         {"no Content-Length", "Content-Type: x\r\n\r\n{\"jsonrpc\":\"2.0\",\"id\":7}", 0,
          "no Content-Length"},
         {"a negative Content-Length", "Content-Length: -5\r\n\r\n{}", 0, "negative"},
@@ -341,9 +359,13 @@ TEST(LspCodeActions, ProvenFixesAndFixAllKeepTheMsdFile) {
                                 {"end", {{"line", nLine}, {"character", nTo}}}}},
                               {"context", context}}));
     };
-    const ServerRun run = RunOn(
-        Initialize(options) + Open(strUri, strScore) + actions(2, 11, 0, 0, {"quickfix"}) +
-        actions(3, 0, 0, 0, {"source.fixAll"}) + actions(4, 2, 0, 0, nullptr) + ShutdownAndExit());
+    // Asked once the diagnostics came (the custom MML file's, then the score's),
+    // as a client does.
+    const ServerRun run =
+        RunInTurns({{Initialize(options) + Open(strUri, strScore)},
+                    {actions(2, 11, 0, 0, {"quickfix"}) + actions(3, 0, 0, 0, {"source.fixAll"}) +
+                         actions(4, 2, 0, 0, nullptr) + ShutdownAndExit(),
+                     2}});
     // On "v20 cdef v015 gab>c": the fix of v20 only, at its place.
     const json quick = run.Answer(2)["result"];
     ASSERT_EQ(quick.size(), 1u);
@@ -505,3 +527,64 @@ TEST(LspConvert, AnOutputThatIsTheInputIsRefused) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+#include <sys/stat.h>
+
+namespace {
+
+// Files named by the settings or by a command that would block the server or
+// fill its memory are not read; it says why, answers on and ends with 0.
+TEST(LspFiles, OnlyRegularFilesOfABoundedSizeAreRead) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() /
+                         ("quillbeat-lsp-files-" +
+                          std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    { std::ofstream huge(dir / "huge.txt", std::ios::binary); }
+    // Sparse: a gigabyte that takes no room.
+    fs::resize_file(dir / "huge.txt", std::uintmax_t{1} << 30);
+    const std::string strScoreUri = FileUriOfPath((dir / "song.3mle").generic_string());
+    struct FileCase {
+        std::string strCustomFile;
+        const char* szReason;
+    };
+    const std::vector<FileCase> cases = {
+        {(dir / "fifo").string(), "is not a regular file"},
+        {"/dev/zero", "is not a regular file"},
+        {(dir / "huge.txt").string(), "has 1073741824 bytes, more than the 16777216 taken"},
+    };
+    for (const FileCase& c : cases) {
+        const ServerRun run = RunInTurns(
+            {{Initialize({{"customMMLFile", c.strCustomFile}}) + Open(strScoreUri, "[A]\nc\n")},
+             {Frame(Request(2, "workspace/executeCommand",
+                            {{"command", "quillbeat.convert"}, {"arguments", {strScoreUri}}})) +
+                  ShutdownAndExit(),
+              1}});
+        EXPECT_EQ(run.nStatus, 0) << c.strCustomFile;
+        EXPECT_TRUE(run.Answer(999).contains("result")) << c.strCustomFile;
+        const std::vector<json> published = run.Published(strScoreUri);
+        ASSERT_FALSE(published.empty()) << c.strCustomFile;
+        const json& first = published.back()["diagnostics"].at(0);
+        EXPECT_EQ(first["message"],
+                  "the custom MML file " + c.strCustomFile + " is not read: it " + c.szReason);
+        // The score is not on the disk; its custom MML file is looked at first.
+        EXPECT_EQ(run.Answer(2)["error"]["message"], first["message"]) << c.strCustomFile;
+    }
+    // A score that is a FIFO is not converted.
+    const ServerRun run =
+        RunOn(Initialize() +
+              Frame(Request(2, "workspace/executeCommand",
+                            {{"command", "quillbeat.convert"},
+                             {"arguments", {FileUriOfPath((dir / "fifo").generic_string())}}})) +
+              ShutdownAndExit());
+    EXPECT_EQ(run.nStatus, 0);
+    EXPECT_EQ(run.Answer(2)["error"]["message"],
+              "the score " + (dir / "fifo").string() + " is not read: it is not a regular file");
+    fs::remove_all(dir);
+}
+
+}  // namespace
+#endif
