@@ -322,6 +322,51 @@ TEST(LspDiagnostics, ChangesSettingsAndTheCustomFile) {
     EXPECT_EQ(Ranges(custom.back()), std::vector<std::string>{"1:0-1:6 custom"});
 }
 
+TEST(LspDiagnostics, ALongListEndsInOneThatSaysHowManyAreLeftOut) {
+    const std::string strScore = "[A]\nv20 v20 v20 v20 v20\n";
+    const json fixAll = {{"textDocument", {{"uri", kScoreUri}}},
+                         {"range",
+                          {{"start", {{"line", 0}, {"character", 0}}},
+                           {"end", {{"line", 0}, {"character", 0}}}}},
+                         {"context", {{"diagnostics", json::array()}, {"only", {"source.fixAll"}}}}};
+    struct LimitCase {
+        json options;
+        std::size_t nShown;
+    };
+    const std::vector<LimitCase> cases = {
+        {{{"maxDiagnostics", 2}}, 2}, {{{"maxDiagnostics", 0}}, 5}, {json::object(), 5}};
+    for (const LimitCase& c : cases) {
+        const ServerRun run =
+            RunInTurns({{Initialize(c.options) + Open(kScoreUri, strScore)},
+                        {Frame(Request(2, "textDocument/codeAction", fixAll)) + ShutdownAndExit(),
+                         1}});
+        ASSERT_EQ(run.Published(kScoreUri).size(), 1u) << c.options;
+        json diagnostics = run.Published(kScoreUri)[0]["diagnostics"];
+        if (c.nShown < 5) {
+            ASSERT_EQ(diagnostics.size(), c.nShown + 1) << c.options;
+            const json note = diagnostics.back();
+            diagnostics.erase(diagnostics.end() - 1);
+            EXPECT_EQ(note["message"], "3 more changes are not shown; quillbeat -w lists them all");
+            EXPECT_EQ(note["severity"], 3);
+            // At the first one left out, the third V20.
+            EXPECT_EQ(note["range"]["start"], (json{{"line", 1}, {"character", 8}}));
+            EXPECT_EQ(note["range"]["end"], (json{{"line", 1}, {"character", 11}}));
+        }
+        json published = json{{"diagnostics", diagnostics}};
+        std::vector<std::string> expected = {"1:0-1:3 volume", "1:4-1:7 volume", "1:8-1:11 volume",
+                                             "1:12-1:15 volume", "1:16-1:19 volume"};
+        expected.resize(c.nShown);
+        EXPECT_EQ(Ranges(published), expected) << c.options;
+        // Fix-all fixes every proven change, shown or not.
+        const json actions = run.Answer(2)["result"];
+        ASSERT_EQ(actions.size(), 1u) << c.options;
+        EXPECT_EQ(actions[0]["edit"]["changes"][kScoreUri].size(), 5u) << c.options;
+    }
+    // A limit below 0 is a setting of the wrong type.
+    const ServerRun run = RunOn(Initialize({{"maxDiagnostics", -1}}) + ShutdownAndExit());
+    EXPECT_EQ(run.Answer(1)["error"]["code"], -32602);
+}
+
 TEST(LspDiagnostics, AnObsoleteCheckIsDroppedNotPublished) {
     // A large score, then changes that come while its first check runs.
     std::string strScore = "[A]\nv20\n";
