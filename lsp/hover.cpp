@@ -26,22 +26,28 @@ void RegisterHover(stServer& server) {
             });
         if (itSection == pOutline->end()) return json(nullptr);
         const ThreeML::stSectionOutline& section = *itSection;
-        std::string strText2 = "**[" + section.strName + "]**: ";
+        // Plain text for a client that shows no markdown.
+        const bool bMarkdown = session.MarkdownHover();
+        const std::string strBold = bMarkdown ? "**" : "";
+        const std::string strCode = bMarkdown ? "`" : "";
+        std::string strText2 = strBold + "[" + section.strName + "]" + strBold + ": ";
         if (section.bReserved) {
             strText2 += "a reserved section; it holds no channel and none plays it.";
         } else if (section.playedBy.empty()) {
-            strText2 += "channel section with content key `" + section.strContentKey +
-                        "`; no output channel plays it (only the first 17 channel sections are "
+            strText2 += "channel section with content key " + strCode + section.strContentKey +
+                        strCode +
+                        "; no output channel plays it (only the first 17 channel sections are "
                         "played).";
         } else {
-            strText2 +=
-                "channel section with content key `" + section.strContentKey + "`, played by ";
+            strText2 += "channel section with content key " + strCode + section.strContentKey +
+                        strCode + ", played by ";
             for (std::size_t n = 0; n < section.playedBy.size(); ++n) {
                 if (n > 0) strText2 += ", ";
                 strText2 += section.playedBy[n];
             }
             strText2 += ".";
         }
-        return json{{"contents", {{"kind", "markdown"}, {"value", strText2}}}};
+        return json{
+            {"contents", {{"kind", bMarkdown ? "markdown" : "plaintext"}, {"value", strText2}}}};
     });
 }

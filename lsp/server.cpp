@@ -21,6 +21,8 @@ int RunServer(std::istream& in, std::ostream& out, std::ostream& log) {
     RegisterCodeAction(server);
     RegisterDocumentSymbol(server);
     RegisterHover(server);
+    RegisterCodeLens(server);
+    RegisterFoldingRange(server);
     RegisterCompletion(server);
     RegisterExecuteCommand(server);
 

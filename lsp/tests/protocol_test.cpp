@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "lsp/handlers.h"
 #include "lsp/position.h"
 #include "lsp/tests/lsp_client.h"
 #include "lsp/uri.h"
@@ -324,11 +325,11 @@ TEST(LspDiagnostics, ChangesSettingsAndTheCustomFile) {
 
 TEST(LspDiagnostics, ALongListEndsInOneThatSaysHowManyAreLeftOut) {
     const std::string strScore = "[A]\nv20 v20 v20 v20 v20\n";
-    const json fixAll = {{"textDocument", {{"uri", kScoreUri}}},
-                         {"range",
-                          {{"start", {{"line", 0}, {"character", 0}}},
-                           {"end", {{"line", 0}, {"character", 0}}}}},
-                         {"context", {{"diagnostics", json::array()}, {"only", {"source.fixAll"}}}}};
+    const json fixAll = {
+        {"textDocument", {{"uri", kScoreUri}}},
+        {"range",
+         {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+        {"context", {{"diagnostics", json::array()}, {"only", {"source.fixAll"}}}}};
     struct LimitCase {
         json options;
         std::size_t nShown;
@@ -336,10 +337,9 @@ TEST(LspDiagnostics, ALongListEndsInOneThatSaysHowManyAreLeftOut) {
     const std::vector<LimitCase> cases = {
         {{{"maxDiagnostics", 2}}, 2}, {{{"maxDiagnostics", 0}}, 5}, {json::object(), 5}};
     for (const LimitCase& c : cases) {
-        const ServerRun run =
-            RunInTurns({{Initialize(c.options) + Open(kScoreUri, strScore)},
-                        {Frame(Request(2, "textDocument/codeAction", fixAll)) + ShutdownAndExit(),
-                         1}});
+        const ServerRun run = RunInTurns(
+            {{Initialize(c.options) + Open(kScoreUri, strScore)},
+             {Frame(Request(2, "textDocument/codeAction", fixAll)) + ShutdownAndExit(), 1}});
         ASSERT_EQ(run.Published(kScoreUri).size(), 1u) << c.options;
         json diagnostics = run.Published(kScoreUri)[0]["diagnostics"];
         if (c.nShown < 5) {
@@ -452,8 +452,9 @@ TEST(LspOutline, SymbolsAndHover) {
                              {{"textDocument", {{"uri", kScoreUri}}},
                               {"position", {{"line", nLine}, {"character", 0}}}}));
     };
+    const json markdown = {{"textDocument", {{"hover", {{"contentFormat", {"markdown"}}}}}}};
     const ServerRun run = RunOn(
-        Initialize() + Open(kScoreUri, strScore) +
+        Initialize({}, markdown) + Open(kScoreUri, strScore) +
         Frame(Request(2, "textDocument/documentSymbol", {{"textDocument", {{"uri", kScoreUri}}}})) +
         hover(3, 5) + hover(4, 0) + hover(5, 39) + ShutdownAndExit());
     const json symbols = run.Answer(2)["result"];
@@ -476,6 +477,53 @@ TEST(LspOutline, SymbolsAndHover) {
     EXPECT_NE(
         run.Answer(5)["result"]["contents"]["value"].get<std::string>().find("no output channel"),
         std::string::npos);
+    EXPECT_EQ(run.Answer(3)["result"]["contents"]["kind"], "markdown");
+
+    // A client that offers no markdown gets plain text.
+    for (const json& capabilities :
+         {json::object(),
+          json{{"textDocument", {{"hover", {{"contentFormat", {"plaintext"}}}}}}}}) {
+        const ServerRun plain = RunOn(Initialize({}, capabilities) + Open(kScoreUri, strScore) +
+                                      hover(3, 5) + ShutdownAndExit());
+        EXPECT_EQ(plain.Answer(3)["result"]["contents"],
+                  (json{{"kind", "plaintext"},
+                        {"value", "[Bass]: channel section with content key CH2, played by FM2."}}))
+            << capabilities;
+    }
+}
+
+TEST(LspOutline, CodeLensesAndFoldingRanges) {
+    // Line ends of all kinds: a lone CR ends a line for the client, not for
+    // the score's reading, where it stays in the line. A section runs to the
+    // line before the next header, the last one to the score's end.
+    std::string strScore = "[Settings]\r\nTitle=x\r\n[Melody]\nc\rd\n\n[Bass]\nd\n";
+    for (int n = 3; n <= 18; ++n) strScore += "[P" + std::to_string(n) + "]\nr\n";
+    auto ask = [](int nId, const std::string& strMethod, const std::string& strUri) {
+        return Frame(Request(nId, strMethod, {{"textDocument", {{"uri", strUri}}}}));
+    };
+    const ServerRun run = RunOn(Initialize() + Open(kScoreUri, strScore) +
+                                ask(2, "textDocument/codeLens", kScoreUri) +
+                                ask(3, "textDocument/foldingRange", kScoreUri) + ShutdownAndExit());
+    const json lenses = run.Answer(2)["result"];
+    ASSERT_EQ(lenses.size(), 19u);
+    std::vector<std::string> titles;
+    for (const json& lens : lenses) titles.push_back(lens["command"]["title"]);
+    EXPECT_EQ(titles[0], "not played");
+    EXPECT_EQ(titles[2], "FM2");
+    EXPECT_EQ(titles[17], "SCC5");
+    EXPECT_EQ(titles[18], "not played");
+    EXPECT_EQ(lenses[2]["range"]["start"], (json{{"line", 6}, {"character", 0}}));
+    EXPECT_EQ(lenses[2]["range"]["end"], (json{{"line", 6}, {"character", 6}}));
+    // A section that two channels play.
+    ThreeML::stSectionOutline shared;
+    shared.playedBy = {"FM3", "FM4"};
+    EXPECT_EQ(PlayedByTitle(shared), "FM3 \xC2\xB7 FM4");
+    const json folds = run.Answer(3)["result"];
+    ASSERT_EQ(folds.size(), 19u);
+    EXPECT_EQ(folds[0], (json{{"startLine", 0}, {"endLine", 1}, {"kind", "region"}}));
+    EXPECT_EQ(folds[1], (json{{"startLine", 2}, {"endLine", 5}, {"kind", "region"}}));
+    EXPECT_EQ(folds[2], (json{{"startLine", 6}, {"endLine", 7}, {"kind", "region"}}));
+    EXPECT_EQ(folds[18], (json{{"startLine", 38}, {"endLine", 40}, {"kind", "region"}}));
 }
 
 TEST(LspCompletion, ChannelKeysOfTheCustomFile) {
