@@ -53,7 +53,7 @@ void RegisterCodeAction(stServer& server) {
                     {"title", fix.strTitle},
                     {"kind", "quickfix"},
                     {"diagnostics", json::array({diagnosticJson(fix.nDiagnostic)})},
-                    {"isPreferred", true},
+                    {"isPreferred", fix.bKeepsMsd},
                     {"edit",
                      {{"changes", {{strUri, json::array({EditJson(positions, fix.edit)})}}}}}});
             }
