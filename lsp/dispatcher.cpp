@@ -128,11 +128,13 @@ std::optional<std::string> Dispatcher::Handle(const std::string& strBody) {
     const auto itDeferred = deferred.find(strMethod);
     if (itDeferred != deferred.end() && runner) {
         Job job;
-        const std::string strError = Answer(id, strMethod, [&]() {
-            job = itDeferred->second(params);
+        const std::string strNow = Answer(id, strMethod, [&]() {
+            std::variant<json, Job> outcome = itDeferred->second(params);
+            if (std::holds_alternative<json>(outcome)) return std::get<json>(std::move(outcome));
+            job = std::get<Job>(std::move(outcome));
             return json(nullptr);
         });
-        if (!job) return strError;
+        if (!job) return strNow;
         runner(
             [this, id, strMethod, job = std::move(job)]() { sender(Answer(id, strMethod, job)); });
         return std::nullopt;

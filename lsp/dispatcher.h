@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
 
 /// Error codes of JSON-RPC and of the protocol.
 enum RpcErrorCode {
@@ -38,8 +39,10 @@ class Dispatcher {
     using Log = std::function<void(const std::string& strLine)>;
     /// The work of a request answered later, away from the reading thread:
     /// made by its handler once the parameters are read; gives the result.
+    /// A handler that has its result at once gives that instead.
     using Job = std::function<nlohmann::json()>;
-    using DeferredRequest = std::function<Job(const nlohmann::json& params)>;
+    using DeferredRequest =
+        std::function<std::variant<nlohmann::json, Job>(const nlohmann::json& params)>;
     /// Runs a task on another thread; sends an answer made there.
     using Runner = std::function<void(std::function<void()> task)>;
     using Sender = std::function<void(const std::string& strAnswer)>;

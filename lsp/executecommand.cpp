@@ -23,7 +23,7 @@ void RegisterExecuteCommand(stServer& server) {
         const std::string strUri =
             first.is_object() ? first.at("uri").get<std::string>() : first.get<std::string>();
         const std::string strPath = PathOfUri(strUri);
-        return Dispatcher::Job([&session, strPath]() {
+        return std::variant<json, Dispatcher::Job>([&session, strPath]() {
             if (const auto reason = ReasonNotToRead(strPath, kMostScoreBytes))
                 throw RpcError(RPC_INVALID_PARAMS,
                                "the score " + strPath + " is not read: it " + *reason);
