@@ -25,6 +25,12 @@ class TextPositions {
     /// the line's end, a line past the last is the end of the text.
     std::size_t ToOffset(const stPosition& position) const;
 
+    /// What ToOffset gives, found by going over the lines before the
+    /// position only, without a table of every line: for one position in a
+    /// large text.
+    static std::size_t OffsetIn(std::string_view svText, PositionEncoding encoding,
+                                const stPosition& position);
+
   private:
     std::size_t LineEnd(std::size_t nLine) const;
 

@@ -201,6 +201,14 @@ std::shared_ptr<const stScoreCheck> Session::CurrentCheck(const std::string& str
     return nullptr;
 }
 
+std::shared_ptr<const std::vector<ThreeML::stSectionOutline>> Session::KeptOutline(
+    const std::string& strUri, std::uint64_t nGeneration) const {
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto itOutline = outlines.find(strUri);
+    if (itOutline == outlines.end() || itOutline->second.first != nGeneration) return nullptr;
+    return itOutline->second.second;
+}
+
 std::shared_ptr<const std::vector<ThreeML::stSectionOutline>> Session::Outline(
     const std::string& strUri) {
     const std::optional<stDocument> document = Document(strUri);

@@ -88,6 +88,10 @@ class Session {
     /// being checked, and for a document that is not an open score. (A check
     /// made here would hold up every request behind it.)
     std::shared_ptr<const stScoreCheck> CurrentCheck(const std::string& strUri);
+    /// The outline of the text of generation `nGeneration` of a document, if
+    /// one is kept.
+    std::shared_ptr<const std::vector<ThreeML::stSectionOutline>> KeptOutline(
+        const std::string& strUri, std::uint64_t nGeneration) const;
     /// The outline of a document's current text, kept until it changes.
     std::shared_ptr<const std::vector<ThreeML::stSectionOutline>> Outline(
         const std::string& strUri);

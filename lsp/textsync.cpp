@@ -26,10 +26,13 @@ void RegisterTextSync(stServer& server) {
                 strText = strNew;
                 continue;
             }
-            const TextPositions positions(strText, session.Encoding());
+            // Only the lines up to the change are gone over: a change near the
+            // start of a huge score costs little.
             const json& range = change.at("range");
-            const std::size_t nStart = positions.ToOffset(PositionOf(range.at("start")));
-            const std::size_t nEnd = positions.ToOffset(PositionOf(range.at("end")));
+            const std::size_t nStart =
+                TextPositions::OffsetIn(strText, session.Encoding(), PositionOf(range.at("start")));
+            const std::size_t nEnd =
+                TextPositions::OffsetIn(strText, session.Encoding(), PositionOf(range.at("end")));
             if (nEnd < nStart)
                 throw RpcError(RPC_INVALID_PARAMS, "a range that ends before it starts");
             strText.replace(nStart, nEnd - nStart, strNew);
