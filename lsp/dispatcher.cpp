@@ -90,7 +90,9 @@ std::optional<std::string> Dispatcher::Handle(const std::string& strBody) {
     if (bHasId && !bGoodId)
         return Error(nullptr, RPC_INVALID_REQUEST, "\"id\" must be an integer or a string");
     const std::string strMethod = itMethod->get<std::string>();
-    const json params = message.value("params", json(nullptr));
+    // Moved out, not copied: a didOpen holds the whole score.
+    const auto itParams = message.find("params");
+    const json params = itParams != message.end() ? std::move(*itParams) : json(nullptr);
     if (!params.is_null() && !params.is_object() && !params.is_array())
         return Error(id, RPC_INVALID_REQUEST, "\"params\" must be an object or an array");
 
