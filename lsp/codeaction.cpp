@@ -50,7 +50,7 @@ void RegisterCodeAction(stServer& server) {
             return Dispatcher::Job([&session, strUri, pCheck, only, from, to]() {
                 // Edits of a text that changed meanwhile would land in the wrong place.
                 const std::optional<stDocument> document = session.Document(strUri);
-                if (!document || document->pText != pCheck->pText) return json::array();
+                if (!document || document->nGeneration != pCheck->nGeneration) return json::array();
                 json actions = json::array();
                 const std::string& strText = *pCheck->pText;
                 const TextPositions positions(strText, session.Encoding());

@@ -76,7 +76,7 @@ void Session::Open(const std::string& strUri, const std::string& strPath, bool b
         document.bScore = bScore;
         document.nVersion = nVersion;
         document.nGeneration = nNextGeneration++;
-        document.pText = std::make_shared<const std::string>(std::move(strText));
+        document.pText = std::make_shared<std::string>(std::move(strText));
     }
     // A custom MML file's text is part of the check of every score.
     if (bScore) {
@@ -86,16 +86,24 @@ void Session::Open(const std::string& strUri, const std::string& strPath, bool b
     }
 }
 
-bool Session::Change(const std::string& strUri, long nVersion, std::string strText) {
+bool Session::Change(const std::string& strUri, long nVersion,
+                     const std::function<void(std::string& strText)>& edit) {
     bool bScore = false;
+    std::exception_ptr problem;
     {
         const std::lock_guard<std::mutex> lock(mutex);
         const auto itDocument = documents.find(strUri);
         if (itDocument == documents.end()) return false;
         stDocument& document = itDocument->second;
+        // The text is the document's alone (a check works on a copy), and
+        // only this thread changes it: it is changed in place, not copied.
+        try {
+            edit(*document.pText);
+        } catch (...) {
+            problem = std::current_exception();
+        }
         document.nVersion = nVersion;
         document.nGeneration = nNextGeneration++;
-        document.pText = std::make_shared<const std::string>(std::move(strText));
         bScore = document.bScore;
     }
     if (bScore) {
@@ -103,6 +111,7 @@ bool Session::Change(const std::string& strUri, long nVersion, std::string strTe
     } else {
         QueueAllScores();
     }
+    if (problem) std::rethrow_exception(problem);
     return true;
 }
 
@@ -151,7 +160,9 @@ stCheckSettings Session::CheckSettingsFor(const std::string& strScorePath,
         checkSettings.strCustomMML = settings.strCustomMML;
         if (!strCustomPath.empty()) {
             for (const auto& itDocument : documents) {
-                if (itDocument.second.strPath == strCustomPath) pText = itDocument.second.pText;
+                // A copy: the open document's text changes in place.
+                if (itDocument.second.strPath == strCustomPath)
+                    pText = std::make_shared<const std::string>(*itDocument.second.pText);
             }
         }
     }
@@ -180,6 +191,7 @@ stCheckSettings Session::CheckSettingsFor(const std::string& strScorePath,
 std::shared_ptr<stScoreCheck> Session::RunCheck(const stDocument& document) const {
     auto pCheck = std::make_shared<stScoreCheck>();
     pCheck->pText = document.pText;
+    pCheck->nGeneration = document.nGeneration;
     pCheck->input.settings =
         CheckSettingsFor(document.strPath, &pCheck->pCustomText, &pCheck->strCustomProblem);
     pCheck->input.svScore = *pCheck->pText;
@@ -196,7 +208,7 @@ std::shared_ptr<const stScoreCheck> Session::CurrentCheck(const std::string& str
     if (!document || !document->bScore) return nullptr;
     const std::lock_guard<std::mutex> lock(mutex);
     const auto itCheck = checks.find(strUri);
-    if (itCheck != checks.end() && itCheck->second->pText == document->pText)
+    if (itCheck != checks.end() && itCheck->second->nGeneration == document->nGeneration)
         return itCheck->second;
     return nullptr;
 }
@@ -261,7 +273,10 @@ void Session::CheckLoop() {
         queue.pop_front();
         const auto itDocument = documents.find(strUri);
         if (itDocument == documents.end()) continue;
-        const stDocument document = itDocument->second;
+        // The check's own copy of the text, which the document then changes
+        // in place.
+        stDocument document = itDocument->second;
+        document.pText = std::make_shared<std::string>(*document.pText);
         bChecking = true;
         lock.unlock();
         const std::shared_ptr<stScoreCheck> pCheck = RunCheck(document);

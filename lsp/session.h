@@ -41,12 +41,15 @@ struct stDocument {
     long nVersion = 0;
     /// Grows with every change; a check is published only for the latest.
     std::uint64_t nGeneration = 0;
-    std::shared_ptr<const std::string> pText;
+    /// Changed in place, on the reading thread and under the lock only.
+    std::shared_ptr<std::string> pText;
 };
 
 /// A finished check of one text of a score, and what it was made with.
 struct stScoreCheck {
     std::shared_ptr<const std::string> pText;
+    /// The document's generation it checked.
+    std::uint64_t nGeneration = 0;
     stFixInput input;
     stCheck check;
     /// The custom MML file's URI and text, when the settings name one.
@@ -79,8 +82,11 @@ class Session {
 
     void Open(const std::string& strUri, const std::string& strPath, bool bScore, long nVersion,
               std::string strText);
-    /// Replaces the text of an open document; false when it is not open.
-    bool Change(const std::string& strUri, long nVersion, std::string strText);
+    /// Changes the text of an open document with `edit`; false when it is not
+    /// open. What `edit` throws is thrown on, the text then changed as far
+    /// as `edit` went.
+    bool Change(const std::string& strUri, long nVersion,
+                const std::function<void(std::string& strText)>& edit);
     void Close(const std::string& strUri);
     std::optional<stDocument> Document(const std::string& strUri) const;
 
