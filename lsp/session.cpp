@@ -432,7 +432,7 @@ std::string DiagnosticsText(const stCheck& check, bool bCustomFile, std::string_
         }
         ++nShown;
         AppendDiagnostic(strText, positions, placed.nOffset, placed.nLength,
-                         DiagnosticKindName(placed.record.kind), placed.record.strText,
+                         DiagnosticKindName(placed.record.kind), placed.record.Text(),
                          placed.record.bError ? '1' : '2');
     }
     if (pFirstLeftOut != nullptr)
@@ -454,5 +454,5 @@ json DiagnosticJson(const stPlacedDiagnostic& placed, const TextPositions& posit
                 {"severity", placed.record.bError ? 1 : 2},
                 {"code", DiagnosticKindName(placed.record.kind)},
                 {"source", "quillbeat"},
-                {"message", placed.record.strText}};
+                {"message", placed.record.Text()}};
 }

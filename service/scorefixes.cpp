@@ -185,7 +185,7 @@ bool LeavesTheOthers(const stCheck& check, const std::vector<stFix>& fixes, cons
         if (!nMoved || nAfter >= after.diagnostics.size()) return false;
         const stPlacedDiagnostic& now = after.diagnostics[nAfter++];
         if (now.bInCustomFile != placed.bInCustomFile || now.nOffset != *nMoved ||
-            now.record.kind != placed.record.kind || now.record.strText != placed.record.strText)
+            now.record.kind != placed.record.kind || now.record.Text() != placed.record.Text())
             return false;
     }
     return nAfter == after.diagnostics.size();
