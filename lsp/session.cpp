@@ -1,6 +1,7 @@
 // Documents, settings and the checking thread.
 #include "lsp/session.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -417,7 +418,20 @@ std::string NotShownText(std::size_t nLeftOut) {
 std::string DiagnosticsText(const stCheck& check, bool bCustomFile, std::string_view svText,
                             PositionEncoding encoding, std::size_t nMost,
                             const std::string& strNote) {
-    const TextPositions positions(svText, encoding);
+    // The lines are counted only up to the last place published: the first
+    // nMost and the one after them (to the end of its line, so that every
+    // line up to there ends as in the whole text).
+    std::size_t nLast = 0;
+    std::size_t nTaken = 0;
+    for (const stPlacedDiagnostic& placed : check.diagnostics) {
+        if (placed.bInCustomFile != bCustomFile) continue;
+        nLast = std::max(nLast, placed.nOffset + placed.nLength);
+        if (nMost != 0 && ++nTaken > nMost) break;
+    }
+    const std::size_t nLineEnd = svText.find('\n', nLast);
+    const TextPositions positions(
+        svText.substr(0, nLineEnd == std::string_view::npos ? svText.size() : nLineEnd + 1),
+        encoding);
     std::string strText = "[";
     if (!strNote.empty()) AppendDiagnostic(strText, positions, 0, 0, "custom", strNote, '2');
     std::size_t nShown = 0;
