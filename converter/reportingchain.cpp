@@ -240,7 +240,16 @@ void DescribeChange(const stChange& change, std::string& strText) {
             strText += szWritten;
             strText += " is written as "sv;
             strText += change.szBecame;
-            strText += ", which is not as long as the two tied notes"sv;
+            // The joined length digit is half the first one's, which is
+            // longer than the two notes for an odd digit, shorter for 1; 0
+            // stays 0.
+            if (change.szBecame[1] == '0') {
+                strText += ": a length of 0 is kept as 0 and the second note is dropped"sv;
+            } else if (change.szBecame[1] == '1' && change.szWritten[1] == '1') {
+                strText += ", which is shorter than the two tied notes"sv;
+            } else {
+                strText += ", which is longer than the two tied notes"sv;
+            }
             break;
         case DIAGNOSTIC_KIND_LENGTH_DOT:
             strText += szWritten;

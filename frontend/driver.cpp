@@ -166,6 +166,8 @@ int RunProgram(const ArgV& args, std::ostream& console, const MemoryFiles* pMemo
     TUI::ShowHeader(console);
 
     if (!pUI->GetWarnings()) return Convert(*pUI, console, pMemory, nullptr);
+    if (pMemory != nullptr && pMemory->pSink != nullptr)
+        return Convert(*pUI, console, pMemory, pMemory->pSink);
     // Rendered ahead of their turn on the converter's threads, unless the
     // diagnostics share their stream with the messages of the conversion.
     DiagnosticReport report(pErrors, pMemory != nullptr ? pMemory->pDiagnostics : nullptr,

@@ -35,6 +35,9 @@ struct MemoryFiles {
     /// source line included, or those that `keptDiagnostics` says.
     std::vector<stDiagnostic>* pDiagnostics = nullptr;
     stKeptRecords keptDiagnostics;
+    /// With "-w", takes every diagnostic in place of `pDiagnostics` and the
+    /// rendered text, for a face that keeps them its own way.
+    DiagnosticSink* pSink = nullptr;
     /// With "-map", receives the source map; left as it was when the
     /// conversion fails, and without it the map is written nowhere.
     std::string* pMap = nullptr;

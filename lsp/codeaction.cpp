@@ -29,55 +29,70 @@ json EditJson(const TextPositions& positions, const stEdit& edit) {
 
 void RegisterCodeAction(stServer& server) {
     Session& session = server.session;
-    server.dispatcher.OnRequest("textDocument/codeAction", [&session](const json& params) {
-        const std::string strUri = DocumentUri(params);
-        const std::shared_ptr<const stScoreCheck> pCheck = session.CurrentCheck(strUri);
-        json actions = json::array();
-        if (pCheck == nullptr) return actions;
-        const json only =
-            params.contains("context") ? params.at("context").value("only", json()) : json();
-        const std::string& strText = *pCheck->pText;
-        const TextPositions positions(strText, session.Encoding());
-        const json diagnostics = DiagnosticsJson(pCheck->check, false, strText, session.Encoding());
-        // Each score diagnostic's place in the published list.
-        std::vector<std::size_t> published(pCheck->check.diagnostics.size(), 0);
-        for (std::size_t n = 0, nNext = 0; n < pCheck->check.diagnostics.size(); ++n) {
-            if (!pCheck->check.diagnostics[n].bInCustomFile) published[n] = nNext++;
-        }
-        auto diagnosticJson = [&](std::size_t nDiagnostic) {
-            return diagnostics.at(published.at(nDiagnostic));
-        };
-        if (Wanted(only, "quickfix")) {
-            const json& range = params.at("range");
-            const std::size_t nFrom = positions.ToOffset(PositionOf(range.at("start")));
-            const std::size_t nTo = positions.ToOffset(PositionOf(range.at("end")));
-            for (const stFix& fix : ProvenFixesIn(pCheck->input, pCheck->check,
-                                                  std::min(nFrom, nTo), std::max(nFrom, nTo))) {
-                actions.push_back(json{
-                    {"title", fix.strTitle},
-                    {"kind", "quickfix"},
-                    {"diagnostics", json::array({diagnosticJson(fix.nDiagnostic)})},
-                    {"isPreferred", true},
-                    {"edit",
-                     {{"changes", {{strUri, json::array({EditJson(positions, fix.edit)})}}}}}});
+    server.dispatcher.OnDeferredRequest(
+        "textDocument/codeAction",
+        [&session](const json& params) -> std::variant<json, Dispatcher::Job> {
+            const std::string strUri = DocumentUri(params);
+            const std::shared_ptr<const stScoreCheck> pCheck = session.CurrentCheck(strUri);
+            // While the text is checked there is nothing proven to offer yet: the
+            // client asks again when the diagnostics come.
+            if (pCheck == nullptr) return json::array();
+            const json only =
+                params.contains("context") ? params.at("context").value("only", json()) : json();
+            std::optional<stPosition> from;
+            std::optional<stPosition> to;
+            if (Wanted(only, "quickfix")) {
+                const json& range = params.at("range");
+                from = PositionOf(range.at("start"));
+                to = PositionOf(range.at("end"));
             }
-        }
-        if (Wanted(only, kFixAllKind)) {
-            const std::vector<stFix> fixes = FixAll(pCheck->input, pCheck->check);
-            if (!fixes.empty()) {
-                json edits = json::array();
-                json fixed = json::array();
-                for (const stFix& fix : fixes) {
-                    edits.push_back(EditJson(positions, fix.edit));
-                    fixed.push_back(diagnosticJson(fix.nDiagnostic));
+            // The proofs convert the score: away from the reading thread.
+            return Dispatcher::Job([&session, strUri, pCheck, only, from, to]() {
+                // Edits of a text that changed meanwhile would land in the wrong place.
+                const std::optional<stDocument> document = session.Document(strUri);
+                if (!document || document->nGeneration != pCheck->nGeneration) return json::array();
+                json actions = json::array();
+                const std::string& strText = *pCheck->pText;
+                const TextPositions positions(strText, session.Encoding());
+                // Only the diagnostics an action names are made: a score may have
+                // millions.
+                auto diagnosticJson = [&](std::size_t nDiagnostic) {
+                    return DiagnosticJson(pCheck->check.diagnostics.at(nDiagnostic), positions);
+                };
+                if (from && to) {
+                    const std::size_t nFrom = positions.ToOffset(*from);
+                    const std::size_t nTo = positions.ToOffset(*to);
+                    for (const stFix& fix :
+                         ProvenFixesIn(pCheck->input, pCheck->check, std::min(nFrom, nTo),
+                                       std::max(nFrom, nTo))) {
+                        actions.push_back(
+                            json{{"title", fix.strTitle},
+                                 {"kind", "quickfix"},
+                                 {"diagnostics", json::array({diagnosticJson(fix.nDiagnostic)})},
+                                 {"isPreferred", fix.bKeepsMsd},
+                                 {"edit",
+                                  {{"changes",
+                                    {{strUri, json::array({EditJson(positions, fix.edit)})}}}}}});
+                    }
                 }
-                actions.push_back(json{{"title", "Fix all " + std::to_string(fixes.size()) +
-                                                     " proven quillbeat warnings"},
-                                       {"kind", kFixAllKind},
-                                       {"diagnostics", std::move(fixed)},
-                                       {"edit", {{"changes", {{strUri, std::move(edits)}}}}}});
-            }
-        }
-        return actions;
-    });
+                if (Wanted(only, kFixAllKind)) {
+                    const std::vector<stFix> fixes = FixAll(pCheck->input, pCheck->check);
+                    if (!fixes.empty()) {
+                        json edits = json::array();
+                        json fixed = json::array();
+                        for (const stFix& fix : fixes) {
+                            edits.push_back(EditJson(positions, fix.edit));
+                            fixed.push_back(diagnosticJson(fix.nDiagnostic));
+                        }
+                        actions.push_back(
+                            json{{"title", "Fix all " + std::to_string(fixes.size()) +
+                                               " proven quillbeat warnings"},
+                                 {"kind", kFixAllKind},
+                                 {"diagnostics", std::move(fixed)},
+                                 {"edit", {{"changes", {{strUri, std::move(edits)}}}}}});
+                    }
+                }
+                return actions;
+            });
+        });
 }

@@ -11,6 +11,15 @@ void Dispatcher::OnNotification(const std::string& strMethod, Notification handl
     notifications[strMethod] = std::move(handler);
 }
 
+void Dispatcher::OnDeferredRequest(const std::string& strMethod, DeferredRequest handler) {
+    deferred[strMethod] = std::move(handler);
+}
+
+void Dispatcher::SetDeferral(Runner newRunner, Sender newSender) {
+    runner = std::move(newRunner);
+    sender = std::move(newSender);
+}
+
 std::string Dispatcher::Serialise(const json& message) {
     return message.dump(-1, ' ', false, json::error_handler_t::replace);
 }
@@ -21,7 +30,39 @@ std::string Dispatcher::Error(const json& id, int nCode, const std::string& strM
         {"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", nCode}, {"message", strMessage}}}});
 }
 
+namespace {
+
+// Whether arrays and objects in `svBody` nest deeper than `nMost` (strings
+// are passed over). The parser and the values it builds go one call deeper
+// for each level: a deep enough message would use up the stack.
+bool NestsDeeperThan(std::string_view svBody, std::size_t nMost) {
+    std::size_t nDepth = 0;
+    bool bInString = false;
+    for (std::size_t n = 0; n < svBody.size(); ++n) {
+        const char ch = svBody[n];
+        if (bInString) {
+            if (ch == '\\') {
+                ++n;
+            } else if (ch == '"') {
+                bInString = false;
+            }
+        } else if (ch == '"') {
+            bInString = true;
+        } else if (ch == '[' || ch == '{') {
+            if (++nDepth > nMost) return true;
+        } else if ((ch == ']' || ch == '}') && nDepth > 0) {
+            --nDepth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<std::string> Dispatcher::Handle(const std::string& strBody) {
+    if (NestsDeeperThan(strBody, kMostNesting))
+        return Error(nullptr, RPC_INVALID_REQUEST,
+                     "the message nests deeper than " + std::to_string(kMostNesting) + " levels");
     json message;
     try {
         message = json::parse(strBody);
@@ -49,7 +90,9 @@ std::optional<std::string> Dispatcher::Handle(const std::string& strBody) {
     if (bHasId && !bGoodId)
         return Error(nullptr, RPC_INVALID_REQUEST, "\"id\" must be an integer or a string");
     const std::string strMethod = itMethod->get<std::string>();
-    const json params = message.value("params", json(nullptr));
+    // Moved out, not copied: a didOpen holds the whole score.
+    const auto itParams = message.find("params");
+    const json params = itParams != message.end() ? std::move(*itParams) : json(nullptr);
     if (!params.is_null() && !params.is_object() && !params.is_array())
         return Error(id, RPC_INVALID_REQUEST, "\"params\" must be an object or an array");
 
@@ -84,13 +127,39 @@ std::optional<std::string> Dispatcher::Handle(const std::string& strBody) {
     } else if (bShutdown) {
         return Error(id, RPC_INVALID_REQUEST, strMethod + " after shutdown");
     }
+    const auto itDeferred = deferred.find(strMethod);
+    if (itDeferred != deferred.end() && runner) {
+        Job job;
+        const std::string strNow = Answer(id, strMethod, [&]() {
+            std::variant<json, Job> outcome = itDeferred->second(params);
+            if (std::holds_alternative<json>(outcome)) return std::get<json>(std::move(outcome));
+            job = std::get<Job>(std::move(outcome));
+            return json(nullptr);
+        });
+        if (!job) return strNow;
+        runner(
+            [this, id, strMethod, job = std::move(job)]() { sender(Answer(id, strMethod, job)); });
+        return std::nullopt;
+    }
     const auto itHandler = requests.find(strMethod);
     if (itHandler == requests.end())
         return Error(id, RPC_METHOD_NOT_FOUND, "no method " + strMethod);
-    try {
-        json result = itHandler->second(params);
+    bool bResult = false;
+    std::string strAnswer = Answer(
+        id, strMethod, [&]() { return itHandler->second(params); }, &bResult);
+    // Only a request that was answered with a result moves the life cycle on.
+    if (bResult) {
         if (strMethod == "initialize") bInitialized = true;
         if (strMethod == "shutdown") bShutdown = true;
+    }
+    return strAnswer;
+}
+
+std::string Dispatcher::Answer(const json& id, const std::string& strMethod,
+                               const std::function<json()>& work, bool* pResult) {
+    try {
+        json result = work();
+        if (pResult != nullptr) *pResult = true;
         return Serialise(json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
     } catch (const RpcError& error) {
         return Error(id, error.Code(), error.what());

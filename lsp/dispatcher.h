@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
 
 /// Error codes of JSON-RPC and of the protocol.
 enum RpcErrorCode {
@@ -36,11 +37,27 @@ class Dispatcher {
     using Request = std::function<nlohmann::json(const nlohmann::json& params)>;
     using Notification = std::function<void(const nlohmann::json& params)>;
     using Log = std::function<void(const std::string& strLine)>;
+    /// The work of a request answered later, away from the reading thread:
+    /// made by its handler once the parameters are read; gives the result.
+    /// A handler that has its result at once gives that instead.
+    using Job = std::function<nlohmann::json()>;
+    using DeferredRequest =
+        std::function<std::variant<nlohmann::json, Job>(const nlohmann::json& params)>;
+    /// Runs a task on another thread; sends an answer made there.
+    using Runner = std::function<void(std::function<void()> task)>;
+    using Sender = std::function<void(const std::string& strAnswer)>;
+
+    /// The deepest nesting of arrays and objects taken in a message.
+    static constexpr std::size_t kMostNesting = 100;
 
     explicit Dispatcher(Log log) : log(std::move(log)) {}
 
     void OnRequest(const std::string& strMethod, Request handler);
     void OnNotification(const std::string& strMethod, Notification handler);
+    /// A request whose job runs through `SetDeferral`'s runner and whose
+    /// answer goes out through its sender.
+    void OnDeferredRequest(const std::string& strMethod, DeferredRequest handler);
+    void SetDeferral(Runner newRunner, Sender newSender);
 
     /// Handles one message body; returns the answer to send, if one is due.
     std::optional<std::string> Handle(const std::string& strBody);
@@ -54,10 +71,17 @@ class Dispatcher {
 
   private:
     std::string Error(const nlohmann::json& id, int nCode, const std::string& strMessage);
+    /// The answer of a request: `work`'s result (then `*pResult` is set), or
+    /// the error it throws.
+    std::string Answer(const nlohmann::json& id, const std::string& strMethod,
+                       const std::function<nlohmann::json()>& work, bool* pResult = nullptr);
 
     Log log;
     std::map<std::string, Request> requests;
     std::map<std::string, Notification> notifications;
+    std::map<std::string, DeferredRequest> deferred;
+    Runner runner;
+    Sender sender;
     bool bInitialized = false;
     bool bShutdown = false;
     bool bExited = false;

@@ -1,16 +1,18 @@
 // workspace/executeCommand "quillbeat.convert": converts a score as saved on
 // the disk with the current settings, through the command line's own run and
-// so with every safety rule of it.
+// so with every safety rule of it. It runs away from the reading thread, and
+// only on files that are regular files of a bounded size.
 #include <sstream>
 
 #include "frontend/driver.h"
 #include "lsp/handlers.h"
+#include "lsp/readablefile.h"
 
 using nlohmann::json;
 
 void RegisterExecuteCommand(stServer& server) {
     Session& session = server.session;
-    server.dispatcher.OnRequest("workspace/executeCommand", [&session](const json& params) {
+    server.dispatcher.OnDeferredRequest("workspace/executeCommand", [&session](const json& params) {
         const std::string strCommand = params.at("command").get<std::string>();
         if (strCommand != "quillbeat.convert")
             throw RpcError(RPC_INVALID_PARAMS, "no command " + strCommand);
@@ -21,14 +23,24 @@ void RegisterExecuteCommand(stServer& server) {
         const std::string strUri =
             first.is_object() ? first.at("uri").get<std::string>() : first.get<std::string>();
         const std::string strPath = PathOfUri(strUri);
-        const stCheckSettings settings = session.CheckSettingsFor(strPath);
-        ArgV args = ArgumentsOf(settings);
-        args.push_back(strPath);
-        std::ostringstream console;
-        const int nStatus = RunProgram(args, console, nullptr, nullptr);
-        const TUI ui(args);
-        session.Log("converted " + strPath + ": exit status " + std::to_string(nStatus));
-        return json{
-            {"status", nStatus}, {"output", ui.GetOutputFileName()}, {"console", console.str()}};
+        return std::variant<json, Dispatcher::Job>([&session, strPath]() {
+            if (const auto reason = ReasonNotToRead(strPath, kMostScoreBytes))
+                throw RpcError(RPC_INVALID_PARAMS,
+                               "the score " + strPath + " is not read: it " + *reason);
+            std::string strProblem;
+            const stCheckSettings settings =
+                session.CheckSettingsFor(strPath, nullptr, &strProblem);
+            // The run reads the custom MML file itself.
+            if (!strProblem.empty()) throw RpcError(RPC_INVALID_PARAMS, strProblem);
+            ArgV args = ArgumentsOf(settings);
+            args.push_back(strPath);
+            std::ostringstream console;
+            const int nStatus = RunProgram(args, console, nullptr, nullptr);
+            const TUI ui(args);
+            session.Log("converted " + strPath + ": exit status " + std::to_string(nStatus));
+            return json{{"status", nStatus},
+                        {"output", ui.GetOutputFileName()},
+                        {"console", console.str()}};
+        });
     });
 }

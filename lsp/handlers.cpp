@@ -1,9 +1,17 @@
 // What the handlers share.
 #include "lsp/handlers.h"
 
+#include <cstdint>
+
 #include "lsp/uri.h"
 
 using nlohmann::json;
+
+namespace {
+
+constexpr std::uint64_t kMostPosition = 0x7fffffff;
+
+}  // namespace
 
 std::string PathOfUri(const std::string& strUri) {
     const std::optional<std::string> path = PathOfFileUri(strUri);
@@ -19,12 +27,27 @@ std::string DocumentUri(const json& params, std::string* pPath) {
 }
 
 stPosition PositionOf(const json& position) {
+    // The protocol's positions are unsigned integers below 2^31; a number of
+    // another kind is refused before it is converted.
+    auto take = [&position](const char* szKey) {
+        const json& value = position.at(szKey);
+        if (!value.is_number_integer())
+            throw RpcError(RPC_INVALID_PARAMS,
+                           std::string("the position's ") + szKey + " is not an integer");
+        if (value.is_number_unsigned()) {
+            const auto nValue = value.get<std::uint64_t>();
+            if (nValue > kMostPosition)
+                throw RpcError(RPC_INVALID_PARAMS,
+                               std::string("the position's ") + szKey + " is above 2^31 - 1");
+            return static_cast<std::size_t>(nValue);
+        }
+        if (value.get<std::int64_t>() < 0)
+            throw RpcError(RPC_INVALID_PARAMS, "a negative position");
+        return static_cast<std::size_t>(value.get<std::int64_t>());
+    };
     stPosition result;
-    const long long nLine = position.at("line").get<long long>();
-    const long long nCharacter = position.at("character").get<long long>();
-    if (nLine < 0 || nCharacter < 0) throw RpcError(RPC_INVALID_PARAMS, "a negative position");
-    result.nLine = static_cast<std::size_t>(nLine);
-    result.nCharacter = static_cast<std::size_t>(nCharacter);
+    result.nLine = take("line");
+    result.nCharacter = take("character");
     return result;
 }
 

@@ -20,6 +20,10 @@ void RegisterTextSync(stServer& server);
 void RegisterCodeAction(stServer& server);
 void RegisterDocumentSymbol(stServer& server);
 void RegisterHover(stServer& server);
+void RegisterCodeLens(stServer& server);
+/// A code lens's words for who plays a section: "FM1", "FM3 · FM4", "not played".
+std::string PlayedByTitle(const ThreeML::stSectionOutline& section);
+void RegisterFoldingRange(stServer& server);
 void RegisterCompletion(stServer& server);
 void RegisterExecuteCommand(stServer& server);
 void RegisterChannelMap(stServer& server);

@@ -15,33 +15,48 @@ void RegisterHover(stServer& server) {
         const stPosition position = PositionOf(params.at("position"));
         const std::optional<stDocument> document = session.Document(strUri);
         if (!document || !document->bScore) return json(nullptr);
-        const auto pOutline = session.Outline(strUri);
         const std::string& strText = *document->pText;
-        const std::size_t nOffset = TextPositions(strText, session.Encoding()).ToOffset(position);
+        const std::size_t nOffset = TextPositions::OffsetIn(strText, session.Encoding(), position);
+        // The sections up to the position's line read the same in the text up
+        // to that line's end: only that much is read, unless the whole outline
+        // is at hand.
+        const std::size_t nLineEnd = strText.find('\n', nOffset);
+        const std::string_view svUpTo = std::string_view(strText).substr(
+            0, nLineEnd == std::string::npos ? strText.npos : nLineEnd + 1);
+        auto pOutline = session.KeptOutline(strUri, document->nGeneration);
+        if (pOutline == nullptr)
+            pOutline = std::make_shared<const std::vector<ThreeML::stSectionOutline>>(
+                ThreeML::Outline(svUpTo));
         // The score's line, as the converter counts lines.
-        const long nLine = LineTable(strText).LineOf(nOffset);
+        const long nLine = LineTable(svUpTo).LineOf(nOffset);
         const auto itSection = std::find_if(
             pOutline->begin(), pOutline->end(), [nLine](const ThreeML::stSectionOutline& section) {
                 return section.nHeaderLine <= nLine && nLine <= section.nLastLine;
             });
         if (itSection == pOutline->end()) return json(nullptr);
         const ThreeML::stSectionOutline& section = *itSection;
-        std::string strText2 = "**[" + section.strName + "]**: ";
+        // Plain text for a client that shows no markdown.
+        const bool bMarkdown = session.MarkdownHover();
+        const std::string strBold = bMarkdown ? "**" : "";
+        const std::string strCode = bMarkdown ? "`" : "";
+        std::string strText2 = strBold + "[" + section.strName + "]" + strBold + ": ";
         if (section.bReserved) {
             strText2 += "a reserved section; it holds no channel and none plays it.";
         } else if (section.playedBy.empty()) {
-            strText2 += "channel section with content key `" + section.strContentKey +
-                        "`; no output channel plays it (only the first 17 channel sections are "
+            strText2 += "channel section with content key " + strCode + section.strContentKey +
+                        strCode +
+                        "; no output channel plays it (only the first 17 channel sections are "
                         "played).";
         } else {
-            strText2 +=
-                "channel section with content key `" + section.strContentKey + "`, played by ";
+            strText2 += "channel section with content key " + strCode + section.strContentKey +
+                        strCode + ", played by ";
             for (std::size_t n = 0; n < section.playedBy.size(); ++n) {
                 if (n > 0) strText2 += ", ";
                 strText2 += section.playedBy[n];
             }
             strText2 += ".";
         }
-        return json{{"contents", {{"kind", "markdown"}, {"value", strText2}}}};
+        return json{
+            {"contents", {{"kind", bMarkdown ? "markdown" : "plaintext"}, {"value", strText2}}}};
     });
 }

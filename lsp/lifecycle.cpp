@@ -8,13 +8,14 @@ namespace {
 
 constexpr const char* kVersion = "0.0";
 
-// Whether a list of encodings the client offers holds "utf-8".
-bool OffersUtf8(const json& capabilities, const json::json_pointer& pointer) {
+// Whether a list the client offers (of position encodings, of content
+// formats) holds `szValue`; a missing list holds nothing.
+bool Offers(const json& capabilities, const json::json_pointer& pointer, const char* szValue) {
     if (!capabilities.contains(pointer)) return false;
-    const json& encodings = capabilities.at(pointer);
-    if (!encodings.is_array()) return false;
-    for (const json& encoding : encodings) {
-        if (encoding == "utf-8") return true;
+    const json& values = capabilities.at(pointer);
+    if (!values.is_array()) return false;
+    for (const json& value : values) {
+        if (value == szValue) return true;
     }
     return false;
 }
@@ -34,9 +35,12 @@ void RegisterLifecycle(stServer& server) {
         const json capabilities = params.value("capabilities", json::object());
         if (!capabilities.is_object())
             throw RpcError(RPC_INVALID_PARAMS, "capabilities must be an object");
-        const bool bGeneral = OffersUtf8(capabilities, "/general/positionEncodings"_json_pointer);
-        const bool bOffset = OffersUtf8(capabilities, "/offsetEncoding"_json_pointer);
+        const bool bGeneral =
+            Offers(capabilities, "/general/positionEncodings"_json_pointer, "utf-8");
+        const bool bOffset = Offers(capabilities, "/offsetEncoding"_json_pointer, "utf-8");
         session.SetEncoding(bGeneral || bOffset ? PositionEncoding::UTF8 : PositionEncoding::UTF16);
+        session.SetMarkdownHover(
+            Offers(capabilities, "/textDocument/hover/contentFormat"_json_pointer, "markdown"));
         session.SetSettings(QuillbeatSettings(params.value("initializationOptions", json())));
         const char* szEncoding = bGeneral || bOffset ? "utf-8" : "utf-16";
         json result = {{"capabilities",
@@ -46,6 +50,8 @@ void RegisterLifecycle(stServer& server) {
                           {{"codeActionKinds", {"quickfix", "source.fixAll.quillbeat"}}}},
                          {"documentSymbolProvider", true},
                          {"hoverProvider", true},
+                         {"codeLensProvider", {{"resolveProvider", false}}},
+                         {"foldingRangeProvider", true},
                          {"completionProvider", {{"triggerCharacters", json::array()}}},
                          {"executeCommandProvider", {{"commands", {"quillbeat.convert"}}}}}},
                        {"serverInfo", {{"name", "quillbeat-lsp"}, {"version", kVersion}}}};

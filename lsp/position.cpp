@@ -62,12 +62,44 @@ stPosition TextPositions::ToPosition(std::size_t nOffset) const {
         return position;
     }
     std::size_t nAt = nStart;
+    if (nMemoLine == position.nLine && nMemoOffset >= nStart && nMemoOffset <= nOffset) {
+        nAt = nMemoOffset;
+        position.nCharacter = nMemoCharacter;
+    }
     while (nAt < nOffset) {
         std::size_t nUnits = 1;
         nAt += SequenceAt(svText, nAt, nUnits);
         position.nCharacter += nUnits;
     }
+    nMemoLine = position.nLine;
+    nMemoOffset = nAt;
+    nMemoCharacter = position.nCharacter;
     return position;
+}
+
+std::size_t TextPositions::OffsetIn(std::string_view svText, PositionEncoding encoding,
+                                    const stPosition& position) {
+    // The start of the position's line: after the line end before it, a "\n",
+    // a "\r\n" or a lone "\r".
+    std::size_t nStart = 0;
+    for (std::size_t nLine = 0; nLine < position.nLine; ++nLine) {
+        const std::size_t nFeed = svText.find('\n', nStart);
+        const std::size_t nReturn =
+            svText.substr(nStart, nFeed == std::string_view::npos ? svText.npos : nFeed - nStart)
+                .find('\r');
+        if (nReturn != std::string_view::npos && nStart + nReturn + 1 != nFeed) {
+            nStart += nReturn + 1;  // a lone CR
+        } else if (nFeed != std::string_view::npos) {
+            nStart = nFeed + 1;
+        } else {
+            return svText.size();
+        }
+    }
+    // The rest is the table's own work on that line alone.
+    std::size_t nEnd = svText.find_first_of("\r\n", nStart);
+    if (nEnd == std::string_view::npos) nEnd = svText.size();
+    const TextPositions line(svText.substr(nStart, nEnd - nStart), encoding);
+    return nStart + line.ToOffset(stPosition{0, position.nCharacter});
 }
 
 std::size_t TextPositions::ToOffset(const stPosition& position) const {

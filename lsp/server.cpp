@@ -12,12 +12,17 @@ int RunServer(std::istream& in, std::ostream& out, std::ostream& log) {
     MessageWriter writer(out);
     Session session([&writer](const std::string& strMessage) { writer.Write(strMessage); }, log);
     Dispatcher dispatcher([&session](const std::string& strLine) { session.Log(strLine); });
+    dispatcher.SetDeferral(
+        [&session](std::function<void()> task) { session.RunAside(std::move(task)); },
+        [&writer](const std::string& strAnswer) { writer.Write(strAnswer); });
     stServer server{dispatcher, session};
     RegisterLifecycle(server);
     RegisterTextSync(server);
     RegisterCodeAction(server);
     RegisterDocumentSymbol(server);
     RegisterHover(server);
+    RegisterCodeLens(server);
+    RegisterFoldingRange(server);
     RegisterCompletion(server);
     RegisterExecuteCommand(server);
     RegisterChannelMap(server);

@@ -1,9 +1,11 @@
 // Documents, settings and the checking thread.
 #include "lsp/session.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "lsp/readablefile.h"
 #include "lsp/uri.h"
 #include "util/platform/workerthread.h"
 
@@ -13,6 +15,10 @@ Session::Session(Publish publish, std::ostream& log) : publish(std::move(publish
     checker = std::thread([this]() {
         BlockSignalsInThisThread();
         CheckLoop();
+    });
+    asideWorker = std::thread([this]() {
+        BlockSignalsInThisThread();
+        AsideLoop();
     });
 }
 
@@ -42,6 +48,12 @@ void Session::SetSettings(const json& object) {
         take("removeComments", newSettings.bRemoveComments);
         take("customMML", newSettings.strCustomMML);
         take("customMMLFile", newSettings.strCustomMMLFile);
+        const auto itMost = object.find("maxDiagnostics");
+        if (itMost != object.end() && !itMost->is_null()) {
+            if (!itMost->is_number_unsigned())
+                throw json::type_error::create(302, "maxDiagnostics must be 0 or more", nullptr);
+            newSettings.nMaxDiagnostics = itMost->get<std::size_t>();
+        }
     }
     {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -65,7 +77,7 @@ void Session::Open(const std::string& strUri, const std::string& strPath, bool b
         document.bScore = bScore;
         document.nVersion = nVersion;
         document.nGeneration = nNextGeneration++;
-        document.pText = std::make_shared<const std::string>(std::move(strText));
+        document.pText = std::make_shared<std::string>(std::move(strText));
     }
     // A custom MML file's text is part of the check of every score.
     if (bScore) {
@@ -75,16 +87,24 @@ void Session::Open(const std::string& strUri, const std::string& strPath, bool b
     }
 }
 
-bool Session::Change(const std::string& strUri, long nVersion, std::string strText) {
+bool Session::Change(const std::string& strUri, long nVersion,
+                     const std::function<void(std::string& strText)>& edit) {
     bool bScore = false;
+    std::exception_ptr problem;
     {
         const std::lock_guard<std::mutex> lock(mutex);
         const auto itDocument = documents.find(strUri);
         if (itDocument == documents.end()) return false;
         stDocument& document = itDocument->second;
+        // The text is the document's alone (a check works on a copy), and
+        // only this thread changes it: it is changed in place, not copied.
+        try {
+            edit(*document.pText);
+        } catch (...) {
+            problem = std::current_exception();
+        }
         document.nVersion = nVersion;
         document.nGeneration = nNextGeneration++;
-        document.pText = std::make_shared<const std::string>(std::move(strText));
         bScore = document.bScore;
     }
     if (bScore) {
@@ -92,6 +112,7 @@ bool Session::Change(const std::string& strUri, long nVersion, std::string strTe
     } else {
         QueueAllScores();
     }
+    if (problem) std::rethrow_exception(problem);
     return true;
 }
 
@@ -127,7 +148,8 @@ std::string Session::CustomMMLPathFor(const std::string& strScorePath) const {
 }
 
 stCheckSettings Session::CheckSettingsFor(const std::string& strScorePath,
-                                          std::shared_ptr<const std::string>* pCustomText) const {
+                                          std::shared_ptr<const std::string>* pCustomText,
+                                          std::string* pProblem) const {
     const std::string strCustomPath = CustomMMLPathFor(strScorePath);
     stCheckSettings checkSettings;
     std::shared_ptr<const std::string> pText;
@@ -139,7 +161,9 @@ stCheckSettings Session::CheckSettingsFor(const std::string& strScorePath,
         checkSettings.strCustomMML = settings.strCustomMML;
         if (!strCustomPath.empty()) {
             for (const auto& itDocument : documents) {
-                if (itDocument.second.strPath == strCustomPath) pText = itDocument.second.pText;
+                // A copy: the open document's text changes in place.
+                if (itDocument.second.strPath == strCustomPath)
+                    pText = std::make_shared<const std::string>(*itDocument.second.pText);
             }
         }
     }
@@ -148,7 +172,12 @@ stCheckSettings Session::CheckSettingsFor(const std::string& strScorePath,
     if (pText == nullptr) {
         // Not open: as it is on the disk, or, when it cannot be read, a file
         // that cannot be opened, as on the command line.
-        std::ifstream in(strCustomPath, std::ios::binary);
+        const std::optional<std::string> reason =
+            ReasonNotToRead(strCustomPath, kMostCustomMMLBytes);
+        if (reason && pProblem != nullptr)
+            *pProblem = "the custom MML file " + strCustomPath + " is not read: it " + *reason;
+        std::ifstream in;
+        if (!reason) in.open(strCustomPath, std::ios::binary);
         if (in) {
             std::ostringstream text;
             text << in.rdbuf();
@@ -163,7 +192,9 @@ stCheckSettings Session::CheckSettingsFor(const std::string& strScorePath,
 std::shared_ptr<stScoreCheck> Session::RunCheck(const stDocument& document) const {
     auto pCheck = std::make_shared<stScoreCheck>();
     pCheck->pText = document.pText;
-    pCheck->input.settings = CheckSettingsFor(document.strPath, &pCheck->pCustomText);
+    pCheck->nGeneration = document.nGeneration;
+    pCheck->input.settings =
+        CheckSettingsFor(document.strPath, &pCheck->pCustomText, &pCheck->strCustomProblem);
     pCheck->input.svScore = *pCheck->pText;
     pCheck->input.strScoreName = document.strPath;
     if (!pCheck->input.settings.strCustomMMLFileName.empty())
@@ -176,14 +207,19 @@ std::shared_ptr<stScoreCheck> Session::RunCheck(const stDocument& document) cons
 std::shared_ptr<const stScoreCheck> Session::CurrentCheck(const std::string& strUri) {
     const std::optional<stDocument> document = Document(strUri);
     if (!document || !document->bScore) return nullptr;
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        const auto itCheck = checks.find(strUri);
-        if (itCheck != checks.end() && itCheck->second->pText == document->pText)
-            return itCheck->second;
-    }
-    std::shared_ptr<const stScoreCheck> pCheck = RunCheck(*document);
-    return pCheck;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto itCheck = checks.find(strUri);
+    if (itCheck != checks.end() && itCheck->second->nGeneration == document->nGeneration)
+        return itCheck->second;
+    return nullptr;
+}
+
+std::shared_ptr<const std::vector<ThreeML::stSectionOutline>> Session::KeptOutline(
+    const std::string& strUri, std::uint64_t nGeneration) const {
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto itOutline = outlines.find(strUri);
+    if (itOutline == outlines.end() || itOutline->second.first != nGeneration) return nullptr;
+    return itOutline->second.second;
 }
 
 std::shared_ptr<const std::vector<ThreeML::stSectionOutline>> Session::Outline(
@@ -214,7 +250,7 @@ void Session::Queue(const std::string& strUri) {
         }
         queue.push_back(strUri);
     }
-    wake.notify_one();
+    wake.notify_all();
 }
 
 void Session::QueueAllScores() {
@@ -238,7 +274,10 @@ void Session::CheckLoop() {
         queue.pop_front();
         const auto itDocument = documents.find(strUri);
         if (itDocument == documents.end()) continue;
-        const stDocument document = itDocument->second;
+        // The check's own copy of the text, which the document then changes
+        // in place.
+        stDocument document = itDocument->second;
+        document.pText = std::make_shared<std::string>(*document.pText);
         bChecking = true;
         lock.unlock();
         const std::shared_ptr<stScoreCheck> pCheck = RunCheck(document);
@@ -258,9 +297,37 @@ void Session::CheckLoop() {
     idle.notify_all();
 }
 
+void Session::RunAside(std::function<void()> task) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (bStop) return;
+        tasks.push_back(std::move(task));
+    }
+    wake.notify_all();
+}
+
+void Session::AsideLoop() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        wake.wait(lock, [this]() { return bStop || !tasks.empty(); });
+        if (bStop) break;
+        std::function<void()> task = std::move(tasks.front());
+        tasks.pop_front();
+        bRunningTask = true;
+        lock.unlock();
+        task();
+        lock.lock();
+        bRunningTask = false;
+        if (tasks.empty()) idle.notify_all();
+    }
+    idle.notify_all();
+}
+
 void Session::WaitIdle() {
     std::unique_lock<std::mutex> lock(mutex);
-    idle.wait(lock, [this]() { return bStop || (queue.empty() && !bChecking); });
+    idle.wait(lock, [this]() {
+        return bStop || (queue.empty() && !bChecking && tasks.empty() && !bRunningTask);
+    });
 }
 
 void Session::Stop() {
@@ -269,9 +336,11 @@ void Session::Stop() {
         if (bStop && !checker.joinable()) return;
         bStop = true;
         queue.clear();
+        tasks.clear();
     }
     wake.notify_all();
     if (checker.joinable()) checker.join();
+    if (asideWorker.joinable()) asideWorker.join();
 }
 
 namespace {
@@ -299,38 +368,90 @@ void AppendPosition(std::string& strText, const stPosition& position) {
 }  // namespace
 
 void Session::PublishCheck(const stDocument& document, const stScoreCheck& scoreCheck) {
+    const std::size_t nMost = Settings().nMaxDiagnostics;
     // The custom MML file's first, as -w gives them: a client that has the
     // score's has both.
     if (!scoreCheck.strCustomUri.empty()) {
         const std::string_view svCustom =
             scoreCheck.pCustomText ? std::string_view(*scoreCheck.pCustomText) : std::string_view();
         publish(PublishText(scoreCheck.strCustomUri,
-                            DiagnosticsText(scoreCheck.check, true, svCustom, encoding), nullptr));
+                            DiagnosticsText(scoreCheck.check, true, svCustom, encoding, nMost),
+                            nullptr));
     }
     publish(PublishText(document.strUri,
-                        DiagnosticsText(scoreCheck.check, false, *scoreCheck.pText, encoding),
+                        DiagnosticsText(scoreCheck.check, false, *scoreCheck.pText, encoding, nMost,
+                                        scoreCheck.strCustomProblem),
                         &document.nVersion));
 }
 
+namespace {
+
+void AppendDiagnostic(std::string& strText, const TextPositions& positions, std::size_t nOffset,
+                      std::size_t nLength, const char* szCode, const std::string& strMessage,
+                      char chSeverity) {
+    if (strText.size() > 1) strText += ',';
+    if (szCode != nullptr) {
+        strText += R"({"code":")";
+        strText += szCode;
+        strText += R"(","message":)";
+    } else {
+        strText += R"({"message":)";
+    }
+    strText += json(strMessage).dump(-1, ' ', false, json::error_handler_t::replace);
+    // The start first: positions are counted on along a line.
+    const stPosition start = positions.ToPosition(nOffset);
+    strText += R"(,"range":{"end":)";
+    AppendPosition(strText, positions.ToPosition(nOffset + nLength));
+    strText += R"(,"start":)";
+    AppendPosition(strText, start);
+    strText += R"(},"severity":)";
+    strText += chSeverity;
+    strText += R"(,"source":"quillbeat"})";
+}
+
+}  // namespace
+
+std::string NotShownText(std::size_t nLeftOut) {
+    return std::to_string(nLeftOut) + " more changes are not shown; quillbeat -w lists them all";
+}
+
 std::string DiagnosticsText(const stCheck& check, bool bCustomFile, std::string_view svText,
-                            PositionEncoding encoding) {
-    const TextPositions positions(svText, encoding);
-    std::string strText = "[";
+                            PositionEncoding encoding, std::size_t nMost,
+                            const std::string& strNote) {
+    // The lines are counted only up to the last place published: the first
+    // nMost and the one after them (to the end of its line, so that every
+    // line up to there ends as in the whole text).
+    std::size_t nLast = 0;
+    std::size_t nTaken = 0;
     for (const stPlacedDiagnostic& placed : check.diagnostics) {
         if (placed.bInCustomFile != bCustomFile) continue;
-        if (strText.size() > 1) strText += ',';
-        strText += R"({"code":")";
-        strText += DiagnosticKindName(placed.record.kind);
-        strText += R"(","message":)";
-        strText += json(placed.record.strText).dump(-1, ' ', false, json::error_handler_t::replace);
-        strText += R"(,"range":{"end":)";
-        AppendPosition(strText, positions.ToPosition(placed.nOffset + placed.nLength));
-        strText += R"(,"start":)";
-        AppendPosition(strText, positions.ToPosition(placed.nOffset));
-        strText += R"(},"severity":)";
-        strText += placed.record.bError ? '1' : '2';
-        strText += R"(,"source":"quillbeat"})";
+        nLast = std::max(nLast, placed.nOffset + placed.nLength);
+        if (nMost != 0 && ++nTaken > nMost) break;
     }
+    const std::size_t nLineEnd = svText.find('\n', nLast);
+    const TextPositions positions(
+        svText.substr(0, nLineEnd == std::string_view::npos ? svText.size() : nLineEnd + 1),
+        encoding);
+    std::string strText = "[";
+    if (!strNote.empty()) AppendDiagnostic(strText, positions, 0, 0, "custom", strNote, '2');
+    std::size_t nShown = 0;
+    std::size_t nLeftOut = 0;
+    const stPlacedDiagnostic* pFirstLeftOut = nullptr;
+    for (const stPlacedDiagnostic& placed : check.diagnostics) {
+        if (placed.bInCustomFile != bCustomFile) continue;
+        if (nMost != 0 && nShown == nMost) {
+            if (pFirstLeftOut == nullptr) pFirstLeftOut = &placed;
+            ++nLeftOut;
+            continue;
+        }
+        ++nShown;
+        AppendDiagnostic(strText, positions, placed.nOffset, placed.nLength,
+                         DiagnosticKindName(placed.record.kind), placed.record.Text(),
+                         placed.record.bError ? '1' : '2');
+    }
+    if (pFirstLeftOut != nullptr)
+        AppendDiagnostic(strText, positions, pFirstLeftOut->nOffset, pFirstLeftOut->nLength,
+                         nullptr, NotShownText(nLeftOut), '3');
     strText += ']';
     return strText;
 }
@@ -342,17 +463,10 @@ json RangeJson(const TextPositions& positions, std::size_t nOffset, std::size_t 
                 {"end", {{"line", end.nLine}, {"character", end.nCharacter}}}};
 }
 
-json DiagnosticsJson(const stCheck& check, bool bCustomFile, std::string_view svText,
-                     PositionEncoding encoding) {
-    const TextPositions positions(svText, encoding);
-    json diagnostics = json::array();
-    for (const stPlacedDiagnostic& placed : check.diagnostics) {
-        if (placed.bInCustomFile != bCustomFile) continue;
-        diagnostics.push_back(json{{"range", RangeJson(positions, placed.nOffset, placed.nLength)},
-                                   {"severity", placed.record.bError ? 1 : 2},
-                                   {"code", DiagnosticKindName(placed.record.kind)},
-                                   {"source", "quillbeat"},
-                                   {"message", placed.record.strText}});
-    }
-    return diagnostics;
+json DiagnosticJson(const stPlacedDiagnostic& placed, const TextPositions& positions) {
+    return json{{"range", RangeJson(positions, placed.nOffset, placed.nLength)},
+                {"severity", placed.record.bError ? 1 : 2},
+                {"code", DiagnosticKindName(placed.record.kind)},
+                {"source", "quillbeat"},
+                {"message", placed.record.Text()}};
 }

@@ -29,6 +29,8 @@ struct stServerSettings {
     bool bRemoveComments = false;
     std::string strCustomMML;
     std::string strCustomMMLFile;
+    /// How many diagnostics a document gets at most; 0 for all.
+    std::size_t nMaxDiagnostics = 1000;
 };
 
 /// An open document's text at one version.
@@ -39,17 +41,22 @@ struct stDocument {
     long nVersion = 0;
     /// Grows with every change; a check is published only for the latest.
     std::uint64_t nGeneration = 0;
-    std::shared_ptr<const std::string> pText;
+    /// Changed in place, on the reading thread and under the lock only.
+    std::shared_ptr<std::string> pText;
 };
 
 /// A finished check of one text of a score, and what it was made with.
 struct stScoreCheck {
     std::shared_ptr<const std::string> pText;
+    /// The document's generation it checked.
+    std::uint64_t nGeneration = 0;
     stFixInput input;
     stCheck check;
     /// The custom MML file's URI and text, when the settings name one.
     std::string strCustomUri;
     std::shared_ptr<const std::string> pCustomText;
+    /// Why the custom MML file was not read, when it was refused.
+    std::string strCustomProblem;
 };
 
 class Session {
@@ -64,6 +71,9 @@ class Session {
 
     PositionEncoding Encoding() const { return encoding; }
     void SetEncoding(PositionEncoding newEncoding) { encoding = newEncoding; }
+    /// Whether the client shows markdown in a hover.
+    bool MarkdownHover() const { return bMarkdownHover; }
+    void SetMarkdownHover(bool bMarkdown) { bMarkdownHover = bMarkdown; }
 
     /// Takes the "quillbeat" settings object; re-checks every open score.
     /// Throws nlohmann::json::exception for a value of the wrong type.
@@ -72,15 +82,22 @@ class Session {
 
     void Open(const std::string& strUri, const std::string& strPath, bool bScore, long nVersion,
               std::string strText);
-    /// Replaces the text of an open document; false when it is not open.
-    bool Change(const std::string& strUri, long nVersion, std::string strText);
+    /// Changes the text of an open document with `edit`; false when it is not
+    /// open. What `edit` throws is thrown on, the text then changed as far
+    /// as `edit` went.
+    bool Change(const std::string& strUri, long nVersion,
+                const std::function<void(std::string& strText)>& edit);
     void Close(const std::string& strUri);
     std::optional<stDocument> Document(const std::string& strUri) const;
 
-    /// A check of the document's current text: the latest finished one when
-    /// it is of that text, else one made now. None for a document that is not
-    /// an open score.
+    /// The finished check of the document's current text; none while it is
+    /// being checked, and for a document that is not an open score. (A check
+    /// made here would hold up every request behind it.)
     std::shared_ptr<const stScoreCheck> CurrentCheck(const std::string& strUri);
+    /// The outline of the text of generation `nGeneration` of a document, if
+    /// one is kept.
+    std::shared_ptr<const std::vector<ThreeML::stSectionOutline>> KeptOutline(
+        const std::string& strUri, std::uint64_t nGeneration) const;
     /// The outline of a document's current text, kept until it changes.
     std::shared_ptr<const std::vector<ThreeML::stSectionOutline>> Outline(
         const std::string& strUri);
@@ -88,12 +105,18 @@ class Session {
     /// The custom MML file that the settings name for a score at `strPath`.
     std::string CustomMMLPathFor(const std::string& strScorePath) const;
     /// The conversion settings for a score at `strPath`, with the custom MML
-    /// file's text from its open document or from the disk.
-    stCheckSettings CheckSettingsFor(
-        const std::string& strScorePath,
-        std::shared_ptr<const std::string>* pCustomText = nullptr) const;
+    /// file's text from its open document or from the disk. A file on the disk
+    /// is read only when it is a regular file of at most kMostCustomMMLBytes;
+    /// else it counts as one that cannot be opened and `pProblem` says why.
+    stCheckSettings CheckSettingsFor(const std::string& strScorePath,
+                                     std::shared_ptr<const std::string>* pCustomText = nullptr,
+                                     std::string* pProblem = nullptr) const;
 
-    /// Waits until every queued check is done.
+    /// Runs `task` on a thread of its own (one task after the other), away
+    /// from the thread that reads requests.
+    void RunAside(std::function<void()> task);
+
+    /// Waits until every queued check and task is done.
     void WaitIdle();
     /// Stops the checking thread; queued checks are dropped.
     void Stop();
@@ -104,6 +127,7 @@ class Session {
     void Queue(const std::string& strUri);
     void QueueAllScores();
     void CheckLoop();
+    void AsideLoop();
     std::shared_ptr<stScoreCheck> RunCheck(const stDocument& document) const;
     void PublishCheck(const stDocument& document, const stScoreCheck& scoreCheck);
 
@@ -111,6 +135,7 @@ class Session {
     std::ostream& log;
     std::mutex logMutex;
     PositionEncoding encoding = PositionEncoding::UTF16;
+    bool bMarkdownHover = true;
 
     mutable std::mutex mutex;
     std::condition_variable wake;
@@ -122,18 +147,27 @@ class Session {
                                     std::shared_ptr<const std::vector<ThreeML::stSectionOutline>>>>
         outlines;
     std::deque<std::string> queue;
+    std::deque<std::function<void()>> tasks;
     bool bChecking = false;
+    bool bRunningTask = false;
     bool bStop = false;
     std::uint64_t nNextGeneration = 1;
     std::thread checker;
+    std::thread asideWorker;
 };
 
-/// The protocol's diagnostics of a check's score (or custom MML file) text.
-nlohmann::json DiagnosticsJson(const stCheck& check, bool bCustomFile, std::string_view svText,
-                               PositionEncoding encoding);
-/// The same diagnostics serialised as a JSON array: the publishing of a
-/// score with thousands of warnings builds no JSON objects for them.
+/// The protocol's diagnostic of one placed diagnostic.
+nlohmann::json DiagnosticJson(const stPlacedDiagnostic& placed, const TextPositions& positions);
+/// What a published list says in place of the diagnostics it leaves out.
+std::string NotShownText(std::size_t nLeftOut);
+/// The protocol's diagnostics of a check's score (or custom MML file) text
+/// serialised as a JSON array, the first
+/// `nMost` of them (all for 0) and then, when some are left out, one of
+/// severity Information at the first of them saying how many: the publishing
+/// of a score with thousands of warnings builds no JSON objects for them.
+/// With `strNote`, a warning about the whole file comes first.
 std::string DiagnosticsText(const stCheck& check, bool bCustomFile, std::string_view svText,
-                            PositionEncoding encoding);
+                            PositionEncoding encoding, std::size_t nMost = 0,
+                            const std::string& strNote = std::string());
 /// The protocol's range of bytes `nOffset` to `nOffset + nLength`.
 nlohmann::json RangeJson(const TextPositions& positions, std::size_t nOffset, std::size_t nLength);

@@ -19,23 +19,42 @@ void RegisterTextSync(stServer& server) {
         if (!document) throw RpcError(RPC_INVALID_PARAMS, "not open: " + strUri);
         const json& changes = params.at("contentChanges");
         if (!changes.is_array()) throw RpcError(RPC_INVALID_PARAMS, "contentChanges is no array");
-        std::string strText = *document->pText;
+        // Everything read before the text is touched.
+        struct stChange {
+            bool bWhole = true;
+            stPosition start;
+            stPosition end;
+            std::string strText;
+        };
+        std::vector<stChange> edits;
         for (const json& change : changes) {
-            const std::string strNew = change.at("text").get<std::string>();
-            if (!change.contains("range")) {
-                strText = strNew;
-                continue;
+            stChange edit;
+            edit.strText = change.at("text").get<std::string>();
+            if (change.contains("range")) {
+                const json& range = change.at("range");
+                edit.bWhole = false;
+                edit.start = PositionOf(range.at("start"));
+                edit.end = PositionOf(range.at("end"));
             }
-            const TextPositions positions(strText, session.Encoding());
-            const json& range = change.at("range");
-            const std::size_t nStart = positions.ToOffset(PositionOf(range.at("start")));
-            const std::size_t nEnd = positions.ToOffset(PositionOf(range.at("end")));
-            if (nEnd < nStart)
-                throw RpcError(RPC_INVALID_PARAMS, "a range that ends before it starts");
-            strText.replace(nStart, nEnd - nStart, strNew);
+            edits.push_back(std::move(edit));
         }
         const long nVersion = params.at("textDocument").value("version", document->nVersion);
-        session.Change(strUri, nVersion, std::move(strText));
+        const PositionEncoding encoding = session.Encoding();
+        session.Change(strUri, nVersion, [&edits, encoding](std::string& strText) {
+            for (stChange& edit : edits) {
+                if (edit.bWhole) {
+                    strText = std::move(edit.strText);
+                    continue;
+                }
+                // Only the lines up to the change are gone over, and the text
+                // is changed in place: a change of a huge score costs little.
+                const std::size_t nStart = TextPositions::OffsetIn(strText, encoding, edit.start);
+                const std::size_t nEnd = TextPositions::OffsetIn(strText, encoding, edit.end);
+                if (nEnd < nStart)
+                    throw RpcError(RPC_INVALID_PARAMS, "a range that ends before it starts");
+                strText.replace(nStart, nEnd - nStart, edit.strText);
+            }
+        });
     });
     server.dispatcher.OnNotification("textDocument/didClose", [&session](const json& params) {
         session.Close(DocumentUri(params));

@@ -51,29 +51,70 @@ bool ParseLength(std::string_view svValue, std::size_t& nLength, std::string& st
 
 }  // namespace
 
-bool MessageReader::ReadHeaderLine(std::string& strLine) {
+bool MessageReader::ReadHeaderLine(std::string& strLine, bool& bLong) {
+    bLong = false;
     if (bPending) {
         bPending = false;
         strLine.swap(strPending);
         return true;
     }
-    if (!std::getline(in, strLine)) return false;
+    strLine.clear();
+    std::streambuf& buffer = *in.rdbuf();
+    for (;;) {
+        const int nChar = buffer.sbumpc();
+        if (nChar == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            if (strLine.empty() && !bLong) return false;
+            break;
+        }
+        if (nChar == '\n') break;
+        if (strLine.size() < kMostHeaderBytes) {
+            strLine += static_cast<char>(nChar);
+        } else {
+            bLong = true;
+        }
+    }
+    if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+    return true;
+}
+
+bool MessageReader::ReadLineTail(std::string& strLine) {
+    strLine.clear();
+    std::streambuf& buffer = *in.rdbuf();
+    bool bAny = false;
+    for (;;) {
+        const int nChar = buffer.sbumpc();
+        if (nChar == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            if (!bAny) return false;
+            break;
+        }
+        bAny = true;
+        if (nChar == '\n') break;
+        strLine += static_cast<char>(nChar);
+        if (strLine.size() >= 2 * kMostHeaderBytes) strLine.erase(0, kMostHeaderBytes);
+    }
     if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
     return true;
 }
 
 MessageReader::Status MessageReader::Next(std::string& strBody, std::string& strProblem) {
     std::string strLine;
+    bool bLong = false;
     // Blank lines between frames are passed over.
     do {
-        if (!ReadHeaderLine(strLine)) return Status::END;
-    } while (strLine.empty());
+        if (!ReadHeaderLine(strLine, bLong)) return Status::END;
+    } while (strLine.empty() && !bLong);
 
     bool bHasLength = false;
     bool bBad = false;
     std::size_t nLength = 0;
     for (;;) {
-        if (StartsWithNoCase(strLine, kLengthHeader)) {
+        if (bLong) {
+            if (!bBad)
+                strProblem = "a header line above " + std::to_string(kMostHeaderBytes) + " bytes";
+            bBad = true;
+        } else if (StartsWithNoCase(strLine, kLengthHeader)) {
             if (!ParseLength(std::string_view(strLine).substr(kLengthHeader.size()), nLength,
                              strProblem)) {
                 bBad = true;
@@ -84,11 +125,11 @@ MessageReader::Status MessageReader::Next(std::string& strBody, std::string& str
             strProblem = "a header line without a colon";
             bBad = true;
         }
-        if (!ReadHeaderLine(strLine)) {
+        if (!ReadHeaderLine(strLine, bLong)) {
             if (!bBad) strProblem = "the input ends inside the headers";
             return Status::END;
         }
-        if (strLine.empty()) break;
+        if (strLine.empty() && !bLong) break;
     }
     if (!bBad && !bHasLength) {
         strProblem = "no Content-Length header";
@@ -102,8 +143,7 @@ MessageReader::Status MessageReader::Next(std::string& strBody, std::string& str
     if (bBad) {
         // The body's size is not known: everything up to the next line that
         // starts a frame is passed over.
-        while (std::getline(in, strLine)) {
-            if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+        while (ReadLineTail(strLine)) {
             // A body without a line end runs into the next frame's header.
             const std::size_t nHeader = strLine.find(kLengthHeader);
             if (nHeader != std::string::npos) {

@@ -18,6 +18,10 @@ class MessageReader {
     /// The largest body taken: a bigger one is passed over, not stored.
     static constexpr std::size_t kMostBodyBytes = std::size_t{256} << 20;
 
+    /// The longest header line kept: the rest of a longer one is read and
+    /// dropped, and its frame is bad.
+    static constexpr std::size_t kMostHeaderBytes = 4096;
+
     enum class Status { MESSAGE, BAD_FRAME, END };
 
     explicit MessageReader(std::istream& in) : in(in) {}
@@ -28,7 +32,13 @@ class MessageReader {
 
   private:
     /// One header line without its line end; false at the end of the input.
-    bool ReadHeaderLine(std::string& strLine);
+    /// Of a line above kMostHeaderBytes only the first ones are kept and
+    /// `bLong` is set.
+    bool ReadHeaderLine(std::string& strLine, bool& bLong);
+    /// One line, of which only the last kMostHeaderBytes are kept (where a
+    /// body without a line end runs into the next frame's header); false at
+    /// the end of the input.
+    bool ReadLineTail(std::string& strLine);
 
     std::istream& in;
     /// A header line already read while looking for the next frame.

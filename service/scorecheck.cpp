@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <unordered_map>
 
 #include "frontend/driver.h"
 
@@ -55,10 +56,56 @@ long LineTable::LineOf(std::size_t nOffset) const {
                              starts.begin());
 }
 
+const std::string& stPlacedRecord::Text() const {
+    static const std::string strNone;
+    return pText ? *pText : strNone;
+}
+
 namespace {
 
+// Keeps what a check needs of each diagnostic, in the order they are told;
+// a part forked for another thread keeps its own until it is joined.
+class PlacedRecords : public DiagnosticSink {
+  public:
+    explicit PlacedRecords(const std::string& strCustomName) : strCustomName(strCustomName) {}
+
+    void Report(const stDiagnostic& diagnostic, std::string_view /*svSourceLine*/) override {
+        stPlacedDiagnostic placed;
+        placed.bInCustomFile = !strCustomName.empty() &&
+                               diagnostic.kind == DIAGNOSTIC_KIND_CUSTOM &&
+                               diagnostic.strFile == strCustomName;
+        stPlacedRecord& record = placed.record;
+        record.nLine = diagnostic.nLine;
+        record.nColumn = diagnostic.nColumn;
+        record.nLength = diagnostic.nLength;
+        record.kind = diagnostic.kind;
+        record.bError = diagnostic.bError;
+        std::shared_ptr<const std::string>& pText = texts[diagnostic.strText];
+        if (pText == nullptr) pText = std::make_shared<const std::string>(diagnostic.strText);
+        record.pText = pText;
+        records.push_back(std::move(placed));
+    }
+    std::unique_ptr<DiagnosticSink> Fork() override {
+        return std::make_unique<PlacedRecords>(strCustomName);
+    }
+    void Join(DiagnosticSink& part) override {
+        auto* const pPart = dynamic_cast<PlacedRecords*>(&part);
+        if (pPart == nullptr) return;
+        records.insert(records.end(), std::make_move_iterator(pPart->records.begin()),
+                       std::make_move_iterator(pPart->records.end()));
+        pPart->records.clear();
+    }
+
+    std::vector<stPlacedDiagnostic> records;
+
+  private:
+    const std::string& strCustomName;
+    // Each text once, however many diagnostics say it.
+    std::unordered_map<std::string, std::shared_ptr<const std::string>> texts;
+};
+
 void Place(stPlacedDiagnostic& placed, std::string_view svText, const LineTable& lines) {
-    const stDiagnostic& record = placed.record;
+    const stPlacedRecord& record = placed.record;
     if (record.nLine < 1) return;
     const std::string_view svLine = lines.Line(record.nLine);
     const std::size_t nLineStart = static_cast<std::size_t>(svLine.data() - svText.data());
@@ -82,32 +129,27 @@ stCheck CheckScore(std::string_view svScore, const std::string& strScoreName,
     files.svScore = svScore;
     files.pMsd = &check.strMsd;
     if (settings.strCustomMMLText) files.svCustomMML = *settings.strCustomMMLText;
-    std::vector<stDiagnostic> records;
-    files.pDiagnostics = &records;
+    // The records keep no line, no file name and each text once, and the -w
+    // text, which quotes each diagnostic's line, is not made: a long line
+    // with many diagnostics is never held once for each.
+    PlacedRecords records(settings.strCustomMMLFileName);
+    files.pSink = &records;
     std::ostringstream console;
-    std::ostringstream warnings;
-    check.nStatus = RunProgram(args, console, &files, &warnings);
+    check.nStatus = RunProgram(args, console, &files, nullptr);
     check.strConsole = console.str();
-    check.strWarnings = warnings.str();
 
     const LineTable scoreLines(svScore);
     const std::string_view svCustom = settings.strCustomMMLText
                                           ? std::string_view(*settings.strCustomMMLText)
                                           : std::string_view();
     const LineTable customLines(svCustom);
-    check.diagnostics.reserve(records.size());
-    for (stDiagnostic& record : records) {
-        stPlacedDiagnostic placed;
-        placed.bInCustomFile = !settings.strCustomMMLFileName.empty() &&
-                               record.strFile == settings.strCustomMMLFileName &&
-                               record.kind == DIAGNOSTIC_KIND_CUSTOM;
-        placed.record = std::move(record);
+    check.diagnostics = std::move(records.records);
+    for (stPlacedDiagnostic& placed : check.diagnostics) {
         if (placed.bInCustomFile) {
             Place(placed, svCustom, customLines);
         } else {
             Place(placed, svScore, scoreLines);
         }
-        check.diagnostics.push_back(std::move(placed));
     }
     return check;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,10 +29,25 @@ struct stCheckSettings {
 /// The command-line arguments that give `settings`, without the score's name.
 ArgV ArgumentsOf(const stCheckSettings& settings);
 
+/// What a check keeps of a diagnostic record: no file name and no line, and
+/// the text shared by every record that says the same (a score may have
+/// millions of diagnostics).
+struct stPlacedRecord {
+    /// As in stDiagnostic.
+    long nLine = 0;
+    long nColumn = 0;
+    long nLength = 0;
+    DiagnosticKind kind = DIAGNOSTIC_KIND_SYNTAX;
+    bool bError = false;
+    std::shared_ptr<const std::string> pText;
+    /// What the first line says between "warning: " and the kind.
+    const std::string& Text() const;
+};
+
 /// A diagnostic of a check with the byte range it covers in its text: the
 /// score, or the custom MML file's text.
 struct stPlacedDiagnostic {
-    stDiagnostic record;
+    stPlacedRecord record;
     /// In the custom MML file, not in the score.
     bool bInCustomFile = false;
     /// Byte offset from the start of its text, and how many bytes it covers:
@@ -45,9 +61,8 @@ struct stCheck {
     int nStatus = -1;
     /// The MSD file's bytes; empty when none was written.
     std::string strMsd;
-    /// What the program printed (header and messages) and the -w text.
+    /// What the program printed (header and messages).
     std::string strConsole;
-    std::string strWarnings;
     std::vector<stPlacedDiagnostic> diagnostics;
 };
 

@@ -3,8 +3,8 @@
 #include "service/scorefixes.h"
 
 #include <algorithm>
-#include <tuple>
 
+#include "service/keeplengthfix.h"
 #include "util/stringutil.h"
 
 namespace {
@@ -173,39 +173,49 @@ std::string ApplyEdits(std::string_view svScore, const std::vector<stEdit>& edit
     return strEdited;
 }
 
-bool ProveFixes(const stFixInput& input, const stCheck& check, const std::vector<stFix>& fixes) {
-    if (fixes.empty()) return false;
-    std::vector<stEdit> edits;
+bool LeavesTheOthers(const stCheck& check, const std::vector<stFix>& fixes, const stCheck& after) {
     std::vector<bool> fixed(check.diagnostics.size(), false);
-    for (const stFix& fix : fixes) {
-        if (!edits.empty() && edits.back().nOffset + edits.back().nLength > fix.edit.nOffset)
-            return false;
-        edits.push_back(fix.edit);
-        fixed.at(fix.nDiagnostic) = true;
-    }
-    // What the diagnostics must be after the edit: the others, moved.
-    using Expected = std::tuple<bool, std::size_t, DiagnosticKind, std::string>;
-    std::vector<Expected> expected;
+    for (const stFix& fix : fixes) fixed.at(fix.nDiagnostic) = true;
     const std::vector<long long> shifts = Shifts(fixes);
+    std::size_t nAfter = 0;
     for (std::size_t nIndex = 0; nIndex < check.diagnostics.size(); ++nIndex) {
         if (fixed[nIndex]) continue;
         const stPlacedDiagnostic& placed = check.diagnostics[nIndex];
         const std::optional<std::size_t> nMoved = MovedOffset(placed, fixes, shifts);
-        if (!nMoved) return false;
-        expected.emplace_back(placed.bInCustomFile, *nMoved, placed.record.kind,
-                              placed.record.strText);
-    }
-    const std::string strEdited = ApplyEdits(input.svScore, edits);
-    const stCheck after = CheckScore(strEdited, input.strScoreName, input.settings);
-    if (after.nStatus != check.nStatus || after.strMsd != check.strMsd) return false;
-    if (after.diagnostics.size() != expected.size()) return false;
-    for (std::size_t nIndex = 0; nIndex < expected.size(); ++nIndex) {
-        const stPlacedDiagnostic& placed = after.diagnostics[nIndex];
-        if (Expected(placed.bInCustomFile, placed.nOffset, placed.record.kind,
-                     placed.record.strText) != expected[nIndex])
+        if (!nMoved || nAfter >= after.diagnostics.size()) return false;
+        const stPlacedDiagnostic& now = after.diagnostics[nAfter++];
+        if (now.bInCustomFile != placed.bInCustomFile || now.nOffset != *nMoved ||
+            now.record.kind != placed.record.kind || now.record.Text() != placed.record.Text())
             return false;
     }
+    return nAfter == after.diagnostics.size();
+}
+
+namespace {
+
+// Whether edits (sorted, apart) can be proven together: none overlaps the next.
+bool Apart(const std::vector<stFix>& fixes) {
+    for (std::size_t n = 1; n < fixes.size(); ++n) {
+        const stEdit& last = fixes[n - 1].edit;
+        if (last.nOffset + last.nLength > fixes[n].edit.nOffset) return false;
+    }
     return true;
+}
+
+std::vector<stEdit> EditsOf(const std::vector<stFix>& fixes) {
+    std::vector<stEdit> edits;
+    for (const stFix& fix : fixes) edits.push_back(fix.edit);
+    return edits;
+}
+
+}  // namespace
+
+bool ProveFixes(const stFixInput& input, const stCheck& check, const std::vector<stFix>& fixes) {
+    if (fixes.empty() || !Apart(fixes)) return false;
+    const std::string strEdited = ApplyEdits(input.svScore, EditsOf(fixes));
+    const stCheck after = CheckScore(strEdited, input.strScoreName, input.settings);
+    if (after.nStatus != check.nStatus || after.strMsd != check.strMsd) return false;
+    return LeavesTheOthers(check, fixes, after);
 }
 
 std::optional<stFix> ProvenFix(const stFixInput& input, const stCheck& check,
@@ -225,6 +235,8 @@ std::vector<stFix> ProvenFixesIn(const stFixInput& input, const stCheck& check, 
         const bool bMeets = placed.nOffset <= nTo && nFrom <= nEnd;
         if (!bMeets) continue;
         if (std::optional<stFix> fix = ProvenFix(input, check, nIndex)) fixes.push_back(*fix);
+        if (std::optional<stFix> fix = ProvenKeepLengthFix(input, check, nIndex))
+            fixes.push_back(*fix);
     }
     return fixes;
 }

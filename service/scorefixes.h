@@ -27,6 +27,9 @@ struct stFix {
     stEdit edit;
     /// What the fix does, for a menu ("Write V20 as V15").
     std::string strTitle;
+    /// The MSD file stays as it is; else the fix changes the music, where
+    /// its edit stands only.
+    bool bKeepsMsd = true;
 };
 
 /// The score and how it is converted, for proving fixes.
@@ -54,17 +57,24 @@ std::string ApplyEdits(std::string_view svScore, const std::vector<stEdit>& edit
 /// diagnostics, moved with the edits. Converts the edited score once.
 bool ProveFixes(const stFixInput& input, const stCheck& check, const std::vector<stFix>& fixes);
 
+/// Whether `after`, the check of the score with `fixes` (sorted, apart) made,
+/// has exactly the diagnostics of `check` but those the fixes are for, each
+/// moved with the edits.
+bool LeavesTheOthers(const stCheck& check, const std::vector<stFix>& fixes, const stCheck& after);
+
 /// The proven fix of diagnostic `nDiagnostic`, if it has one.
 std::optional<stFix> ProvenFix(const stFixInput& input, const stCheck& check,
                                std::size_t nDiagnostic);
 
 /// Every proven fix whose diagnostic's range meets bytes `nFrom` to `nTo` of
 /// the score (an empty range meets a diagnostic it touches), in the order of
-/// the diagnostics.
+/// the diagnostics; a dropped tie's fix that keeps the length of its notes
+/// comes after the one that keeps the MSD file.
 std::vector<stFix> ProvenFixesIn(const stFixInput& input, const stCheck& check, std::size_t nFrom,
                                  std::size_t nTo);
 
-/// Every fix that can be made at once, proven together: the candidates that do
+/// Every fix that can be made at once, proven together, each one that keeps
+/// the MSD file: the candidates that do
 /// not overlap, proven in one conversion; when together they do not prove, the
 /// largest run of them, taken in order, that does.
 std::vector<stFix> FixAll(const stFixInput& input, const stCheck& check);

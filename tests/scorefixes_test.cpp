@@ -121,6 +121,23 @@ TEST(ScoreFixes, PlacesAreByteOffsetsOfTheirText) {
                                                 "remark 14+6", "tempo 0+0"}));
 }
 
+TEST(ScoreFixes, ARecordKeepsItsTextOnceForAllThatSayIt) {
+    // Three volumes, two of them V20: on one line, across two sections, so
+    // that parts of the run report them.
+    const std::string strScore = "[A]\nV20 c V20 c V30\n[B]\nV20\n";
+    const stCheck check = CheckScore(strScore, "song.3mle", stCheckSettings());
+    ASSERT_EQ(check.diagnostics.size(), 4u);
+    const std::vector<std::string> texts = {
+        check.diagnostics[0].record.Text(), check.diagnostics[1].record.Text(),
+        check.diagnostics[2].record.Text(), check.diagnostics[3].record.Text()};
+    EXPECT_EQ(texts, (std::vector<std::string>{"V20 is above 15 and is written as V15",
+                                               "V20 is above 15 and is written as V15",
+                                               "V30 is above 15 and is written as V15",
+                                               "V20 is above 15 and is written as V15"}));
+    EXPECT_EQ(check.diagnostics[0].record.pText, check.diagnostics[1].record.pText);
+    EXPECT_NE(check.diagnostics[0].record.pText, check.diagnostics[2].record.pText);
+}
+
 TEST(ScoreFixes, FixAllOnTheExampleKeepsTheMsdFile) {
     const std::string strDir = QUILLBEAT_SOURCE_DIR "/examples/";
     const std::string strScore = ReadFile(strDir + "warnings.3mle");

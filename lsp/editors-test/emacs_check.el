@@ -2,7 +2,9 @@
 
 ;; Opens the score QB_SCORE with the server QB_SERVER, waits for Flymake's
 ;; diagnostics and checks one place: the "v20" of line 12, column 1, a
-;; warning of three characters.
+;; warning of three characters. Then a hover on line 12 as Eglot shows it:
+;; without markdown-mode Eglot asks for plain text, and the text it shows
+;; has no markdown in it.
 ;; Debian's elpa packages (Eglot and the newer project and xref it needs),
 ;; which -Q leaves out.
 (dolist (dir (file-expand-wildcards "/usr/share/emacs/site-lisp/elpa/*"))
@@ -41,5 +43,15 @@
              (- (flymake-diagnostic-end at-volume) (flymake-diagnostic-beg at-volume)))
     (unless (and (string-match-p "V20 is above 15" (flymake-diagnostic-text at-volume))
                  (= (- (flymake-diagnostic-end at-volume) (flymake-diagnostic-beg at-volume)) 3))
+      (kill-emacs 1)))
+  (goto-char (point-min))
+  (forward-line 11)
+  (let* ((answer (jsonrpc-request (eglot--current-server-or-lose) :textDocument/hover
+                                  (eglot--TextDocumentPositionParams)))
+         (contents (plist-get answer :contents))
+         (shown (eglot--hover-info contents)))
+    (message "hover (%s): %s" (plist-get contents :kind) shown)
+    (unless (and (equal (plist-get contents :kind) "plaintext")
+                 (string-match-p "\\`\\[Melody\\]: channel section with content key CH1, played by FM1\\.\\'" shown))
       (kill-emacs 1)))
   (kill-emacs 0))

@@ -1,10 +1,12 @@
 -- Drives quillbeat-lsp from Neovim's own LSP client (no plugins): for each
 -- score of the list, sets the settings, opens the score, waits for its
--- diagnostics, writes them as Neovim holds them, applies the fix-all action
--- and writes the fixed score beside the results.
+-- diagnostics, writes them as Neovim holds them, then its code lenses as
+-- vim.lsp.codelens holds them and its folding ranges, applies the fix-all
+-- action and writes the fixed score beside the results.
 --
 -- Environment: QB_SERVER (the server), QB_LIST (lines "score<TAB>fixed<TAB>
 -- settings as JSON"), QB_OUT (the results: "DIAG<TAB>score<TAB>file<TAB>LINE:COL code",
+-- "LENS<TAB>score<TAB>LINE title", "FOLD<TAB>score<TAB>FIRST-LAST",
 -- "FIXES<TAB>score<TAB>count", "DONE<TAB>score").
 local function main()
 local server = os.getenv('QB_SERVER')
@@ -55,6 +57,21 @@ for line in io.lines(os.getenv('QB_LIST')) do
   if options.customMMLFile then
     local custom = vim.fn.fnamemodify(vim.fn.fnamemodify(score, ':h') .. '/' .. options.customMMLFile, ':p')
     write_diagnostics(vim.uri_to_bufnr(vim.uri_from_fname(custom)), score, custom)
+  end
+  vim.lsp.codelens.refresh()
+  -- A score without sections has none: .ci/lsp counts them.
+  vim.wait(3000, function() return #vim.lsp.codelens.get(bufnr) > 0 end, 5)
+  for _, lens in ipairs(vim.lsp.codelens.get(bufnr)) do
+    out:write(string.format('LENS\t%s\t%d %s\n', score, lens.range.start.line + 1,
+                            lens.command and lens.command.title or '?'))
+  end
+  local folds = vim.lsp.buf_request_sync(bufnr, 'textDocument/foldingRange',
+                                         { textDocument = vim.lsp.util.make_text_document_params() },
+                                         10000) or {}
+  for _, answer in pairs(folds) do
+    for _, fold in ipairs(answer.result or {}) do
+      out:write(string.format('FOLD\t%s\t%d-%d\n', score, fold.startLine + 1, fold.endLine + 1))
+    end
   end
   local params = vim.lsp.util.make_range_params()
   params.context = { diagnostics = {}, only = { 'source.fixAll.quillbeat' } }

@@ -2,9 +2,15 @@
 // in memory and splits what it answers back into messages.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lsp/server.h"
@@ -50,6 +56,20 @@ struct ServerRun {
     }
 };
 
+/// The messages of a server's output.
+inline std::vector<json> MessagesOf(const std::string& strOut) {
+    std::vector<json> messages;
+    std::size_t nAt = 0;
+    while (nAt < strOut.size()) {
+        const std::size_t nEnd = strOut.find("\r\n\r\n", nAt);
+        if (nEnd == std::string::npos) break;
+        const std::size_t nLength = std::stoul(strOut.substr(nAt + 16, nEnd - nAt - 16));
+        messages.push_back(json::parse(strOut.substr(nEnd + 4, nLength)));
+        nAt = nEnd + 4 + nLength;
+    }
+    return messages;
+}
+
 /// Runs the server on `strInput` until it ends.
 inline ServerRun RunOn(const std::string& strInput) {
     std::istringstream in(strInput);
@@ -58,15 +78,104 @@ inline ServerRun RunOn(const std::string& strInput) {
     ServerRun run;
     run.nStatus = RunServer(in, out, log);
     run.strLog = log.str();
-    const std::string strOut = out.str();
-    std::size_t nAt = 0;
-    while (nAt < strOut.size()) {
-        const std::size_t nEnd = strOut.find("\r\n\r\n", nAt);
-        if (nEnd == std::string::npos) break;
-        const std::size_t nLength = std::stoul(strOut.substr(nAt + 16, nEnd - nAt - 16));
-        run.messages.push_back(json::parse(strOut.substr(nEnd + 4, nLength)));
-        nAt = nEnd + 4 + nLength;
+    run.messages = MessagesOf(out.str());
+    return run;
+}
+
+/// Part of a client's input, sent once the server has sent `nAfterPublished`
+/// diagnostics notifications in all: what a client sends on seeing them.
+struct Turn {
+    std::string strInput;
+    std::size_t nAfterPublished = 0;
+};
+
+/// The server's standard input and output for RunInTurns: the input comes a
+/// turn at a time, the output is seen as it is written.
+class TurnStreams {
+  public:
+    class Input : public std::streambuf {
+      public:
+        explicit Input(TurnStreams& streams) : streams(streams) {}
+
+      protected:
+        int_type underflow() override {
+            std::unique_lock<std::mutex> lock(streams.mutex);
+            streams.changed.wait(lock,
+                                 [this]() { return streams.bClosed || !streams.parts.empty(); });
+            if (streams.parts.empty()) return traits_type::eof();
+            strCurrent = std::move(streams.parts.front());
+            streams.parts.pop_front();
+            setg(strCurrent.data(), strCurrent.data(), strCurrent.data() + strCurrent.size());
+            return traits_type::to_int_type(*gptr());
+        }
+
+      private:
+        TurnStreams& streams;
+        std::string strCurrent;
+    };
+    class Output : public std::streambuf {
+      public:
+        explicit Output(TurnStreams& streams) : streams(streams) {}
+
+      protected:
+        int_type overflow(int_type nChar) override {
+            if (nChar == traits_type::eof()) return traits_type::not_eof(nChar);
+            const char ch = traits_type::to_char_type(nChar);
+            xsputn(&ch, 1);
+            return nChar;
+        }
+        std::streamsize xsputn(const char* pData, std::streamsize nSize) override {
+            const std::lock_guard<std::mutex> lock(streams.mutex);
+            streams.strOutput.append(pData, static_cast<std::size_t>(nSize));
+            streams.changed.notify_all();
+            return nSize;
+        }
+
+      private:
+        TurnStreams& streams;
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::string> parts;
+    bool bClosed = false;
+    std::string strOutput;
+};
+
+/// Runs the server on `turns`, each sent when the server has published as
+/// often as it waits for (at most a minute), then ends its input.
+inline ServerRun RunInTurns(const std::vector<Turn>& turns) {
+    TurnStreams streams;
+    TurnStreams::Input inBuffer(streams);
+    TurnStreams::Output outBuffer(streams);
+    std::istream in(&inBuffer);
+    std::ostream out(&outBuffer);
+    std::ostringstream log;
+    ServerRun run;
+    std::thread server([&]() { run.nStatus = RunServer(in, out, log); });
+    auto published = [&streams]() {
+        std::size_t nCount = 0;
+        for (std::size_t nAt = streams.strOutput.find("textDocument/publishDiagnostics");
+             nAt != std::string::npos;
+             nAt = streams.strOutput.find("textDocument/publishDiagnostics", nAt + 1))
+            ++nCount;
+        return nCount;
+    };
+    for (const Turn& turn : turns) {
+        std::unique_lock<std::mutex> lock(streams.mutex);
+        streams.changed.wait_for(lock, std::chrono::minutes(1),
+                                 [&]() { return published() >= turn.nAfterPublished; });
+        streams.parts.push_back(turn.strInput);
+        streams.changed.notify_all();
     }
+    {
+        const std::lock_guard<std::mutex> lock(streams.mutex);
+        streams.bClosed = true;
+        streams.changed.notify_all();
+    }
+    server.join();
+    run.strLog = log.str();
+    run.messages = MessagesOf(streams.strOutput);
     return run;
 }
 

@@ -46,6 +46,23 @@ TEST(Positions, BothWaysInBothEncodings) {
     EXPECT_EQ(utf16.ToOffset({0, 3}), 3u);
 }
 
+TEST(Positions, OneOffsetWithoutATableIsTheTablesOffset) {
+    // Every line end, a surrogate pair, an invalid byte, and positions past
+    // each line's end and past the last line.
+    const std::string strText = "ab\r\nc\rd\n\n\xF0\x9F\x8E\xB5x\xFFy\r\r\nend";
+    for (const PositionEncoding encoding : {PositionEncoding::UTF16, PositionEncoding::UTF8}) {
+        const TextPositions positions(strText, encoding);
+        for (std::size_t nLine = 0; nLine < 9; ++nLine) {
+            for (std::size_t nCharacter = 0; nCharacter < 8; ++nCharacter) {
+                const stPosition position{nLine, nCharacter};
+                EXPECT_EQ(TextPositions::OffsetIn(strText, encoding, position),
+                          positions.ToOffset(position))
+                    << nLine << ":" << nCharacter;
+            }
+        }
+    }
+}
+
 TEST(Uris, FileUrisAndPaths) {
     EXPECT_EQ(PathOfFileUri("file:///home/a%20b/x.3mle"),
               std::optional<std::string>("/home/a b/x.3mle"));

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "lsp/handlers.h"
 #include "lsp/position.h"
 #include "lsp/tests/lsp_client.h"
 #include "lsp/uri.h"
@@ -140,7 +141,25 @@ TEST(LspBadInput, EachIsAnsweredOrLoggedAndTheServerGoesOn) {
              {"method", "textDocument/hover"},
              {"params", {{"textDocument", {{"uri", kScoreUri}}}, {"position", "here"}}}}
             .dump();
+    auto hoverAt = [](const std::string& strLine, const std::string& strCharacter) {
+        return Frame(R"({"jsonrpc":"2.0","id":7,"method":"textDocument/hover","params":)"
+                     R"({"textDocument":{"uri":")" +
+                     kScoreUri + R"("},"position":{"line":)" + strLine + R"(,"character":)" +
+                     strCharacter + "}}}");
+    };
+    std::string strNested;
+    for (int n = 0; n < 50000; ++n) strNested += R"({"a":)";
+    strNested += "1" + std::string(50000, '}');
     const std::vector<BadCase> cases = {
+        {"50,000 nested objects", Frame(strNested), -32600, "nests deeper than 100"},
+        {"a header line of a megabyte",
+         "X-Pad: " + std::string(1 << 20, 'x') + "\r\nContent-Length: 2\r\n\r\n{}", 0,
+         "a header line above 4096 bytes"},
+        {"a position of 1e300", hoverAt("1e300", "0"), -32602, "line is not an integer"},
+        {"a position of 2^64", hoverAt("0", "18446744073709551616"), -32602,
+         "character is not an integer"},
+        {"a position of 2^63", hoverAt("9223372036854775808", "0"), -32602, "above 2^31 - 1"},
+        {"a negative position", hoverAt("0", "-1"), -32602, "negative"},
         {"no Content-Length", "Content-Type: x\r\n\r\n{\"jsonrpc\":\"2.0\",\"id\":7}", 0,
          "no Content-Length"},
         {"a negative Content-Length", "Content-Length: -5\r\n\r\n{}", 0, "negative"},
@@ -304,6 +323,50 @@ TEST(LspDiagnostics, ChangesSettingsAndTheCustomFile) {
     EXPECT_EQ(Ranges(custom.back()), std::vector<std::string>{"1:0-1:6 custom"});
 }
 
+TEST(LspDiagnostics, ALongListEndsInOneThatSaysHowManyAreLeftOut) {
+    const std::string strScore = "[A]\nv20 v20 v20 v20 v20\n";
+    const json fixAll = {
+        {"textDocument", {{"uri", kScoreUri}}},
+        {"range",
+         {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+        {"context", {{"diagnostics", json::array()}, {"only", {"source.fixAll"}}}}};
+    struct LimitCase {
+        json options;
+        std::size_t nShown;
+    };
+    const std::vector<LimitCase> cases = {
+        {{{"maxDiagnostics", 2}}, 2}, {{{"maxDiagnostics", 0}}, 5}, {json::object(), 5}};
+    for (const LimitCase& c : cases) {
+        const ServerRun run = RunInTurns(
+            {{Initialize(c.options) + Open(kScoreUri, strScore)},
+             {Frame(Request(2, "textDocument/codeAction", fixAll)) + ShutdownAndExit(), 1}});
+        ASSERT_EQ(run.Published(kScoreUri).size(), 1u) << c.options;
+        json diagnostics = run.Published(kScoreUri)[0]["diagnostics"];
+        if (c.nShown < 5) {
+            ASSERT_EQ(diagnostics.size(), c.nShown + 1) << c.options;
+            const json note = diagnostics.back();
+            diagnostics.erase(diagnostics.end() - 1);
+            EXPECT_EQ(note["message"], "3 more changes are not shown; quillbeat -w lists them all");
+            EXPECT_EQ(note["severity"], 3);
+            // At the first one left out, the third V20.
+            EXPECT_EQ(note["range"]["start"], (json{{"line", 1}, {"character", 8}}));
+            EXPECT_EQ(note["range"]["end"], (json{{"line", 1}, {"character", 11}}));
+        }
+        json published = json{{"diagnostics", diagnostics}};
+        std::vector<std::string> expected = {"1:0-1:3 volume", "1:4-1:7 volume", "1:8-1:11 volume",
+                                             "1:12-1:15 volume", "1:16-1:19 volume"};
+        expected.resize(c.nShown);
+        EXPECT_EQ(Ranges(published), expected) << c.options;
+        // Fix-all fixes every proven change, shown or not.
+        const json actions = run.Answer(2)["result"];
+        ASSERT_EQ(actions.size(), 1u) << c.options;
+        EXPECT_EQ(actions[0]["edit"]["changes"][kScoreUri].size(), 5u) << c.options;
+    }
+    // A limit below 0 is a setting of the wrong type.
+    const ServerRun run = RunOn(Initialize({{"maxDiagnostics", -1}}) + ShutdownAndExit());
+    EXPECT_EQ(run.Answer(1)["error"]["code"], -32602);
+}
+
 TEST(LspDiagnostics, AnObsoleteCheckIsDroppedNotPublished) {
     // A large score, then changes that come while its first check runs.
     std::string strScore = "[A]\nv20\n";
@@ -341,9 +404,13 @@ TEST(LspCodeActions, ProvenFixesAndFixAllKeepTheMsdFile) {
                                 {"end", {{"line", nLine}, {"character", nTo}}}}},
                               {"context", context}}));
     };
-    const ServerRun run = RunOn(
-        Initialize(options) + Open(strUri, strScore) + actions(2, 11, 0, 0, {"quickfix"}) +
-        actions(3, 0, 0, 0, {"source.fixAll"}) + actions(4, 2, 0, 0, nullptr) + ShutdownAndExit());
+    // Asked once the diagnostics came (the custom MML file's, then the score's),
+    // as a client does.
+    const ServerRun run =
+        RunInTurns({{Initialize(options) + Open(strUri, strScore)},
+                    {actions(2, 11, 0, 0, {"quickfix"}) + actions(3, 0, 0, 0, {"source.fixAll"}) +
+                         actions(4, 2, 0, 0, nullptr) + ShutdownAndExit(),
+                     2}});
     // On "v20 cdef v015 gab>c": the fix of v20 only, at its place.
     const json quick = run.Answer(2)["result"];
     ASSERT_EQ(quick.size(), 1u);
@@ -385,8 +452,9 @@ TEST(LspOutline, SymbolsAndHover) {
                              {{"textDocument", {{"uri", kScoreUri}}},
                               {"position", {{"line", nLine}, {"character", 0}}}}));
     };
+    const json markdown = {{"textDocument", {{"hover", {{"contentFormat", {"markdown"}}}}}}};
     const ServerRun run = RunOn(
-        Initialize() + Open(kScoreUri, strScore) +
+        Initialize({}, markdown) + Open(kScoreUri, strScore) +
         Frame(Request(2, "textDocument/documentSymbol", {{"textDocument", {{"uri", kScoreUri}}}})) +
         hover(3, 5) + hover(4, 0) + hover(5, 39) + ShutdownAndExit());
     const json symbols = run.Answer(2)["result"];
@@ -409,6 +477,53 @@ TEST(LspOutline, SymbolsAndHover) {
     EXPECT_NE(
         run.Answer(5)["result"]["contents"]["value"].get<std::string>().find("no output channel"),
         std::string::npos);
+    EXPECT_EQ(run.Answer(3)["result"]["contents"]["kind"], "markdown");
+
+    // A client that offers no markdown gets plain text.
+    for (const json& capabilities :
+         {json::object(),
+          json{{"textDocument", {{"hover", {{"contentFormat", {"plaintext"}}}}}}}}) {
+        const ServerRun plain = RunOn(Initialize({}, capabilities) + Open(kScoreUri, strScore) +
+                                      hover(3, 5) + ShutdownAndExit());
+        EXPECT_EQ(plain.Answer(3)["result"]["contents"],
+                  (json{{"kind", "plaintext"},
+                        {"value", "[Bass]: channel section with content key CH2, played by FM2."}}))
+            << capabilities;
+    }
+}
+
+TEST(LspOutline, CodeLensesAndFoldingRanges) {
+    // Line ends of all kinds: a lone CR ends a line for the client, not for
+    // the score's reading, where it stays in the line. A section runs to the
+    // line before the next header, the last one to the score's end.
+    std::string strScore = "[Settings]\r\nTitle=x\r\n[Melody]\nc\rd\n\n[Bass]\nd\n";
+    for (int n = 3; n <= 18; ++n) strScore += "[P" + std::to_string(n) + "]\nr\n";
+    auto ask = [](int nId, const std::string& strMethod, const std::string& strUri) {
+        return Frame(Request(nId, strMethod, {{"textDocument", {{"uri", strUri}}}}));
+    };
+    const ServerRun run = RunOn(Initialize() + Open(kScoreUri, strScore) +
+                                ask(2, "textDocument/codeLens", kScoreUri) +
+                                ask(3, "textDocument/foldingRange", kScoreUri) + ShutdownAndExit());
+    const json lenses = run.Answer(2)["result"];
+    ASSERT_EQ(lenses.size(), 19u);
+    std::vector<std::string> titles;
+    for (const json& lens : lenses) titles.push_back(lens["command"]["title"]);
+    EXPECT_EQ(titles[0], "not played");
+    EXPECT_EQ(titles[2], "FM2");
+    EXPECT_EQ(titles[17], "SCC5");
+    EXPECT_EQ(titles[18], "not played");
+    EXPECT_EQ(lenses[2]["range"]["start"], (json{{"line", 6}, {"character", 0}}));
+    EXPECT_EQ(lenses[2]["range"]["end"], (json{{"line", 6}, {"character", 6}}));
+    // A section that two channels play.
+    ThreeML::stSectionOutline shared;
+    shared.playedBy = {"FM3", "FM4"};
+    EXPECT_EQ(PlayedByTitle(shared), "FM3 \xC2\xB7 FM4");
+    const json folds = run.Answer(3)["result"];
+    ASSERT_EQ(folds.size(), 19u);
+    EXPECT_EQ(folds[0], (json{{"startLine", 0}, {"endLine", 1}, {"kind", "region"}}));
+    EXPECT_EQ(folds[1], (json{{"startLine", 2}, {"endLine", 5}, {"kind", "region"}}));
+    EXPECT_EQ(folds[2], (json{{"startLine", 6}, {"endLine", 7}, {"kind", "region"}}));
+    EXPECT_EQ(folds[18], (json{{"startLine", 38}, {"endLine", 40}, {"kind", "region"}}));
 }
 
 TEST(LspCompletion, ChannelKeysOfTheCustomFile) {
@@ -505,3 +620,64 @@ TEST(LspConvert, AnOutputThatIsTheInputIsRefused) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+#include <sys/stat.h>
+
+namespace {
+
+// Files named by the settings or by a command that would block the server or
+// fill its memory are not read; it says why, answers on and ends with 0.
+TEST(LspFiles, OnlyRegularFilesOfABoundedSizeAreRead) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() /
+                         ("quillbeat-lsp-files-" +
+                          std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    { std::ofstream huge(dir / "huge.txt", std::ios::binary); }
+    // Sparse: a gigabyte that takes no room.
+    fs::resize_file(dir / "huge.txt", std::uintmax_t{1} << 30);
+    const std::string strScoreUri = FileUriOfPath((dir / "song.3mle").generic_string());
+    struct FileCase {
+        std::string strCustomFile;
+        const char* szReason;
+    };
+    const std::vector<FileCase> cases = {
+        {(dir / "fifo").string(), "is not a regular file"},
+        {"/dev/zero", "is not a regular file"},
+        {(dir / "huge.txt").string(), "has 1073741824 bytes, more than the 16777216 taken"},
+    };
+    for (const FileCase& c : cases) {
+        const ServerRun run = RunInTurns(
+            {{Initialize({{"customMMLFile", c.strCustomFile}}) + Open(strScoreUri, "[A]\nc\n")},
+             {Frame(Request(2, "workspace/executeCommand",
+                            {{"command", "quillbeat.convert"}, {"arguments", {strScoreUri}}})) +
+                  ShutdownAndExit(),
+              1}});
+        EXPECT_EQ(run.nStatus, 0) << c.strCustomFile;
+        EXPECT_TRUE(run.Answer(999).contains("result")) << c.strCustomFile;
+        const std::vector<json> published = run.Published(strScoreUri);
+        ASSERT_FALSE(published.empty()) << c.strCustomFile;
+        const json& first = published.back()["diagnostics"].at(0);
+        EXPECT_EQ(first["message"],
+                  "the custom MML file " + c.strCustomFile + " is not read: it " + c.szReason);
+        // The score is not on the disk; its custom MML file is looked at first.
+        EXPECT_EQ(run.Answer(2)["error"]["message"], first["message"]) << c.strCustomFile;
+    }
+    // A score that is a FIFO is not converted.
+    const ServerRun run =
+        RunOn(Initialize() +
+              Frame(Request(2, "workspace/executeCommand",
+                            {{"command", "quillbeat.convert"},
+                             {"arguments", {FileUriOfPath((dir / "fifo").generic_string())}}})) +
+              ShutdownAndExit());
+    EXPECT_EQ(run.nStatus, 0);
+    EXPECT_EQ(run.Answer(2)["error"]["message"],
+              "the score " + (dir / "fifo").string() + " is not read: it is not a regular file");
+    fs::remove_all(dir);
+}
+
+}  // namespace
+#endif

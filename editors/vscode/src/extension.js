@@ -6,7 +6,9 @@ const vscode = require('vscode');
 const { LanguageClient, TransportKind, ExecuteCommandRequest } = require('vscode-languageclient/node');
 const { registerChannelView } = require('./channels');
 
-const serverSettings = ['findTempo', 'removeInstruments', 'removeComments', 'customMML', 'customMMLFile'];
+const serverSettings = [
+    'findTempo', 'removeInstruments', 'removeComments', 'customMML', 'customMMLFile', 'maxDiagnostics',
+];
 
 let client = null;
 let output = null;
