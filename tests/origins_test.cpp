@@ -15,6 +15,7 @@
 #include "converter/sourcemapwriter.h"
 #include "frontend/driver.h"
 #include "frontend/mapnames.h"
+#include "util/sha256.h"
 
 namespace {
 
@@ -394,8 +395,14 @@ TEST(Origins, TheSourceMapHoldsTheTable) {
     ASSERT_EQ(run.nStatus, EXIT_STATUS_OK);
     const std::string strHead =
         "{\"version\":3,\"file\":\"song.msd\",\"x_quillbeat_columns\":\"bytes\",\"mappings\":\"";
+    // The map ends naming the MSD file's bytes.
+    Sha256 msdDigest;
+    msdDigest.Update(run.strMsd.data(), run.strMsd.size());
     const std::string strTail =
-        "\",\"sources\":[\"../song.3mle\",\"../custom.txt\"],\"names\":[]}\n";
+        "\",\"sources\":[\"../song.3mle\",\"../custom.txt\"],\"names\":[],"
+        "\"x_quillbeat_msd_size\":" +
+        std::to_string(run.strMsd.size()) + ",\"x_quillbeat_msd_sha256\":\"" +
+        msdDigest.FinishHex() + "\"}\n";
     ASSERT_EQ(run.strMap.rfind(strHead, 0), 0u) << run.strMap;
     ASSERT_GT(run.strMap.size(), strHead.size() + strTail.size());
     ASSERT_EQ(run.strMap.substr(run.strMap.size() - strTail.size()), strTail) << run.strMap;

@@ -83,13 +83,19 @@ void BackgroundSink::Finish(bool bDrop) {
     if (writer.joinable()) writer.join();
 }
 
-bool BackgroundSink::Commit() {
+bool BackgroundSink::Seal() {
+    if (bSealed) return true;
     Finish(false);
     // A sink that lost a block is not made the output: the caller discards it.
     if (bFailed) return false;
     if (!strBlock.empty() && !pInner->Write(strBlock.data(), strBlock.size())) return false;
     strBlock.clear();
-    return pInner->Commit();
+    bSealed = pInner->Seal();
+    return bSealed;
+}
+
+bool BackgroundSink::Commit() {
+    return Seal() && pInner->Commit();
 }
 
 void BackgroundSink::Discard() {
@@ -98,7 +104,12 @@ void BackgroundSink::Discard() {
     pInner->Discard();
 }
 
-std::unique_ptr<ByteSink> WrittenInBackground(std::unique_ptr<FileSink> pSink) {
-    if (!pSink->Staged()) return pSink;
-    return std::make_unique<BackgroundSink>(std::move(pSink));
+std::unique_ptr<ByteSink> WrittenInBackground(std::unique_ptr<FileSink> pSink,
+                                              stByteDigest* pDigest) {
+    const bool bStaged = pSink->Staged();
+    std::unique_ptr<ByteSink> pInner = std::move(pSink);
+    // The digest is worked out on the writing thread, beside the writes.
+    if (pDigest != nullptr) pInner = std::make_unique<DigestSink>(std::move(pInner), *pDigest);
+    if (!bStaged) return pInner;
+    return std::make_unique<BackgroundSink>(std::move(pInner));
 }
