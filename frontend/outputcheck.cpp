@@ -31,8 +31,11 @@ bool Refuse(std::ostream& console, const char* szWhat, const std::string& strNam
 }  // namespace
 
 bool OutputsAllowed(const TUI& ui, std::ostream& console) {
-    const stNamed msd = Look(ui.GetOutputFileName());
     const stNamed custom = ui.HasCustomMMLFileName() ? Look(ui.GetCustomMMLFileName()) : stNamed{};
+    // Looked at only when there is something to compare it with: opening a
+    // pipe to look at it takes one of its instances.
+    if (!custom.bExists && !ui.GetMap()) return true;
+    const stNamed msd = Look(ui.GetOutputFileName());
     if (Same(msd, custom)) {
         return Refuse(console, "MSD output file is the custom MML input file",
                       ui.GetOutputFileName());
