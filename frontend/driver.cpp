@@ -75,16 +75,14 @@ bool PlacePair(const TUI& ui, std::ostream& console, bool bFiles, SourceMapWrite
                HeldOutput& msd, const stByteDigest& msdDigest) {
     if (!map.Seal(msdDigest)) {
         msd.Drop();
-        console << "main() - Error to write source map output file [" << ui.GetMapFileName()
-                << "]";
+        console << "main() - Error to write source map output file [" << ui.GetMapFileName() << "]";
         return false;
     }
     std::optional<CommitSection> section;
     if (bFiles) section.emplace(ui.GetOutputFileName());
     if (!map.Commit()) {
         msd.Drop();
-        console << "main() - Error to write source map output file [" << ui.GetMapFileName()
-                << "]";
+        console << "main() - Error to write source map output file [" << ui.GetMapFileName() << "]";
         return false;
     }
     // The map in place names bytes the old MSD file does not have until the

@@ -58,6 +58,7 @@ bool OutputsAllowed(const TUI& ui, std::ostream& console) {
         const std::string strPlace = CreationPlaceOf(strMap);
         bSameOutput = !strPlace.empty() && strPlace == CreationPlaceOf(ui.GetOutputFileName());
     }
-    if (bSameOutput) return Refuse(console, "Source map output file is the MSD output file", strMap);
+    if (bSameOutput)
+        return Refuse(console, "Source map output file is the MSD output file", strMap);
     return true;
 }

@@ -89,7 +89,7 @@ struct stRefusal {
     const char* szCase;
     bool bNeedsSymlinks;
     std::function<void(const ScratchDir&)> arrange;  // beyond the score, the custom MML
-                                                      // file and the two old outputs
+                                                     // file and the two old outputs
     std::vector<std::string> args;
     std::string strMessage;
 };
@@ -99,46 +99,56 @@ struct stRefusal {
 TEST_P(OutputPair, OutputsThatAreFilesTheRunReadsAreRefused) {
     const auto nothing = [](const ScratchDir&) {};
     const stRefusal refusals[] = {
-        {"the MSD file is the custom MML file", false, nothing,
+        {"the MSD file is the custom MML file",
+         false,
+         nothing,
          {"-w", "-acf", "song.custom", "-of", "song.custom", "song.3mle"},
          "main() - MSD output file is the custom MML input file [song.custom]"},
-        {"the MSD file is the custom MML file by a hard link", false,
+        {"the MSD file is the custom MML file by a hard link",
+         false,
          [](const ScratchDir& dir) { fs::create_hard_link(dir / "song.custom", dir / "x.msd"); },
          {"-w", "-acf", "song.custom", "-of", "x.msd", "song.3mle"},
          "main() - MSD output file is the custom MML input file [x.msd]"},
-        {"the map is the custom MML file", false,
+        {"the map is the custom MML file",
+         false,
          [](const ScratchDir& dir) { WriteBytes(dir / "out.msd.map", kCustom); },
          {"-w", "-map", "-acf", "out.msd.map", "-of", "out.msd", "song.3mle"},
          "main() - Source map output file is the custom MML input file [out.msd.map]"},
-        {"the map is a symbolic link to the custom MML file", true,
+        {"the map is a symbolic link to the custom MML file",
+         true,
          [](const ScratchDir& dir) {
              fs::remove(dir / "out.msd.map");
              fs::create_symlink("song.custom", dir / "out.msd.map");
          },
          {"-w", "-map", "-acf", "song.custom", "-of", "out.msd", "song.3mle"},
          "main() - Source map output file is the custom MML input file [out.msd.map]"},
-        {"the map is the score by a hard link", false,
+        {"the map is the score by a hard link",
+         false,
          [](const ScratchDir& dir) {
              fs::remove(dir / "out.msd.map");
              fs::create_hard_link(dir / "song.3mle", dir / "out.msd.map");
          },
          {"-w", "-map", "-of", "out.msd", "song.3mle"},
          "main() - Source map output file is the MML input file [out.msd.map]"},
-        {"the map is a symbolic link to the MSD file", true,
+        {"the map is a symbolic link to the MSD file",
+         true,
          [](const ScratchDir& dir) {
              fs::remove(dir / "out.msd.map");
              fs::create_symlink("out.msd", dir / "out.msd.map");
          },
          {"-w", "-map", "-of", "out.msd", "song.3mle"},
          "main() - Source map output file is the MSD output file [out.msd.map]"},
-        {"the map is a symbolic link to an MSD file yet to be made", true,
+        {"the map is a symbolic link to an MSD file yet to be made",
+         true,
          [](const ScratchDir& dir) {
              fs::remove(dir / "out.msd.map");
              fs::create_symlink("new.msd", dir / "new.msd.map");
          },
          {"-w", "-map", "-of", "new.msd", "song.3mle"},
          "main() - Source map output file is the MSD output file [new.msd.map]"},
-        {"a map beside a device", false, nothing,
+        {"a map beside a device",
+         false,
+         nothing,
          {"-w", "-map", "-of", PlatformFacts().bPosixFiles ? "/dev/null" : "NUL", "song.3mle"},
          std::string("main() - MSD output file is not a regular file for the source map [") +
              (PlatformFacts().bPosixFiles ? "/dev/null" : "NUL") + "]"},

@@ -1,10 +1,10 @@
 // The SHA-256 of the map's digest field, on the standard test vectors, fed
 // whole and in pieces that cross the 64-byte blocks at every offset.
+#include "util/sha256.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "util/sha256.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 // File identities and the places of new files on Windows: a volume serial
 // number and file index, and a full path in one case.
+#include "util/platform/fileidentity_win32.h"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <cwctype>
 #include <vector>
 
-#include "util/platform/fileidentity_win32.h"
 #include "util/platform/widetext_win32.h"
 
 bool IdentityOfPath(const std::string& strPath, stFileIdentity& identity) {

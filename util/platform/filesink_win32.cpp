@@ -6,8 +6,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cwctype>
 #include <cstdio>
+#include <cwctype>
 #include <mutex>
 #include <random>
 #include <vector>
