@@ -13,8 +13,8 @@ struct stVector {
     const char* szDigest;
 };
 
-std::string DigestOf(const std::string& strMessage, std::size_t nPiece) {
-    Sha256 hash;
+std::string DigestOf(const std::string& strMessage, std::size_t nPiece, bool bInstructions) {
+    Sha256 hash(bInstructions);
     for (std::size_t nPos = 0; nPos < strMessage.size(); nPos += nPiece)
         hash.Update(strMessage.data() + nPos, std::min(nPiece, strMessage.size() - nPos));
     return hash.FinishHex();
@@ -37,13 +37,18 @@ TEST(Sha256, StandardVectorsWholeAndInPieces) {
         {std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a"},
         {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
     };
-    for (const stVector& vector : vectors) {
-        const std::string strName = std::to_string(vector.strMessage.size()) + " bytes";
-        EXPECT_EQ(DigestOf(vector.strMessage, vector.strMessage.size() + 1), vector.szDigest)
-            << strName;
-        for (const std::size_t nPiece : {1, 7, 63, 65})
-            EXPECT_EQ(DigestOf(vector.strMessage, nPiece), vector.szDigest)
-                << strName << " in pieces of " << nPiece;
+    // With the processor's SHA instructions where it has them, and without.
+    for (const bool bInstructions : {true, false}) {
+        for (const stVector& vector : vectors) {
+            const std::string strName = std::to_string(vector.strMessage.size()) + " bytes" +
+                                        (bInstructions ? "" : ", no SHA instructions");
+            EXPECT_EQ(DigestOf(vector.strMessage, vector.strMessage.size() + 1, bInstructions),
+                      vector.szDigest)
+                << strName;
+            for (const std::size_t nPiece : {1, 7, 63, 65, 200})
+                EXPECT_EQ(DigestOf(vector.strMessage, nPiece, bInstructions), vector.szDigest)
+                    << strName << " in pieces of " << nPiece;
+        }
     }
 }
 

@@ -89,7 +89,10 @@ bool BackgroundSink::Seal() {
     // A sink that lost a block is not made the output: the caller discards it.
     if (bFailed) return false;
     if (!strBlock.empty() && !pInner->Write(strBlock.data(), strBlock.size())) return false;
-    strBlock.clear();
+    // A sealed sink may wait for its commit while another output is written:
+    // its blocks are not kept meanwhile.
+    std::string().swap(strBlock);
+    std::deque<std::string>().swap(spare);
     bSealed = pInner->Seal();
     return bSealed;
 }

@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <immintrin.h>
+#define QUILLBEAT_SHA_INSTRUCTIONS 1
+#endif
+
 namespace {
 
 constexpr std::uint32_t kRound[64] = {
@@ -21,11 +27,86 @@ inline std::uint32_t RotateRight(std::uint32_t nValue, int nBits) {
     return (nValue >> nBits) | (nValue << (32 - nBits));
 }
 
+#ifdef QUILLBEAT_SHA_INSTRUCTIONS
+// The SHA extensions with the SSSE3 and SSE4.1 shuffles they are used with.
+bool HasShaInstructions() {
+    unsigned nA = 0, nB = 0, nC = 0, nD = 0;
+    if (!__get_cpuid(1, &nA, &nB, &nC, &nD)) return false;
+    const bool bShuffles = (nC & (1u << 9)) != 0 && (nC & (1u << 19)) != 0;
+    if (!bShuffles || !__get_cpuid_count(7, 0, &nA, &nB, &nC, &nD)) return false;
+    return (nB & (1u << 29)) != 0;
+}
+
+// The state is held as ABEF and CDGH, as the round instruction takes it; each
+// instruction does two rounds.
+__attribute__((target("sha,sse4.1,ssse3"))) void CompressWithShaInstructions(
+    std::uint32_t* pState, const unsigned char* pBlocks, std::size_t nBlocks) {
+    const __m128i byteOrder = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pState));
+    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pState + 4));
+    const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+    for (; nBlocks > 0; --nBlocks, pBlocks += 64) {
+        const __m128i abefBefore = abef;
+        const __m128i cdghBefore = cdgh;
+        __m128i words[4];
+        for (int i = 0; i < 4; ++i) {
+            words[i] = _mm_shuffle_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBlocks + 16 * i)), byteOrder);
+        }
+        for (int nGroup = 0; nGroup < 16; ++nGroup) {
+            __m128i& current = words[nGroup % 4];
+            if (nGroup >= 4) {
+                // The next four words of the schedule from the sixteen before.
+                const __m128i next = words[(nGroup + 1) % 4];
+                const __m128i third = words[(nGroup + 2) % 4];
+                const __m128i last = words[(nGroup + 3) % 4];
+                current = _mm_sha256msg2_epu32(_mm_add_epi32(_mm_sha256msg1_epu32(current, next),
+                                                             _mm_alignr_epi8(last, third, 4)),
+                                               last);
+            }
+            __m128i message = _mm_add_epi32(
+                current, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * nGroup)));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+            message = _mm_shuffle_epi32(message, 0x0E);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, message);
+        }
+        abef = _mm_add_epi32(abef, abefBefore);
+        cdgh = _mm_add_epi32(cdgh, cdghBefore);
+    }
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+    hgfe = _mm_alignr_epi8(dchg, feba, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pState), dcba);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pState + 4), hgfe);
+}
+#endif
+
 }  // namespace
 
-Sha256::Sha256()
+Sha256::Sha256(bool bProcessorInstructions)
     : state{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-            0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+            0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {
+#ifdef QUILLBEAT_SHA_INSTRUCTIONS
+    static const bool bHas = HasShaInstructions();
+    bShaInstructions = bProcessorInstructions && bHas;
+#else
+    static_cast<void>(bProcessorInstructions);
+#endif
+}
+
+void Sha256::CompressBlocks(const unsigned char* pBlocks, std::size_t nBlocks) {
+#ifdef QUILLBEAT_SHA_INSTRUCTIONS
+    if (bShaInstructions) {
+        CompressWithShaInstructions(state.data(), pBlocks, nBlocks);
+        return;
+    }
+#endif
+    for (; nBlocks > 0; --nBlocks, pBlocks += 64) Compress(pBlocks);
+}
 
 void Sha256::Compress(const unsigned char* pBlock) {
     std::uint32_t w[64];
@@ -78,11 +159,14 @@ void Sha256::Update(const char* pData, std::size_t nSize) {
         pBytes += nTake;
         nSize -= nTake;
         if (nBlockUsed < block.size()) return;
-        Compress(block.data());
+        CompressBlocks(block.data(), 1);
         nBlockUsed = 0;
     }
     // Whole blocks are compressed where they lie.
-    for (; nSize >= block.size(); pBytes += block.size(), nSize -= block.size()) Compress(pBytes);
+    const std::size_t nWhole = nSize / block.size();
+    CompressBlocks(pBytes, nWhole);
+    pBytes += nWhole * block.size();
+    nSize -= nWhole * block.size();
     std::memcpy(block.data(), pBytes, nSize);
     nBlockUsed = nSize;
 }
