@@ -99,12 +99,12 @@ Sha256::Sha256(bool bProcessorInstructions)
 }
 
 void Sha256::CompressBlocks(const unsigned char* pBlocks, std::size_t nBlocks) {
-#ifdef QUILLBEAT_SHA_INSTRUCTIONS
     if (bShaInstructions) {
+#ifdef QUILLBEAT_SHA_INSTRUCTIONS
         CompressWithShaInstructions(state.data(), pBlocks, nBlocks);
         return;
-    }
 #endif
+    }
     for (; nBlocks > 0; --nBlocks, pBlocks += 64) Compress(pBlocks);
 }
 
