@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "util/platform/workerthread.h"
+#include "util/teesink.h"
 
 namespace {
 
@@ -109,10 +110,15 @@ void BackgroundSink::Discard() {
 
 std::unique_ptr<ByteSink> WrittenInBackground(std::unique_ptr<FileSink> pSink,
                                               stByteDigest* pDigest) {
-    const bool bStaged = pSink->Staged();
-    std::unique_ptr<ByteSink> pInner = std::move(pSink);
-    // The digest is worked out on the writing thread, beside the writes.
-    if (pDigest != nullptr) pInner = std::make_unique<DigestSink>(std::move(pInner), *pDigest);
-    if (!bStaged) return pInner;
-    return std::make_unique<BackgroundSink>(std::move(pInner));
+    if (!pSink->Staged()) {
+        if (pDigest == nullptr) return pSink;
+        return std::make_unique<DigestSink>(std::move(pSink), *pDigest);
+    }
+    auto pWritten = std::make_unique<BackgroundSink>(std::move(pSink));
+    if (pDigest == nullptr) return pWritten;
+    // The digest is worked out on a thread of its own, beside the one that
+    // writes: the bytes go as fast as the slower of the two takes them.
+    return std::make_unique<TeeSink>(
+        std::move(pWritten),
+        std::make_unique<BackgroundSink>(std::make_unique<DigestSink>(nullptr, *pDigest)));
 }

@@ -4,7 +4,7 @@
 bool DigestSink::Write(const char* pData, std::size_t nSize) {
     hash.Update(pData, nSize);
     this->nSize += nSize;
-    return pInner->Write(pData, nSize);
+    return pInner == nullptr || pInner->Write(pData, nSize);
 }
 
 void DigestSink::Finish() {
@@ -16,10 +16,10 @@ void DigestSink::Finish() {
 
 bool DigestSink::Seal() {
     Finish();
-    return pInner->Seal();
+    return pInner == nullptr || pInner->Seal();
 }
 
 bool DigestSink::Commit() {
     Finish();
-    return pInner->Commit();
+    return pInner == nullptr || pInner->Commit();
 }

@@ -18,16 +18,18 @@ struct stByteDigest {
 
 class DigestSink : public ByteSink {
   public:
-    /// Passes every byte on to `pInner`; `digest` receives their size and
-    /// digest once the output is sealed or committed.
+    /// Passes every byte on to `pInner`, when given; `digest` receives their
+    /// size and digest once the output is sealed or committed.
     DigestSink(std::unique_ptr<ByteSink> pInner, stByteDigest& digest)
         : pInner(std::move(pInner)), digest(digest) {}
 
     bool Write(const char* pData, std::size_t nSize) override;
     bool Seal() override;
     bool Commit() override;
-    void Discard() override { pInner->Discard(); }
-    bool Discardable() const override { return pInner->Discardable(); }
+    void Discard() override {
+        if (pInner != nullptr) pInner->Discard();
+    }
+    bool Discardable() const override { return pInner == nullptr || pInner->Discardable(); }
 
   private:
     void Finish();
