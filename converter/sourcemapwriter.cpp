@@ -3,6 +3,7 @@
 #include "converter/sourcemapwriter.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 namespace {
@@ -171,15 +172,26 @@ void SourceMapWriter::Flush() {
     strBuffer.clear();
 }
 
-bool SourceMapWriter::Commit() {
+bool SourceMapWriter::Seal(const stByteDigest& msd) {
     if (pSink == nullptr) return false;
     if (nOpenEnd != 0) StartSegment(nOpenEnd - 1);
     nOpenEnd = 0;
     strBuffer += "\",\"sources\":[" + JsonString(strScore);
     if (bCustomUsed) strBuffer += "," + JsonString(strCustomFile);
-    strBuffer += "],\"names\":[]}\n";
+    strBuffer += "],\"names\":[],\"x_quillbeat_msd_size\":" + std::to_string(msd.nSize) +
+                 ",\"x_quillbeat_msd_sha256\":" + JsonString(msd.strSha256) + "}\n";
     Flush();
-    const bool bOk = !bWriteError && pSink->Commit();
+    bSealed = !bWriteError && pSink->Seal();
+    if (!bSealed) Discard();
+    return bSealed;
+}
+
+bool SourceMapWriter::Commit() {
+    if (pSink == nullptr || !bSealed) {
+        Discard();
+        return false;
+    }
+    const bool bOk = pSink->Commit();
     if (!bOk) pSink->Discard();
     pSink.reset();
     return bOk;

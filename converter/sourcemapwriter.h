@@ -10,6 +10,7 @@
 
 #include "converter/origins.h"
 #include "util/bytesink.h"
+#include "util/digestsink.h"
 
 class SourceMapWriter : public OriginSink {
   public:
@@ -34,8 +35,12 @@ class SourceMapWriter : public OriginSink {
     /// The segments of every span but the first, and the end of the last.
     void Prepare(const std::vector<stOriginSpan>& spans, std::string& strPrepared) const override;
 
-    /// Writes the end of the map and makes it the output; false if it could
-    /// not be written in full, when the previous output stays.
+    /// Writes the end of the map, which names the MSD file's bytes by `msd`,
+    /// and seals it (see `ByteSink::Seal`); false if it could not be written
+    /// in full, when it is dropped and the previous output stays.
+    bool Seal(const stByteDigest& msd);
+    /// Makes the sealed map the output; false if it was not sealed or that
+    /// fails, when the previous output stays.
     bool Commit();
     /// Drops the map; the previous output stays as it was.
     void Discard();
@@ -54,6 +59,7 @@ class SourceMapWriter : public OriginSink {
     std::string strCustomFile;
     std::string strBuffer;
     bool bWriteError = false;
+    bool bSealed = false;
     bool bCustomUsed = false;
     // The line being written (from 1) and, of the segments so far, the
     // values the next one is written relative to (from 0).

@@ -25,7 +25,10 @@ void ThreeML::UseStreams(std::unique_ptr<ByteSource> pInput, std::unique_ptr<Byt
 bool ThreeML::Open() {
     if (pInputStream != nullptr && pOutputStream != nullptr) {
         in.Open(std::move(pInputStream));
-        out.Open(std::move(pOutputStream));
+        std::unique_ptr<ByteSink> pOut = std::move(pOutputStream);
+        if (pOutputDigest != nullptr)
+            pOut = std::make_unique<DigestSink>(std::move(pOut), *pOutputDigest);
+        out.Open(pHeldOutput != nullptr ? pHeldOutput->Hold(std::move(pOut)) : std::move(pOut));
         return true;
     }
     std::unique_ptr<FileSource> pSource = FileSource::Open(strInputFileName);
@@ -52,7 +55,8 @@ bool ThreeML::Open() {
     in.Open(std::move(pSource));
     // A file of its own is written on a thread of its own while the score is
     // converted.
-    out.Open(WrittenInBackground(std::move(pSink)));
+    std::unique_ptr<ByteSink> pOut = WrittenInBackground(std::move(pSink), pOutputDigest);
+    out.Open(pHeldOutput != nullptr ? pHeldOutput->Hold(std::move(pOut)) : std::move(pOut));
     return true;
 }
 

@@ -18,6 +18,8 @@
 #include "converter/sectiontext.h"
 #include "util/bytesink.h"
 #include "util/bytesource.h"
+#include "util/digestsink.h"
+#include "util/heldoutput.h"
 #include "util/linereader.h"
 #include "util/stringindex.h"
 #include "util/textwriter.h"
@@ -57,6 +59,15 @@ class ThreeML : public AbstractBase {
     /// score then goes through the careful path, as with `ReportTo`, and
     /// the MSD file is the same.
     void MapTo(OriginSink* pSink) { pOriginSink = pSink; }
+
+    /// Makes Open send the MSD file through `pHeld` (borrowed, when given):
+    /// Close then only seals it, and it replaces the output when the holder
+    /// places it. `pDigest`, when given, receives the MSD file's size and
+    /// digest once it is sealed.
+    void HoldOutput(HeldOutput* pHeld, stByteDigest* pDigest) {
+        pHeldOutput = pHeld;
+        pOutputDigest = pDigest;
+    }
 
     bool Open() override;
     /// After `Open` of the named files: the score's identity, which no other
@@ -246,6 +257,8 @@ class ThreeML : public AbstractBase {
     stFileIdentity inputIdentity;
     bool bInputIdentity = false;
     std::unique_ptr<ByteSink> pOutputStream;
+    HeldOutput* pHeldOutput = nullptr;
+    stByteDigest* pOutputDigest = nullptr;
     /// Each custom MML text to its variable's position in `customMML`, so that
     /// finding the variable of a text costs the same however many there are.
     StringIndex customMMLIndex;

@@ -122,7 +122,13 @@ bool ThreeML::CompileCarefully() {
         ++nLine;
         if (pSection != nullptr && !bVerbose && !HoldsLineMarker(svLine.data(), svLine.size())) {
             if (svLine.find_first_not_of(' ') != std::string_view::npos) {
-                pSection->Traced().KeepAndAddLine(nLine, svLine);
+                // A line longer than the read buffer is taken from the reader
+                // when it is the first the section keeps.
+                TracedText& traced = pSection->Traced();
+                if (!in.LastLineSpilled() ||
+                    !traced.TakeAndAddLine(nLine, in.SpilledLine(), svLine.size())) {
+                    traced.KeepAndAddLine(nLine, svLine);
+                }
             }
             continue;
         }

@@ -57,6 +57,14 @@ void TracedText::KeepAndAddLine(long nLine, std::string_view svLine) {
     AddPiece(nIndex, 0, svLine.size());
 }
 
+bool TracedText::TakeAndAddLine(long nLine, std::string& strLine, std::size_t nSize) {
+    if (!strLines.empty() || nSize > strLine.size()) return false;
+    strLines.swap(strLine);
+    Ask(stAsked::LINE, static_cast<std::size_t>(nLine), 0, nSize);
+    AddPiece(nLinesAsked++, 0, nSize);
+    return true;
+}
+
 void TracedText::AddPiece(std::size_t nIndex, std::size_t nOffset, std::size_t nSize) {
     if (nSize > 0) Ask(stAsked::PIECE, nIndex, nOffset, nSize);
 }

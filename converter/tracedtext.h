@@ -34,6 +34,10 @@ class TracedText {
     /// Keeps score line `nLine` and adds all of it, as `KeepLine` and then
     /// `AddPiece` of its bytes would.
     void KeepAndAddLine(long nLine, std::string_view svLine);
+    /// The same for a line whose `nSize` bytes start `strLine`, taken over by
+    /// swapping strings rather than copied, when nothing is kept yet: a long
+    /// line is then held once. Returns false, having done nothing, otherwise.
+    bool TakeAndAddLine(long nLine, std::string& strLine, std::size_t nSize);
     /// Keeps and adds every line of `svLines`, whole lines each ending in a
     /// line feed, `nLines` of them, the first score line `nFirstLine`; a
     /// carriage return before a line feed is not part of its line. Each line

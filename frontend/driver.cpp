@@ -2,12 +2,14 @@
 #include "frontend/driver.h"
 
 #include <memory>
+#include <optional>
 
 #include "converter/sourcemapwriter.h"
 #include "converter/threeml.h"
 #include "custommml/custommmlfile.h"
 #include "frontend/diagnosticreport.h"
 #include "frontend/mapnames.h"
+#include "frontend/outputcheck.h"
 #include "util/backgroundsink.h"
 
 namespace {
@@ -64,9 +66,40 @@ bool AddCustomMMLFile(const TUI& ui, IBase& conv, std::ostream& console, const M
     return bRead;
 }
 
+// The map and the MSD file, both complete and the MSD file sealed, take their
+// places as a pair: the map is sealed too, naming the MSD file's bytes, and
+// only then the two are placed, the map first, in one commit section. A
+// failure before the map is placed leaves both old files. Returns whether
+// both were placed.
+bool PlacePair(const TUI& ui, std::ostream& console, bool bFiles, SourceMapWriter& map,
+               HeldOutput& msd, const stByteDigest& msdDigest) {
+    if (!map.Seal(msdDigest)) {
+        msd.Drop();
+        console << "main() - Error to write source map output file [" << ui.GetMapFileName() << "]";
+        return false;
+    }
+    std::optional<CommitSection> section;
+    if (bFiles) section.emplace(ui.GetOutputFileName());
+    if (!map.Commit()) {
+        msd.Drop();
+        console << "main() - Error to write source map output file [" << ui.GetMapFileName() << "]";
+        return false;
+    }
+    // The map in place names bytes the old MSD file does not have until the
+    // new one follows it.
+    const bool bPlaced = msd.Place();
+    if (!bPlaced || (section.has_value() && !section->Finish())) {
+        console << "MML.Close() - Error to write MSD output file [" << ui.GetOutputFileName()
+                << "]";
+        return false;
+    }
+    return true;
+}
+
 // The conversion itself, reporting to `pSink` when it is given.
 int Convert(const TUI& ui, std::ostream& console, const MemoryFiles* pMemory,
             DiagnosticSink* pSink) {
+    if (pMemory == nullptr && !OutputsAllowed(ui, console)) return EXIT_STATUS_FAILED;
     auto pThreeML =
         std::make_unique<ThreeML>(ui.GetInputFileName(), ui.GetOutputFileName(), console);
     if (pMemory != nullptr) {
@@ -74,6 +107,9 @@ int Convert(const TUI& ui, std::ostream& console, const MemoryFiles* pMemory,
                              std::make_unique<MemorySink>(*pMemory->pMsd, !pMemory->bDirectOutput));
     }
     pThreeML->ReportTo(pSink);
+    // With a map, the MSD file waits for it, sealed, to take its place.
+    HeldOutput heldMsd;
+    stByteDigest msdDigest;
 
     // The origins go to the source map, to the caller's table, or to both;
     // the table is filled in full before it replaces the caller's.
@@ -84,6 +120,7 @@ int Convert(const TUI& ui, std::ostream& console, const MemoryFiles* pMemory,
             MapFileField(ui.GetOutputFileName()),
             MapSourceName(ui.GetMapFileName(), ui.GetInputFileName()),
             MapSourceName(ui.GetMapFileName(), ui.GetCustomMMLFileName()));
+        pThreeML->HoldOutput(&heldMsd, &msdDigest);
     }
     OriginTable origins;
     OriginTable* const pOrigins =
@@ -134,17 +171,17 @@ int Convert(const TUI& ui, std::ostream& console, const MemoryFiles* pMemory,
     const bool bConverted = pConv->Run();
     // The map follows a complete MSD file, and only it: also one written
     // after a custom MML file that could not be read to its end.
-    const bool bMsdWritten = pConv->Close() && bConverted;
-    if (!bMsdWritten) bSucceeded = false;
+    bool bMsdWritten = pConv->Close() && bConverted;
     if (pMapWriter != nullptr) {
         if (!bMsdWritten) {
             pMapWriter->Discard();
-        } else if (!pMapWriter->Commit()) {
-            console << "main() - Error to write source map output file [" << ui.GetMapFileName()
-                    << "]";
-            bSucceeded = false;
+            heldMsd.Drop();
+        } else {
+            bMsdWritten =
+                PlacePair(ui, console, pMemory == nullptr, *pMapWriter, heldMsd, msdDigest);
         }
     }
+    if (!bMsdWritten) bSucceeded = false;
     if (bMsdWritten && pOrigins != nullptr) *pMemory->pOrigins = std::move(origins);
     return bSucceeded ? EXIT_STATUS_OK : EXIT_STATUS_FAILED;
 }

@@ -15,6 +15,7 @@
 #include "converter/sourcemapwriter.h"
 #include "frontend/driver.h"
 #include "frontend/mapnames.h"
+#include "util/sha256.h"
 
 namespace {
 
@@ -394,8 +395,14 @@ TEST(Origins, TheSourceMapHoldsTheTable) {
     ASSERT_EQ(run.nStatus, EXIT_STATUS_OK);
     const std::string strHead =
         "{\"version\":3,\"file\":\"song.msd\",\"x_quillbeat_columns\":\"bytes\",\"mappings\":\"";
+    // The map ends naming the MSD file's bytes.
+    Sha256 msdDigest;
+    msdDigest.Update(run.strMsd.data(), run.strMsd.size());
     const std::string strTail =
-        "\",\"sources\":[\"../song.3mle\",\"../custom.txt\"],\"names\":[]}\n";
+        "\",\"sources\":[\"../song.3mle\",\"../custom.txt\"],\"names\":[],"
+        "\"x_quillbeat_msd_size\":" +
+        std::to_string(run.strMsd.size()) + ",\"x_quillbeat_msd_sha256\":\"" +
+        msdDigest.FinishHex() + "\"}\n";
     ASSERT_EQ(run.strMap.rfind(strHead, 0), 0u) << run.strMap;
     ASSERT_GT(run.strMap.size(), strHead.size() + strTail.size());
     ASSERT_EQ(run.strMap.substr(run.strMap.size() - strTail.size()), strTail) << run.strMap;
@@ -499,6 +506,61 @@ TEST(Origins, SourceNamesFromTheMapsFolder) {
     }
     EXPECT_EQ(MapFileField("out/x/song.msd"), "song.msd");
     EXPECT_EQ(MapFileField("song.msd"), "song.msd");
+}
+
+}  // namespace
+
+namespace {
+
+// Lines longer than the read buffer: the first that a section keeps is taken
+// over from the reader, a later one copied. Both give the plain path's bytes,
+// and their diagnostics and origins the places in the score.
+TEST(Origins, LinesLongerThanTheReadBuffer) {
+    std::string strLong;
+    for (int n = 0; n < 50000; ++n) strLong += "c4 ";  // 150000 bytes
+    const std::string strScore =
+        "[A]\r\n" + strLong + "v20\r\nd\r\n[B]\r\ne\r\n" + strLong + "v20\r\n";
+    const Conversion careful = Convert({"-w", "-map"}, strScore);
+    ASSERT_EQ(careful.nStatus, EXIT_STATUS_OK);
+
+    std::string strPlain;
+    MemoryFiles files;
+    files.svScore = strScore;
+    files.pMsd = &strPlain;
+    std::ostringstream console;
+    ASSERT_EQ(RunProgram({"song.3mle"}, console, &files), EXIT_STATUS_OK);
+    EXPECT_EQ(careful.strMsd, strPlain);
+
+    ASSERT_EQ(careful.diagnostics.size(), 2u);
+    EXPECT_EQ(careful.diagnostics[0].nLine, 2);
+    EXPECT_EQ(careful.diagnostics[0].nColumn, 150001);
+    EXPECT_EQ(careful.diagnostics[1].nLine, 6);
+    EXPECT_EQ(careful.diagnostics[1].nColumn, 150001);
+
+    const std::vector<std::string> lines = LinesOf(careful.strMsd);
+    const auto itFirst = std::find_if(lines.begin(), lines.end(), [](const std::string& strLine) {
+        return strLine.rfind("CH1=", 0) == 0;
+    });
+    ASSERT_NE(itFirst, lines.end());
+    const std::size_t nFirst = static_cast<std::size_t>(itFirst - lines.begin()) + 1;
+    // CH1=, 50000 times C4, V15, then the D of the line after.
+    const struct {
+        std::size_t nMsdLine;
+        std::size_t nMsdColumn;
+        long nLine;
+        std::size_t nColumn;
+    } places[] = {
+        {nFirst, 5, 2, 1},                                      // the first C
+        {nFirst, 4 + 2 * 49999 + 1, 2, 3 * 49999 + 1},          // the last C
+        {nFirst, 4 + 100000 + 3 + 1, 3, 1},                     // the D
+        {nFirst + 1, 4 + 1 + 2 * 49999 + 1, 6, 3 * 49999 + 1},  // CH2's last C
+    };
+    for (const auto& place : places) {
+        const std::optional<stOrigin> origin = careful.origins.At(place.nMsdLine, place.nMsdColumn);
+        ASSERT_TRUE(origin.has_value()) << place.nMsdColumn;
+        EXPECT_EQ(origin->nLine, place.nLine) << place.nMsdColumn;
+        EXPECT_EQ(origin->nColumn, place.nColumn) << place.nMsdColumn;
+    }
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ TEST_P(SourceMapCli, MapThatCannotBeWrittenOrIsTheScore) {
     WriteBytes(dir / "x.map", kScore);
     const CliResult score = Run(dir, {"-map", "-of", "x", "x.map"});
     EXPECT_EQ(score.nStatus, 1);
-    EXPECT_EQ(score.strOut, kHeader + "main() - Error to open source map output file [x.map]");
+    EXPECT_EQ(score.strOut,
+              kHeader + "main() - Source map output file is the MML input file [x.map]");
     EXPECT_EQ(ReadBytes(dir / "x.map"), kScore);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"song.3mle", "song.3mle.msd",
                                                        "song.3mle.msd.map", "x.map"}));

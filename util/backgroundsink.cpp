@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "util/platform/workerthread.h"
+#include "util/teesink.h"
 
 namespace {
 
@@ -83,13 +84,22 @@ void BackgroundSink::Finish(bool bDrop) {
     if (writer.joinable()) writer.join();
 }
 
-bool BackgroundSink::Commit() {
+bool BackgroundSink::Seal() {
+    if (bSealed) return true;
     Finish(false);
     // A sink that lost a block is not made the output: the caller discards it.
     if (bFailed) return false;
     if (!strBlock.empty() && !pInner->Write(strBlock.data(), strBlock.size())) return false;
-    strBlock.clear();
-    return pInner->Commit();
+    // A sealed sink may wait for its commit while another output is written:
+    // its blocks are not kept meanwhile.
+    std::string().swap(strBlock);
+    std::deque<std::string>().swap(spare);
+    bSealed = pInner->Seal();
+    return bSealed;
+}
+
+bool BackgroundSink::Commit() {
+    return Seal() && pInner->Commit();
 }
 
 void BackgroundSink::Discard() {
@@ -98,7 +108,17 @@ void BackgroundSink::Discard() {
     pInner->Discard();
 }
 
-std::unique_ptr<ByteSink> WrittenInBackground(std::unique_ptr<FileSink> pSink) {
-    if (!pSink->Staged()) return pSink;
-    return std::make_unique<BackgroundSink>(std::move(pSink));
+std::unique_ptr<ByteSink> WrittenInBackground(std::unique_ptr<FileSink> pSink,
+                                              stByteDigest* pDigest) {
+    if (!pSink->Staged()) {
+        if (pDigest == nullptr) return pSink;
+        return std::make_unique<DigestSink>(std::move(pSink), *pDigest);
+    }
+    auto pWritten = std::make_unique<BackgroundSink>(std::move(pSink));
+    if (pDigest == nullptr) return pWritten;
+    // The digest is worked out on a thread of its own, beside the one that
+    // writes: the bytes go as fast as the slower of the two takes them.
+    return std::make_unique<TeeSink>(
+        std::move(pWritten),
+        std::make_unique<BackgroundSink>(std::make_unique<DigestSink>(nullptr, *pDigest)));
 }

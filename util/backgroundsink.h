@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "util/bytesink.h"
+#include "util/digestsink.h"
 
 class BackgroundSink : public ByteSink {
   public:
@@ -24,8 +25,11 @@ class BackgroundSink : public ByteSink {
 
     /// False once a write of the thread has failed.
     bool Write(const char* pData, std::size_t nSize) override;
-    /// Waits until everything given is written, then commits the inner sink;
-    /// false, and nothing committed, when a block could not be written.
+    /// Waits until everything given is written, then seals the inner sink;
+    /// false, and nothing sealed, when a block could not be written.
+    bool Seal() override;
+    /// Seals, then commits the inner sink; false, and nothing committed, when
+    /// a block could not be written.
     bool Commit() override;
     /// Drops what still waits, and discards the inner sink.
     void Discard() override;
@@ -46,10 +50,13 @@ class BackgroundSink : public ByteSink {
     std::deque<std::string> spare;
     bool bFailed = false;
     bool bStopping = false;
+    bool bSealed = false;
     std::thread writer;
 };
 
 /// The sink to write a file sink's output through: for a file of its own, a
 /// background sink over it; a terminal, a pipe or a device is written as the
-/// bytes come, on the caller's thread.
-std::unique_ptr<ByteSink> WrittenInBackground(std::unique_ptr<FileSink> pSink);
+/// bytes come, on the caller's thread. With `pDigest`, it receives the size
+/// and digest of the bytes written once they are sealed or committed.
+std::unique_ptr<ByteSink> WrittenInBackground(std::unique_ptr<FileSink> pSink,
+                                              stByteDigest* pDigest = nullptr);

@@ -14,7 +14,12 @@ class ByteSink {
     virtual ~ByteSink() = default;
     /// Appends bytes; false on a write error.
     virtual bool Write(const char* pData, std::size_t nSize) = 0;
-    /// Makes everything written the output; false if that fails.
+    /// Makes everything written safe to take the output's place (every byte
+    /// written and on the disk) without taking it yet; false if that fails,
+    /// when the caller discards the sink and the previous output stays.
+    virtual bool Seal() { return true; }
+    /// Makes everything written the output, sealing it first if it was not;
+    /// false if that fails.
     virtual bool Commit() = 0;
     /// Drops everything written; the previous output stays as it was.
     virtual void Discard() = 0;
@@ -56,4 +61,24 @@ class FileSink : public ByteSink {
     /// True when the bytes go to a file of their own that takes the target's
     /// place on Commit; false for a terminal, a pipe or a device.
     virtual bool Staged() const = 0;
+};
+
+/// While one lives, the outputs committed in it take their places together:
+/// another run of the program committing an output in the folder of
+/// `strOutputPath` waits for it, an interrupt waits until it ends, and the
+/// folders of the outputs are synced, so that their new names survive a power
+/// cut, when it ends. The platform layer implements it.
+class CommitSection {
+  public:
+    explicit CommitSection(const std::string& strOutputPath);
+    ~CommitSection();
+    CommitSection(const CommitSection&) = delete;
+    CommitSection& operator=(const CommitSection&) = delete;
+    /// Syncs the folders and ends the section; false when a folder could not
+    /// be synced: the outputs are in place, but may not be after a power cut.
+    bool Finish();
+
+  private:
+    struct stHeld;
+    std::unique_ptr<stHeld> pHeld;
 };

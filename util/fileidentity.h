@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct stFileIdentity {
     bool bRegular = false;      // a regular file, not a terminal, pipe or device
@@ -15,3 +16,12 @@ inline bool SameRegularFile(const stFileIdentity& left, const stFileIdentity& ri
     return left.bRegular && right.bRegular && left.nVolume == right.nVolume &&
            left.nFile == right.nFile;
 }
+
+/// The identity of the file `strPath` (UTF-8) names, through links; false
+/// when it names none. The platform layer implements it.
+bool IdentityOfPath(const std::string& strPath, stFileIdentity& identity);
+
+/// Where a file created under the name `strPath` (UTF-8) would be, as a full
+/// path that any other name of that place gives too, links followed; empty
+/// when it cannot be told. The platform layer implements it.
+std::string CreationPlaceOf(const std::string& strPath);

@@ -47,11 +47,13 @@ void LineReader::ReadLine(std::string& strLine) {
 }
 
 std::string_view LineReader::ReadLineView() {
+    bLastSpilled = false;
     if (!Good()) return {};
     bool bSpilled = false;
     for (;;) {
         if (nPos == nEnd && !Fill()) {
             bEndMet = true;
+            bLastSpilled = bSpilled;
             return bSpilled ? std::string_view(strSpill) : std::string_view();
         }
         const char* pStart = buffer.data() + nPos;
@@ -70,6 +72,7 @@ std::string_view LineReader::ReadLineView() {
         if (bSpilled) {
             strSpill.append(pStart, nLen);
             svLine = strSpill;
+            bLastSpilled = true;
         }
         if (!svLine.empty() && svLine.back() == '\r') svLine.remove_suffix(1);
         return svLine;

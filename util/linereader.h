@@ -36,6 +36,13 @@ class LineReader {
     /// next line on; empty when the next line does not end in the buffer.
     /// `Skip` then passes over the bytes taken from them.
     std::string_view PeekLines();
+    /// True when the last line read ran over the end of the read buffer and
+    /// was collected on the side, in `SpilledLine`.
+    bool LastLineSpilled() const { return bLastSpilled; }
+    /// The bytes of the last line read when it was collected on the side (a
+    /// carriage return before its line feed included). The caller may take
+    /// them by swapping the string; the view of that read is then gone.
+    std::string& SpilledLine() { return strSpill; }
     void Skip(std::size_t nBytes) { nPos += nBytes; }
 
   private:
@@ -49,4 +56,5 @@ class LineReader {
     bool bSourceDone = false;  // the source gave its last byte (or byte 26)
     bool bEndMet = false;      // a line read ran into the end of the text
     bool bReadError = false;
+    bool bLastSpilled = false;
 };

@@ -5,6 +5,7 @@
 // the converter wrote itself from nowhere.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -94,6 +95,9 @@ async function checkMap({ msd, map }, ranges, sources, scoreName) {
     assert.equal(raw.version, 3);
     assert.equal(raw.file, 'out.msd');
     assert.equal(raw.x_quillbeat_columns, 'bytes');
+    // The map names the bytes of the MSD file beside it.
+    assert.equal(raw.x_quillbeat_msd_size, msd.length);
+    assert.equal(raw.x_quillbeat_msd_sha256, createHash('sha256').update(msd).digest('hex'));
     assert.equal(raw.sources[0], scoreName);
     const sourceLines = new Map(raw.sources.map((name) => [name, linesOf(sources[name])]));
     const diagnostics = diagnosticsOf(ranges, scoreName, sourceLines.get(scoreName));

@@ -2,9 +2,11 @@
 // beside it, on Linux one without a name until it is complete; a terminal, a
 // pipe or a device is written directly.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -12,42 +14,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "util/bytesink.h"
+#include "util/platform/linkpath_posix.h"
 #include "util/platform/tempfileseam.h"
 
 namespace {
 
-// Set through the test seam: named temporary files even where unnamed ones exist.
+// Set through the test seam: named temporary files even where unnamed ones
+// exist, and a stop after the first output placed in a commit section.
 bool bForceNamedTemp = false;
-
-std::string DirectoryOf(const std::string& strPath) {
-    const std::string::size_type nSlash = strPath.find_last_of('/');
-    if (nSlash == std::string::npos) return ".";
-    if (nSlash == 0) return "/";
-    return strPath.substr(0, nSlash);
-}
-
-std::string NameOf(const std::string& strPath) {
-    const std::string::size_type nSlash = strPath.find_last_of('/');
-    return nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
-}
-
-// A dangling symbolic link names the file it would point to: that file is the
-// one to create, so the link stays a link.
-std::string FollowDanglingLink(const std::string& strPath) {
-    std::string strCurrent = strPath;
-    for (int nDepth = 0; nDepth < 40; ++nDepth) {
-        struct stat linkStatus {};
-        if (::lstat(strCurrent.c_str(), &linkStatus) != 0 || !S_ISLNK(linkStatus.st_mode)) break;
-        std::string strLink(PATH_MAX, '\0');
-        const ssize_t nLen = ::readlink(strCurrent.c_str(), &strLink[0], strLink.size());
-        if (nLen <= 0) break;
-        strLink.resize(static_cast<std::size_t>(nLen));
-        strCurrent = strLink[0] == '/' ? strLink : DirectoryOf(strCurrent) + "/" + strLink;
-    }
-    return strCurrent;
-}
+bool bStopBetweenPlaces = false;
 
 // A fresh name for a temporary file beside `strTarget`.
 std::string TempNameFor(const std::string& strTarget) {
@@ -165,6 +143,34 @@ int OpenUnnamedFile(const std::string& strDirectory) {
 
 #endif
 
+// Syncs the folder `strFolder`, so that the names just given in it survive
+// a power cut. A folder that cannot be opened for reading, or a file system
+// that syncs no folders, leaves nothing to do.
+bool SyncFolder(const std::string& strFolder) {
+    const int nFd = ::open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (nFd < 0) return true;
+    const bool bSynced = ::fsync(nFd) == 0 || errno == EINVAL;
+    ::close(nFd);
+    return bSynced;
+}
+
+// The folders a commit section syncs at its end, and whether one is open.
+bool bInSection = false;
+bool bPlacedInSection = false;
+std::vector<std::string> sectionFolders;
+
+// An output has taken its place at `strTarget`: its folder is synced now, or
+// at the end of the commit section.
+bool FolderPlaced(const std::string& strTarget) {
+    const std::string strFolder = DirectoryOf(strTarget);
+    if (!bInSection) return SyncFolder(strFolder);
+    if (std::find(sectionFolders.begin(), sectionFolders.end(), strFolder) == sectionFolders.end())
+        sectionFolders.push_back(strFolder);
+    if (!bPlacedInSection && bStopBetweenPlaces) ::raise(SIGSTOP);
+    bPlacedInSection = true;
+    return true;
+}
+
 // True for the null device, under whatever name: it may be given the MSD
 // file as it is made, since a failure later leaves nothing there to destroy.
 bool IsNullDevice(const struct stat& status) {
@@ -195,6 +201,7 @@ class PosixFileSink : public FileSink {
     PosixFileSink& operator=(const PosixFileSink&) = delete;
 
     bool Write(const char* pData, std::size_t nSize) override;
+    bool Seal() override;
     bool Commit() override;
     void Discard() override;
     /// False for a terminal, a pipe or a device, which are written directly;
@@ -212,6 +219,7 @@ class PosixFileSink : public FileSink {
     std::string strTargetPath;  // the file the temporary file replaces
     bool bKeepMode;             // the target exists: give its permission bits back
     mode_t nMode;
+    bool bSealed = false;                 // every byte on the disk, the mode given back
     off_t nWritten = 0;                   // bytes written so far
     [[maybe_unused]] off_t nFlushed = 0;  // bytes handed to the disk (Linux)
 };
@@ -222,11 +230,58 @@ void ForceNamedTempFiles(bool bForce) {
     bForceNamedTemp = bForce;
 }
 
+void StopBetweenPlaces(bool bStop) {
+    bStopBetweenPlaces = bStop;
+}
+
+struct CommitSection::stHeld {
+    sigset_t previousMask;
+    int nLockFd = -1;
+    bool bFinished = false;
+};
+
+CommitSection::CommitSection(const std::string& strOutputPath) : pHeld(std::make_unique<stHeld>()) {
+    // No signal ends the program halfway: it waits until every output is in
+    // place, and then ends it as it would have.
+    sigset_t every;
+    sigfillset(&every);
+    ::sigprocmask(SIG_BLOCK, &every, &pHeld->previousMask);
+    // Runs on one output wait for each other on its folder: an advisory lock,
+    // which a folder that cannot be read for it goes without.
+    pHeld->nLockFd = ::open(DirectoryOf(strOutputPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (pHeld->nLockFd >= 0 && ::flock(pHeld->nLockFd, LOCK_EX) != 0) {
+        ::close(pHeld->nLockFd);
+        pHeld->nLockFd = -1;
+    }
+    bInSection = true;
+    bPlacedInSection = false;
+    sectionFolders.clear();
+}
+
+CommitSection::~CommitSection() {
+    Finish();
+}
+
+bool CommitSection::Finish() {
+    if (pHeld->bFinished) return true;
+    pHeld->bFinished = true;
+    bool bSynced = true;
+    for (const std::string& strFolder : sectionFolders) bSynced = SyncFolder(strFolder) && bSynced;
+    sectionFolders.clear();
+    bInSection = false;
+    if (pHeld->nLockFd >= 0) ::close(pHeld->nLockFd);  // and the lock goes with it
+    ::sigprocmask(SIG_SETMASK, &pHeld->previousMask, nullptr);
+    return bSynced;
+}
+
 std::unique_ptr<FileSink> FileSink::Open(const std::string& strPath, const stFileIdentity* pInput,
                                          OpenError& error) {
     error = OpenError::CANNOT_CREATE;
     struct stat targetStatus {};
     const bool bExists = ::stat(strPath.c_str(), &targetStatus) == 0;
+    // A name too long, or a folder that is missing or cannot be searched, is
+    // found now rather than when the output takes its name.
+    if (!bExists && errno != ENOENT) return nullptr;
     std::string strTarget = strPath;
     if (bExists) {
         // Writing the score's own file would destroy it before it is read; a
@@ -257,6 +312,8 @@ std::unique_ptr<FileSink> FileSink::Open(const std::string& strPath, const stFil
         ::close(nProbe);
     } else {
         strTarget = FollowDanglingLink(strPath);
+        struct stat linkedStatus {};
+        if (::lstat(strTarget.c_str(), &linkedStatus) != 0 && errno != ENOENT) return nullptr;
     }
     const mode_t nMode = targetStatus.st_mode & 07777;
 #ifdef O_TMPFILE
@@ -304,6 +361,16 @@ bool PosixFileSink::Write(const char* pData, std::size_t nSize) {
     return true;
 }
 
+bool PosixFileSink::Seal() {
+    if (nFd < 0) return false;
+    if (bSealed || staging == STAGING_DIRECT || staging == STAGING_NULL) return true;
+    // Every byte is on the disk before the file takes the target's place, so
+    // after a crash the path holds either the old file or the new one, each
+    // of them complete.
+    bSealed = ::fsync(nFd) == 0 && (!bKeepMode || ::fchmod(nFd, nMode) == 0);
+    return bSealed;
+}
+
 bool PosixFileSink::Commit() {
     if (nFd < 0) return false;
     if (staging == STAGING_DIRECT || staging == STAGING_NULL) {
@@ -311,17 +378,13 @@ bool PosixFileSink::Commit() {
         nFd = -1;
         return bClosed;
     }
-    // Every byte is on the disk before the file takes the target's place, so
-    // after a crash the path holds either the old file or the new one, each
-    // of them complete.
-    bool bOk = ::fsync(nFd) == 0;
-    if (bOk && bKeepMode) bOk = ::fchmod(nFd, nMode) == 0;
+    bool bOk = Seal();
     if (bOk) bOk = staging == STAGING_UNNAMED ? CommitUnnamed() : CommitNamed();
     if (!bOk) {
         Discard();
         return false;
     }
-    return true;
+    return FolderPlaced(strTargetPath);
 }
 
 bool PosixFileSink::CommitNamed() {

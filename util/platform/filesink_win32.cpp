@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwctype>
 #include <mutex>
 #include <random>
 #include <vector>
@@ -19,6 +20,9 @@
 namespace {
 
 TempFileStep refusedStep = TempFileStep::NONE;
+
+// The longest name a folder holds, in UTF-16 units.
+constexpr std::size_t kMostName = 255;
 
 // The attributes a replaced file gives on to its successor.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -85,7 +89,7 @@ struct stPendingTemp {
     HANDLE hFile;
     std::wstring strPath;
 };
-std::mutex pendingMutex;
+std::recursive_mutex pendingMutex;
 std::vector<stPendingTemp> pendingTemps;
 
 BOOL WINAPI RemovePendingTemp(DWORD /*nEvent*/) {
@@ -128,7 +132,7 @@ HANDLE CreateTempFile(const std::wstring& strTarget, std::wstring& strTempPath,
         std::swprintf(szSuffix, sizeof szSuffix / sizeof szSuffix[0], L"%08x.tmp",
                       static_cast<unsigned>(generator() & 0xffffffffu));
         strTempPath = strPrefix + szSuffix;
-        const std::lock_guard<std::mutex> lock(pendingMutex);
+        const std::lock_guard<std::recursive_mutex> lock(pendingMutex);
         // Shared for deletion, so that the console's handler can delete it by
         // name where it is not deleted on close.
         const HANDLE hFile =
@@ -161,6 +165,7 @@ class Win32FileSink : public FileSink {
     Win32FileSink& operator=(const Win32FileSink&) = delete;
 
     bool Write(const char* pData, std::size_t nSize) override;
+    bool Seal() override;
     bool Commit() override;
     void Discard() override;
     /// False for a console, a pipe or a device, which are written directly.
@@ -180,6 +185,7 @@ class Win32FileSink : public FileSink {
     bool bDeleteOnClose;         // the temporary file goes when its handle closes
     bool bRenameByHandle;        // try the rename by handle before the one by name
     DWORD nKeptAttributes;       // attributes of the replaced file, or 0
+    bool bSealed = false;        // every byte on the disk, the attributes given
 };
 
 }  // namespace
@@ -190,6 +196,48 @@ void RefuseTempFileStep(TempFileStep step) {
 
 void ForceNamedTempFiles(bool bForce) {
     refusedStep = bForce ? TempFileStep::DELETE_ON_CLOSE : TempFileStep::NONE;
+}
+
+void StopBetweenPlaces(bool /*bStop*/) {}
+
+struct CommitSection::stHeld {
+    HANDLE hMutex = nullptr;
+    bool bFinished = false;
+};
+
+// Runs on one output wait for each other on a mutex named after its folder,
+// and Ctrl+C waits on the record of temporary files until every output is in
+// place. Renames are written through: there is no folder to sync.
+CommitSection::CommitSection(const std::string& strOutputPath) : pHeld(std::make_unique<stHeld>()) {
+    std::wstring strFolder = FolderPrefixOf(FullPathOf(WideFromUtf8(strOutputPath)));
+    std::transform(strFolder.begin(), strFolder.end(), strFolder.begin(),
+                   [](wchar_t chChar) { return chChar == L'\\' ? L'/' : towlower(chChar); });
+    std::wstring strName = L"quillbeat-commit-" + strFolder;
+    if (strName.size() > MAX_PATH) strName.resize(MAX_PATH);
+    pHeld->hMutex = ::CreateMutexW(nullptr, FALSE, strName.c_str());
+    if (pHeld->hMutex != nullptr) {
+        const DWORD nWait = ::WaitForSingleObject(pHeld->hMutex, INFINITE);
+        if (nWait != WAIT_OBJECT_0 && nWait != WAIT_ABANDONED) {
+            ::CloseHandle(pHeld->hMutex);
+            pHeld->hMutex = nullptr;
+        }
+    }
+    pendingMutex.lock();
+}
+
+CommitSection::~CommitSection() {
+    Finish();
+}
+
+bool CommitSection::Finish() {
+    if (pHeld->bFinished) return true;
+    pHeld->bFinished = true;
+    pendingMutex.unlock();
+    if (pHeld->hMutex != nullptr) {
+        ::ReleaseMutex(pHeld->hMutex);
+        ::CloseHandle(pHeld->hMutex);
+    }
+    return true;
 }
 
 std::unique_ptr<FileSink> FileSink::Open(const std::string& strPath, const stFileIdentity* pInput,
@@ -240,6 +288,10 @@ std::unique_ptr<FileSink> FileSink::Open(const std::string& strPath, const stFil
         if (hProbe == INVALID_HANDLE_VALUE) return nullptr;
         ::CloseHandle(hProbe);
         nKeptAttributes = info.dwFileAttributes & kKeptAttributes;
+    } else if (::GetLastError() != ERROR_FILE_NOT_FOUND || NameOf(strWide).size() > kMostName) {
+        // A name too long, or a folder that is missing or cannot be searched,
+        // is found now rather than when the output takes its name.
+        return nullptr;
     }
     std::wstring strTempPath;
     bool bDeleteOnClose = false;
@@ -261,6 +313,21 @@ bool Win32FileSink::Write(const char* pData, std::size_t nSize) {
     return true;
 }
 
+// Every byte is on the disk before the rename, so after a crash the path
+// holds either the old file or the new one, each of them complete.
+bool Win32FileSink::Seal() {
+    if (hFile == INVALID_HANDLE_VALUE) return false;
+    if (bSealed || strTempPath.empty()) return true;
+    if (!::FlushFileBuffers(hFile)) return false;
+    if (nKeptAttributes != 0) {
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = nKeptAttributes;
+        if (!::SetFileInformationByHandle(hFile, FileBasicInfo, &basic, sizeof basic)) return false;
+    }
+    bSealed = true;
+    return true;
+}
+
 bool Win32FileSink::Commit() {
     if (hFile == INVALID_HANDLE_VALUE) return false;
     if (strTempPath.empty()) {
@@ -268,8 +335,8 @@ bool Win32FileSink::Commit() {
         hFile = INVALID_HANDLE_VALUE;
         return bClosed;
     }
-    const std::lock_guard<std::mutex> lock(pendingMutex);
-    if (!Replace()) {
+    const std::lock_guard<std::recursive_mutex> lock(pendingMutex);
+    if (!Seal() || !Replace()) {
         if (hFile != INVALID_HANDLE_VALUE) Close();
         ::DeleteFileW(strTempPath.c_str());
         ClearPendingTemp(strTempPath);
@@ -281,15 +348,8 @@ bool Win32FileSink::Commit() {
     return true;
 }
 
-// Every byte is on the disk before the rename, so after a crash the path
-// holds either the old file or the new one, each of them complete.
+// The sealed file takes the target's place; the rename is written through.
 bool Win32FileSink::Replace() {
-    if (!::FlushFileBuffers(hFile)) return false;
-    if (nKeptAttributes != 0) {
-        FILE_BASIC_INFO basic{};
-        basic.FileAttributes = nKeptAttributes;
-        if (!::SetFileInformationByHandle(hFile, FileBasicInfo, &basic, sizeof basic)) return false;
-    }
     // From here until the rename, a killed program leaves the temporary file.
     if (bDeleteOnClose) {
         if (!SetDeleteOnClose(hFile, false)) return false;
@@ -311,7 +371,7 @@ void Win32FileSink::Discard() {
         Close();
         return;
     }
-    const std::lock_guard<std::mutex> lock(pendingMutex);
+    const std::lock_guard<std::recursive_mutex> lock(pendingMutex);
     const bool bGoesOnClose = bDeleteOnClose;
     Close();
     if (!bGoesOnClose) ::DeleteFileW(strTempPath.c_str());

@@ -1,8 +1,13 @@
-// The test seam of output files, on every platform: which kind of temporary
-// file a replaced output is written to.
+// The test seam of output files: which kind of temporary file a replaced
+// output is written to, and where a commit may be stopped.
 #pragma once
 
 /// With `bForce`, every output opened from now on is written to a named
 /// temporary file beside it, as on a file system that has no temporary files
 /// that vanish by themselves.
 void ForceNamedTempFiles(bool bForce);
+
+/// With `bStop`, a program committing a source map and its MSD file stops
+/// itself (SIGSTOP) between the two, once the map is in place, so that a test
+/// can end it there. POSIX only.
+void StopBetweenPlaces(bool bStop);
