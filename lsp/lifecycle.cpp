@@ -6,7 +6,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kVersion = "0.0";
+constexpr const char* kVersion = QUILLBEAT_VERSION;
 
 // Whether a list of encodings the client offers holds "utf-8".
 bool OffersUtf8(const json& capabilities, const json::json_pointer& pointer) {
