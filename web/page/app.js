@@ -5,6 +5,7 @@ import {
     appendText, fromPage, markRanges, makeEditor, selectRange, setEditable, setText, showDiagnostics as underline,
 } from './editors.js';
 import { lineStarts, placeOf, positionOf, positionOfOffset } from './positions.js';
+import { startWorker } from './startworker.js';
 
 const DEFAULT_SCORE_NAME = 'score.3mle';
 const DEFAULT_CUSTOM_NAME = 'custom.txt';
@@ -157,7 +158,7 @@ function showCustomSource() {
 
 // ---- conversion, one job at a time in the worker ----
 
-const worker = new Worker('worker.js');
+const worker = startWorker();
 let timer = 0;
 let scheduled = false;
 let nextId = 1;
