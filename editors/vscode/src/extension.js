@@ -4,11 +4,13 @@
 
 const vscode = require('vscode');
 const { LanguageClient, TransportKind, ExecuteCommandRequest } = require('vscode-languageclient/node');
+const { findServer, noServerMessage } = require('./serverlookup');
 
 const serverSettings = ['findTempo', 'removeInstruments', 'removeComments', 'customMML', 'customMMLFile'];
 
 let client = null;
 let output = null;
+let toldNoServer = false;
 
 /** The server's own settings, sent under "quillbeat" at the start and on every change. */
 function settings() {
@@ -19,7 +21,16 @@ function settings() {
 }
 
 function startClient(context) {
-    const command = vscode.workspace.getConfiguration('quillbeat').get('serverPath') || 'quillbeat-lsp';
+    const server = findServer({
+        setting: vscode.workspace.getConfiguration('quillbeat').get('serverPath'),
+        extensionPath: context.extensionPath,
+    });
+    if (!server) {
+        if (!toldNoServer) vscode.window.showErrorMessage(noServerMessage);
+        toldNoServer = true;
+        return Promise.resolve();
+    }
+    const { command } = server;
     const serverOptions = { run: { command, transport: TransportKind.stdio }, debug: { command, transport: TransportKind.stdio } };
     const clientOptions = {
         documentSelector: [{ language: '3mle' }],
@@ -63,8 +74,10 @@ async function activate(context) {
     context.subscriptions.push(output);
     context.subscriptions.push(vscode.commands.registerCommand('quillbeat.convertToMsd', convert));
     context.subscriptions.push(vscode.workspace.onDidChangeConfiguration(async (event) => {
-        if (event.affectsConfiguration('quillbeat.serverPath') && client) {
-            await client.stop();
+        if (event.affectsConfiguration('quillbeat.serverPath')) {
+            // A server set after none was found starts too.
+            if (client) await client.stop();
+            client = null;
             await startClient(context);
         }
     }));
