@@ -6,7 +6,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kVersion = "0.0";
+constexpr const char* kVersion = QUILLBEAT_VERSION;
 
 // Whether a list the client offers (of position encodings, of content
 // formats) holds `szValue`; a missing list holds nothing.

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (args[0] == "--version") {
-            std::cout << "quillbeat-lsp 0.0\n";
+            std::cout << "quillbeat-lsp " QUILLBEAT_VERSION "\n";
             return 0;
         }
         std::cerr << "quillbeat-lsp: unknown argument " << args[0] << "\n" << kHelp;

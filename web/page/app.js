@@ -6,6 +6,7 @@ import {
 } from './editors.js';
 import { lineStarts, placeOf, positionOf, positionOfOffset } from './positions.js';
 import { lineSpans } from './score-classes.js';
+import { startWorker } from './startworker.js';
 
 const DEFAULT_SCORE_NAME = 'score.3mle';
 const DEFAULT_CUSTOM_NAME = 'custom.txt';
@@ -160,7 +161,7 @@ function showCustomSource() {
 
 // ---- conversion, one job at a time in the worker ----
 
-const worker = new Worker('worker.js');
+const worker = startWorker();
 let timer = 0;
 let scheduled = false;
 let nextId = 1;

@@ -3,9 +3,14 @@
 // transferred. It keeps what -w wrote of the last conversion, and hands its
 // diagnostics out a batch at a time when asked for more.
 'use strict';
-importScripts('quillbeat.js', 'engine.js');
+// Started from the page in one file, the worker has its scripts in its own
+// text and is handed the module's bytes (see startworker.js); else they lie
+// beside it.
+const inlined = self.quillbeatInlined;
+if (!inlined) importScripts('quillbeat.js', 'engine.js');
 
-const enginePromise = createQuillbeat().then((module) => new QuillbeatEngine(module));
+const enginePromise = createQuillbeat(inlined ? { wasmBinary: inlined.wasm } : {})
+    .then((module) => new QuillbeatEngine(module));
 let last = null;
 
 function convert(job) {

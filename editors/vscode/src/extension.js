@@ -5,6 +5,7 @@
 const vscode = require('vscode');
 const { LanguageClient, TransportKind, ExecuteCommandRequest } = require('vscode-languageclient/node');
 const { registerChannelView } = require('./channels');
+const { findServer, noServerMessage } = require('./serverlookup');
 
 const serverSettings = [
     'findTempo', 'removeInstruments', 'removeComments', 'customMML', 'customMMLFile', 'maxDiagnostics',
@@ -12,6 +13,7 @@ const serverSettings = [
 
 let client = null;
 let output = null;
+let toldNoServer = false;
 
 /** The server's own settings, sent under "quillbeat" at the start and on every change. */
 function settings() {
@@ -22,7 +24,16 @@ function settings() {
 }
 
 function startClient(context) {
-    const command = vscode.workspace.getConfiguration('quillbeat').get('serverPath') || 'quillbeat-lsp';
+    const server = findServer({
+        setting: vscode.workspace.getConfiguration('quillbeat').get('serverPath'),
+        extensionPath: context.extensionPath,
+    });
+    if (!server) {
+        if (!toldNoServer) vscode.window.showErrorMessage(noServerMessage);
+        toldNoServer = true;
+        return Promise.resolve();
+    }
+    const { command } = server;
     const serverOptions = { run: { command, transport: TransportKind.stdio }, debug: { command, transport: TransportKind.stdio } };
     const clientOptions = {
         documentSelector: [{ language: '3mle' }],
@@ -67,8 +78,10 @@ async function activate(context) {
     context.subscriptions.push(vscode.commands.registerCommand('quillbeat.convertToMsd', convert));
     registerChannelView(context, () => client);
     context.subscriptions.push(vscode.workspace.onDidChangeConfiguration(async (event) => {
-        if (event.affectsConfiguration('quillbeat.serverPath') && client) {
-            await client.stop();
+        if (event.affectsConfiguration('quillbeat.serverPath')) {
+            // A server set after none was found starts too.
+            if (client) await client.stop();
+            client = null;
             await startClient(context);
         }
     }));
