@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,7 +55,9 @@ class DiagnosticList : public DiagnosticSink {
     std::uint32_t FileIndex(const std::string& strFile);
     std::uint32_t SourceLineIndex(std::uint32_t nFile, long nLine, std::string_view svSourceLine);
 
-    std::vector<stRecord> records;
+    // In blocks: millions of records are never moved to a larger array,
+    // which would hold both for a moment.
+    std::deque<stRecord> records;
     std::vector<std::string> texts;
     std::unordered_map<std::string, std::uint32_t> textIndex;
     std::vector<std::string> files;
