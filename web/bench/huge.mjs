@@ -122,6 +122,7 @@ try {
     } else {
         const atShown = watch.now();
         const status = await page.textContent('#status');
+        const meaning = await page.textContent('#status-meaning');
         const msdSize = (await editorText(page, 'msd')).length;
         const listed = await page.locator('#diagnostics li').count();
         const summary = await page.textContent('#diagnostic-summary');
@@ -135,7 +136,7 @@ try {
         const moreMs = Date.now() - moreStarted;
         const listedAfter = await page.locator('#diagnostics li').count();
         const memory = watch.stop();
-        console.log(`${(size / 1048576).toFixed(1)} MB score: shown after ${elapsed} ms, exit status ${status}; ` +
+        console.log(`${(size / 1048576).toFixed(1)} MB score: shown after ${elapsed} ms, exit status ${status} ("${meaning}"); ` +
             `MSD pane ${msdSize} characters; ${listed} changes listed, "${summary}"; ` +
             `renderer peak ${atShown.peak.toFixed(0)} MB (largest resident seen ${atShown.largestSum.toFixed(0)} MB); ` +
             `the next batch in ${moreMs} ms (${listedAfter} listed), renderer peak then ${memory.peak.toFixed(0)} MB ` +
