@@ -11,6 +11,8 @@ let last = null;
 function convert(job) {
     return enginePromise.then((engine) => {
         const started = performance.now();
+        // The module's last run is this one from now on, even when it fails.
+        last = null;
         // The page lists the first batch, and underlines the places of more.
         const result = engine.convert({ ...job, listLimit: job.batch, placeLimit: job.marked });
         last = { id: job.id };
