@@ -4,9 +4,9 @@
 // second another piece to repeat, such as one with no change). Prints
 // whether the tab lived, how long the result took to show, what it shows (the
 // MSD file's size, the changes listed and counted), how long the next batch
-// of the list took, and the peak memory of the page's renderer process (the
-// page and its worker), read from /proc. Exits 1 when the tab crashed or the
-// result was not shown.
+// of the list took, the peak memory of the page's renderer process (the page
+// and its worker), read from /proc, and the worker's WebAssembly memory.
+// Exits 1 when the tab crashed or the result was not shown.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -121,6 +121,9 @@ try {
         failed = true;
     } else {
         const atShown = watch.now();
+        // The worker's WebAssembly memory, which grows to the run's peak and stays.
+        const wasmBytes = await page.workers()[0].evaluate(() =>
+            enginePromise.then((engine) => engine.module.HEAPU8.length));
         const status = await page.textContent('#status');
         const meaning = await page.textContent('#status-meaning');
         const msdSize = (await editorText(page, 'msd')).length;
@@ -138,7 +141,8 @@ try {
         const memory = watch.stop();
         console.log(`${(size / 1048576).toFixed(1)} MB score: shown after ${elapsed} ms, exit status ${status} ("${meaning}"); ` +
             `MSD pane ${msdSize} characters; ${listed} changes listed, "${summary}"; ` +
-            `renderer peak ${atShown.peak.toFixed(0)} MB (largest resident seen ${atShown.largestSum.toFixed(0)} MB); ` +
+            `renderer peak ${atShown.peak.toFixed(0)} MB (largest resident seen ${atShown.largestSum.toFixed(0)} MB), ` +
+            `the worker's WebAssembly memory ${(wasmBytes / 1048576).toFixed(0)} MB; ` +
             `the next batch in ${moreMs} ms (${listedAfter} listed), renderer peak then ${memory.peak.toFixed(0)} MB ` +
             `(largest resident seen ${memory.largestSum.toFixed(0)} MB)`);
         console.log(`the first change listed:\n${first}`);
