@@ -16,6 +16,7 @@
 #include "service/channelmap.h"
 #include "service/scorecheck.h"
 #include "service/scorefixes.h"
+#include "web/diagnosticlist.h"
 #include "web/resultwriter.h"
 
 namespace {
@@ -41,6 +42,9 @@ struct stWebSession {
     stCheckSettings settings;
     std::optional<OriginTable> origins;
     std::optional<stCheck> check;
+    /// Its diagnostics, when it was run with -w (`bWarned`).
+    DiagnosticList diagnostics;
+    bool bWarned = false;
 };
 
 stWebSession& Session() {
@@ -94,6 +98,13 @@ const OriginTable& Origins(stWebSession& session) {
     return *session.origins;
 }
 
+/// What -w writes for diagnostics `nFirst` to `nFirst + nCount` of the last
+/// run, and its summary line; nothing for a run without -w.
+std::string ListedText(const stWebSession& session, std::size_t nFirst, std::size_t nCount) {
+    if (!session.bWarned) return std::string();
+    return session.diagnostics.Render(nFirst, nCount) + session.diagnostics.Summary();
+}
+
 ArgV SplitArguments(const std::string& strJoined) {
     ArgV args;
     std::size_t nStart = 0;
@@ -120,11 +131,12 @@ EMSCRIPTEN_KEEPALIVE char* QbInputBuffer(int nSlot, std::size_t nSize) {
 /// Runs the program on the arguments with the score and, if `bHasCustomMML`,
 /// the custom MML file of the input slots. The result block holds: the exit
 /// status, whether an MSD file was written, the MSD file, the console text,
-/// the output name, the diagnostics text, and the places of the first
+/// the output name, the diagnostics text of the first `nListed` diagnostics
+/// and the summary line (as -w writes them), and the places of the first
 /// `nPlaced` diagnostics: five numbers each (whether it is in the custom MML
 /// file, its line, column and length, and whether it is an error), as one
 /// byte string of four-byte numbers. Returns the exit status.
-EMSCRIPTEN_KEEPALIVE int QbConvert(int bHasCustomMML, int nPlaced) {
+EMSCRIPTEN_KEEPALIVE int QbConvert(int bHasCustomMML, int nPlaced, int nListed) {
     stWebSession& session = Session();
     const ArgV args = SplitArguments(session.astrInputs[INPUT_SLOT_ARGUMENTS]);
     session.args = args;
@@ -135,27 +147,21 @@ EMSCRIPTEN_KEEPALIVE int QbConvert(int bHasCustomMML, int nPlaced) {
         session.settings.strCustomMMLText = session.astrInputs[INPUT_SLOT_CUSTOM_MML];
     session.origins.reset();
     session.check.reset();
+    session.diagnostics = DiagnosticList();
+    const TUI ui(args);
+    session.bWarned = ui.GetWarnings() && !ui.HasInvalidArguments() && !ui.GetHelp();
 
     std::string strMsd;
-    std::vector<stDiagnostic> placed;
-    // Room for as many as the page underlines at once: the records are not
-    // moved as they come.
-    placed.reserve(static_cast<std::size_t>(std::min(std::max(nPlaced, 0), 8192)));
     MemoryFiles files;
     files.svScore = session.strScore;
     files.pMsd = &strMsd;
     if (bHasCustomMML != 0) files.svCustomMML = session.astrInputs[INPUT_SLOT_CUSTOM_MML];
-    files.pDiagnostics = &placed;
-    files.keptDiagnostics =
-        stKeptRecords{static_cast<std::size_t>(nPlaced > 0 ? nPlaced : 0), false, false};
-
-    // With -w the diagnostics come as the command line writes them to standard
-    // error; the page reads their places and kinds from their first lines.
-    // (Records would copy the source line into each one: a long line with
-    // many changes would take more memory than a page has.)
+    // With -w the diagnostics are kept small and rendered as the page lists
+    // them: the text -w writes quotes each one's line, and a long line with
+    // many changes would take more memory than a page has.
+    files.pSink = &session.diagnostics;
     std::ostringstream console;
-    std::ostringstream errors;
-    const int nStatus = RunProgram(args, console, &files, &errors);
+    const int nStatus = RunProgram(args, console, &files);
 
     // A written MSD file is never empty: it ends with the byte 26.
     ResultWriter result;
@@ -164,22 +170,32 @@ EMSCRIPTEN_KEEPALIVE int QbConvert(int bHasCustomMML, int nPlaced) {
     result.AddBytes(strMsd);
     strMsd = std::string();
     result.AddBytes(console.str());
-    result.AddBytes(TUI(args).GetOutputFileName());
-    result.AddBytes(errors.str());
+    result.AddBytes(ui.GetOutputFileName());
+    result.AddBytes(ListedText(session, 0, static_cast<std::size_t>(std::max(nListed, 0))));
     ResultWriter places;
-    const std::string& strCustomName = session.settings.strCustomMMLFileName;
-    for (const stDiagnostic& diagnostic : placed) {
-        const bool bInCustom = !strCustomName.empty() && diagnostic.strFile == strCustomName &&
-                               diagnostic.kind == DIAGNOSTIC_KIND_CUSTOM;
-        places.AddNumber(bInCustom ? 1 : 0);
-        places.AddNumber(static_cast<std::uint32_t>(diagnostic.nLine));
-        places.AddNumber(static_cast<std::uint32_t>(diagnostic.nColumn));
-        places.AddNumber(static_cast<std::uint32_t>(diagnostic.nLength));
-        places.AddNumber(diagnostic.bError ? 1 : 0);
+    const std::size_t nPlaces =
+        std::min(session.diagnostics.Size(), static_cast<std::size_t>(std::max(nPlaced, 0)));
+    for (std::size_t nIndex = 0; nIndex < nPlaces; ++nIndex) {
+        const DiagnosticList::stPlace place =
+            session.diagnostics.PlaceOf(nIndex, session.settings.strCustomMMLFileName);
+        places.AddNumber(place.bInFile ? 1 : 0);
+        places.AddNumber(static_cast<std::uint32_t>(place.nLine));
+        places.AddNumber(static_cast<std::uint32_t>(place.nColumn));
+        places.AddNumber(static_cast<std::uint32_t>(place.nLength));
+        places.AddNumber(place.bError ? 1 : 0);
     }
     result.AddBytes(places.TakeBytes());
     session.strResult = result.TakeBytes();
     return nStatus;
+}
+
+/// The text -w writes for diagnostics `nFirst` to `nFirst + nCount` of the
+/// last run, then its summary line. The result block: that text.
+EMSCRIPTEN_KEEPALIVE void QbDiagnostics(std::size_t nFirst, std::size_t nCount) {
+    stWebSession& session = Session();
+    ResultWriter result;
+    result.AddBytes(ListedText(session, nFirst, nCount));
+    session.strResult = result.TakeBytes();
 }
 
 /// Where byte `nColumn` of MSD line `nLine` (both from 1) of the last run

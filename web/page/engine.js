@@ -145,8 +145,9 @@ class QuillbeatEngine {
      * `listLimit` diagnostics (all without it), the summary line, the counts
      * per kind, `places`, the places of the first `placeLimit` diagnostics
      * (`listLimit` without it) as PLACE_FIELDS numbers each, and `errors`,
-     * the bytes -w writes, valid until the next conversion. A listed
-     * diagnostic with a place gets its `length` too.
+     * the bytes -w writes for the listed diagnostics and the summary line,
+     * valid until the next conversion. A listed diagnostic with a place gets
+     * its `length` too. The others are rendered only when `listed` asks.
      */
     convert(job) {
         const args = buildArguments(job);
@@ -164,7 +165,7 @@ class QuillbeatEngine {
 
         const listLimit = job.listLimit === undefined ? Infinity : job.listLimit;
         const placeLimit = job.placeLimit === undefined ? listLimit : job.placeLimit;
-        this.module._QbConvert(job.custom ? 1 : 0, Math.min(placeLimit, 0x7fffffff));
+        this.module._QbConvert(job.custom ? 1 : 0, Math.min(placeLimit, 0x7fffffff), Math.min(listLimit, 0x7fffffff));
         const reader = this.resultReader();
         const result = { args };
         result.status = reader.number();
@@ -175,6 +176,7 @@ class QuillbeatEngine {
         result.outputName = reader.text();
         const names = [job.scoreName];
         if (job.custom) names.push(job.customName);
+        this.names = names;
         result.errors = reader.bytesView();
         Object.assign(result, parseDiagnostics(result.errors, names, listLimit));
         // The converter's own records of the same diagnostics give the length
@@ -190,6 +192,16 @@ class QuillbeatEngine {
             }
         });
         return result;
+    }
+
+    /**
+     * Diagnostics `from` to `from + count` of the last conversion (those it
+     * has), as `convert` lists them, rendered now.
+     */
+    listed(from, count) {
+        this.module._QbDiagnostics(from, Math.min(count, 0x7fffffff));
+        const text = this.resultReader().bytesView();
+        return parseDiagnostics(text, this.names || [], count).diagnostics;
     }
 
     // HEAPU8 may be a new view after the memory grew during a call.

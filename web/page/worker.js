@@ -1,7 +1,7 @@
 // The conversion worker: loads the WebAssembly module once, then converts
 // each job it is sent and posts the result back, the byte buffers
-// transferred. It keeps what -w wrote of the last conversion, and hands its
-// diagnostics out a batch at a time when asked for more.
+// transferred. The module keeps the diagnostics of the last conversion, and
+// the worker hands them out a batch at a time when asked for more.
 'use strict';
 // Started from the page in one file, the worker has its scripts in its own
 // text and is handed the module's bytes (see startworker.js); else they lie
@@ -16,10 +16,11 @@ let last = null;
 function convert(job) {
     return enginePromise.then((engine) => {
         const started = performance.now();
+        // The module's last run is this one from now on, even when it fails.
+        last = null;
         // The page lists the first batch, and underlines the places of more.
         const result = engine.convert({ ...job, listLimit: job.batch, placeLimit: job.marked });
-        last = { id: job.id, errors: result.errors.slice(), names: [job.scoreName] };
-        if (job.custom) last.names.push(job.customName);
+        last = { id: job.id };
         delete result.errors;
         result.type = 'converted';
         result.id = job.id;
@@ -38,7 +39,7 @@ function lookUp(engine, request) {
     if (request.type === 'origin') {
         answer.origins = request.places.map((place) => engine.originAt(place.line, place.col));
     } else if (request.type === 'diagnostic') {
-        answer.diagnostic = parseDiagnostics(last.errors, last.names, request.index + 1).diagnostics[request.index];
+        answer.diagnostic = engine.listed(request.index, 1)[0];
     } else if (request.type === 'channels') {
         answer.map = engine.channelMap();
     } else if (request.type === 'origins-from') {
@@ -51,17 +52,16 @@ function lookUp(engine, request) {
 }
 
 // Diagnostics `from` to `from + batch` of conversion `id`, if it was the last.
-function listMore(request) {
+function listMore(engine, request) {
     if (!last || last.id !== request.id) return;
-    const { diagnostics } = parseDiagnostics(last.errors, last.names, request.from + request.batch);
-    self.postMessage({ type: 'more', id: request.id, diagnostics: diagnostics.slice(request.from) });
+    self.postMessage({ type: 'more', id: request.id, diagnostics: engine.listed(request.from, request.batch) });
 }
 
 self.onmessage = async (event) => {
     const message = event.data;
     try {
         if (message.type === 'more') {
-            listMore(message);
+            listMore(await enginePromise, message);
         } else if (['origin', 'origins-from', 'fixes', 'diagnostic', 'channels'].includes(message.type)) {
             self.postMessage(lookUp(await enginePromise, message));
         } else {

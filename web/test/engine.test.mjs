@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 
+import { parseDiagnostics } from '../page/engine.js';
 import {
     corpusDir, examples, loadCorpusSongs, loadEngine, loadSongs, makeScore, readExample, readExampleDiagnostics, runNative,
 } from './support.mjs';
@@ -151,5 +152,50 @@ describe('the same as the command line', () => {
         const result = assertSameAsNative({ ft: true, score, scoreName: 'big.3mle' }, 'big score');
         // Most of the score is MML: the MSD file is megabytes too.
         assert.ok(result.msd.length > score.length / 4, `${result.msd.length} bytes`);
+    });
+});
+
+describe('a long line with many changes', () => {
+    // 40,000 diagnostics on one line of 160 KB: -w writes about 12 MB for them.
+    const score = Buffer.from(`[A]\n${'c&d v20 '.repeat(20000)}`);
+    const job = { w: true, score, scoreName: 'many.3mle' };
+    let native;
+    before(() => {
+        native = parseDiagnostics(runNative(job, ['-w', 'many.3mle']).stderr, ['many.3mle']);
+    });
+
+    test('only the listed diagnostics are rendered, with the summary of them all', () => {
+        const result = engine.convert({ ...job, listLimit: 100, placeLimit: 300 });
+        assert.equal(result.diagnosticCount, 40000);
+        assert.equal(result.summary, native.summary);
+        assert.deepEqual(result.diagnostics.map((diagnostic) => diagnostic.rendered),
+            native.diagnostics.slice(0, 100).map((diagnostic) => diagnostic.rendered));
+        // The text handed over is that of the hundred listed, not of all.
+        const listedText = result.diagnostics.map((diagnostic) => diagnostic.rendered).join('') + result.summary;
+        assert.equal(new TextDecoder().decode(result.errors), listedText);
+        assert.equal(result.places.length, 300 * 5);
+        assert.deepEqual([result.places[299 * 5 + 1], result.places[299 * 5 + 2]],
+            [native.diagnostics[299].line, native.diagnostics[299].col]);
+    });
+
+    // Batches the page asks for later, at the start, in the middle, at the
+    // end and past it: each diagnostic the same bytes as -w writes for it.
+    const batches = [[0, 1], [100, 100], [19999, 3], [39990, 100], [40000, 5], [50000, 1]];
+    for (const [from, count] of batches) {
+        test(`diagnostics ${from} to ${from + count} when asked for`, () => {
+            engine.convert({ ...job, listLimit: 100 });
+            assert.deepEqual(engine.listed(from, count).map((diagnostic) => diagnostic.rendered),
+                native.diagnostics.slice(from, from + count).map((diagnostic) => diagnostic.rendered));
+        });
+    }
+
+    test('a run without -w lists none, and a later one lists its own', () => {
+        engine.convert({ ...job, listLimit: 100 });
+        const quiet = engine.convert({ score, scoreName: 'many.3mle', listLimit: 100 });
+        assert.equal(quiet.errors.length, 0);
+        assert.deepEqual(engine.listed(0, 10), []);
+        engine.convert({ w: true, score: Buffer.from('[A]\nv99\n'), scoreName: 'one.3mle', listLimit: 100 });
+        assert.deepEqual(engine.listed(0, 10).map((diagnostic) => [diagnostic.file, diagnostic.line, diagnostic.kind]),
+            [['one.3mle', 2, 'volume']]);
     });
 });
