@@ -33,6 +33,28 @@ function nvim(lsp) {
     return seen;
 }
 
+/**
+ * Runs a script of editors/test on every example with the server attached;
+ * its dump, one block a score, each starting with the score's name.
+ */
+function dumpOfExamples(script) {
+    const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillbeat-nvim-'));
+    const pack = path.join(scratch, 'pack', 'editors', 'start');
+    fs.mkdirSync(pack, { recursive: true });
+    fs.symlinkSync(path.join(editorsDir, 'vim'), path.join(pack, 'quillbeat'));
+    const out = path.join(scratch, 'dump.txt');
+    const result = spawnSync('nvim', ['--headless', '-u', 'NONE', '-i', 'NONE', '--cmd', `set packpath=${scratch}`,
+        '--cmd', `let g:quillbeat_lsp_program = '${server}'`, '--cmd', 'packloadall',
+        '--cmd', 'filetype plugin on', '-c', `luafile ${path.join(editorsDir, 'test', script)}`], {
+        encoding: 'utf8', timeout: 120000, env: { ...process.env, DUMP_TO: out, SCORES: exampleScores.join('\n') },
+    });
+    assert.ifError(result.error);
+    assert.equal(result.status, 0, `${result.stderr} ${fs.existsSync(out) ? fs.readFileSync(out, 'utf8') : ''}`);
+    const blocks = fs.readFileSync(out, 'latin1').split(/^score /m).filter(Boolean);
+    assert.equal(blocks.length, exampleScores.length);
+    return blocks;
+}
+
 test('Neovim loads the package: file type, syntax, comments and compiler, no error', () => {
     const seen = nvim('');
     // Without the server it says so once, for two scores, and names the doc.
@@ -61,20 +83,7 @@ test(':QuillbeatChannels lists each example\'s channels as its MSD file defines 
         t.skip(`no language server at ${server} (QUILLBEAT_LSP names another)`);
         return;
     }
-    const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillbeat-nvim-'));
-    const pack = path.join(scratch, 'pack', 'editors', 'start');
-    fs.mkdirSync(pack, { recursive: true });
-    fs.symlinkSync(path.join(editorsDir, 'vim'), path.join(pack, 'quillbeat'));
-    const out = path.join(scratch, 'dump.txt');
-    const result = spawnSync('nvim', ['--headless', '-u', 'NONE', '-i', 'NONE', '--cmd', `set packpath=${scratch}`,
-        '--cmd', `let g:quillbeat_lsp_program = '${server}'`, '--cmd', 'packloadall',
-        '--cmd', 'filetype plugin on', '-c', `luafile ${path.join(editorsDir, 'test', 'nvim-channels.lua')}`], {
-        encoding: 'utf8', timeout: 120000, env: { ...process.env, DUMP_TO: out, SCORES: exampleScores.join('\n') },
-    });
-    assert.ifError(result.error);
-    assert.equal(result.status, 0, `${result.stderr} ${fs.existsSync(out) ? fs.readFileSync(out, 'utf8') : ''}`);
-    const blocks = fs.readFileSync(out, 'latin1').split(/^score /m).filter(Boolean);
-    assert.equal(blocks.length, exampleScores.length);
+    const blocks = dumpOfExamples('nvim-channels.lua');
     for (const [index, block] of blocks.entries()) {
         const [name, title, ...items] = block.split('\n').filter(Boolean);
         assert.equal(name, path.basename(exampleScores[index]));
@@ -90,5 +99,25 @@ test(':QuillbeatChannels lists each example\'s channels as its MSD file defines 
             const [line, col] = item.split(' ')[0].split(':').map(Number);
             assert.equal(lines[line - 1][col - 1], '[', `${name}: ${item}`);
         }
+    }
+});
+
+test('Neovim shows who plays each section above its header, with no refresh asked', (t) => {
+    if (!fs.existsSync(server)) {
+        t.skip(`no language server at ${server} (QUILLBEAT_LSP names another)`);
+        return;
+    }
+    for (const [index, block] of dumpOfExamples('nvim-lenses.lua').entries()) {
+        const [name, ...lenses] = block.split('\n').filter(Boolean);
+        const lines = fs.readFileSync(exampleScores[index], 'latin1').split(/\r?\n/);
+        // A line that holds a [ and a ], in either order, is a section header.
+        const headers = lines.flatMap((line, at) => (line.includes('[') && line.includes(']') ? [at + 1] : []));
+        assert.deepEqual(lenses.map((lens) => Number(lens.split(' ')[0])), headers, name);
+        // Every channel the MSD file gives a section is named by one lens.
+        const named = lenses.map((lens) => lens.slice(lens.indexOf(' ') + 1)).filter((title) => title !== 'not played')
+            .flatMap((title) => title.split(' · ')).sort();
+        const played = msdDefinitions(exampleScores[index]).filter((line) => !line.endsWith(' '))
+            .map((line) => line.split(' ')[0]).sort();
+        assert.deepEqual(named, played, name);
     }
 });

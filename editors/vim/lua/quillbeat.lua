@@ -54,6 +54,20 @@ function M.attach(bufnr)
         client.notify('workspace/didChangeConfiguration',
           { settings = { quillbeat = M.config.settings } })
       end,
+      on_attach = function(client, attached)
+        -- Who plays each section, above its header: Neovim shows code lenses
+        -- only when asked for them, so ask on attach and after each edit.
+        if not client.server_capabilities.codeLensProvider then
+          return
+        end
+        vim.lsp.codelens.refresh()
+        vim.api.nvim_create_autocmd({ 'BufEnter', 'InsertLeave', 'TextChanged' }, {
+          buffer = attached,
+          callback = function()
+            vim.lsp.codelens.refresh()
+          end,
+        })
+      end,
     })
     if not id then
       return nil
