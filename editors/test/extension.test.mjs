@@ -84,7 +84,7 @@ function harness(config) {
 
 const config = {
     serverPath: '/opt/bin/quillbeat-lsp', findTempo: true, removeInstruments: false, removeComments: true,
-    customMML: 'V12', customMMLFile: 'song.custom',
+    customMML: 'V12', customMMLFile: 'song.custom', maxDiagnostics: 200,
 };
 
 test('the client starts the server of quillbeat.serverPath with the settings under "quillbeat"', async () => {
@@ -94,7 +94,10 @@ test('the client starts the server of quillbeat.serverPath with the settings und
     const [{ serverOptions, clientOptions }] = seen.clients;
     assert.equal(serverOptions.run.command, '/opt/bin/quillbeat-lsp');
     assert.deepEqual(clientOptions.initializationOptions, {
-        quillbeat: { findTempo: true, removeInstruments: false, removeComments: true, customMML: 'V12', customMMLFile: 'song.custom' },
+        quillbeat: {
+            findTempo: true, removeInstruments: false, removeComments: true, customMML: 'V12', customMMLFile: 'song.custom',
+            maxDiagnostics: 200,
+        },
     });
     assert.equal(clientOptions.synchronize.configurationSection, 'quillbeat');
     assert.deepEqual(clientOptions.documentSelector, [{ language: '3mle' }]);

@@ -14,6 +14,7 @@ const srcDir = path.join(editorsDir, 'vscode', 'src');
 /** The extension loaded afresh on stand-ins; `config` is the quillbeat.* settings. */
 function load(config) {
     const seen = { errors: [], commands: [], configListeners: [] };
+    const disposable = () => ({ dispose() {} });
     const vscode = {
         workspace: {
             getConfiguration: () => ({ get: (key) => config[key] }),
@@ -21,10 +22,17 @@ function load(config) {
                 seen.configListeners.push(listener);
                 return { dispose() {} };
             },
+            onDidChangeTextDocument: disposable,
         },
+        // What the channel view asks for when the extension starts.
+        EventEmitter: class { constructor() { this.event = disposable; } fire() {} },
+        TreeItem: class {},
+        TreeItemCollapsibleState: { None: 0, Expanded: 2 },
         window: {
             createOutputChannel: () => ({ appendLine() {}, show() {}, dispose() {} }),
             showErrorMessage: (text) => seen.errors.push(text),
+            registerTreeDataProvider: disposable,
+            onDidChangeActiveTextEditor: disposable,
         },
         commands: { registerCommand: () => ({ dispose() {} }) },
     };
@@ -41,7 +49,7 @@ function load(config) {
         return original.call(this, request, ...rest);
     };
     const require = Module.createRequire(path.join(srcDir, 'extension.js'));
-    for (const file of ['extension.js', 'serverlookup.js']) delete require.cache[path.join(srcDir, file)];
+    for (const file of fs.readdirSync(srcDir)) delete require.cache[path.join(srcDir, file)];
     try {
         return { extension: require(path.join(srcDir, 'extension.js')), seen };
     } finally {
