@@ -81,8 +81,7 @@ void ThreeML::WriteSection(const std::string& strKey, const std::string& strCont
     } else {
         // The content holds no line feed: its spans follow one another.
         if (pSpans != nullptr)
-            pOriginSink->MapLine(out.Line(), strKey.size() + 2, strContent.size(), pSpans->spans,
-                                 &pSpans->strPrepared);
+            pOriginSink->MapLine(out.Line(), strKey.size() + 2, strContent.size(), *pSpans, true);
         out << strContent;
     }
     out << '\n';

@@ -55,8 +55,7 @@ void TracedSection::File() {
                       pOrigins != nullptr ? &rewrites : nullptr);
     nTextSize = strFiltered.size();
     if (pOrigins != nullptr) {
-        traced.MapKept(strFiltered, rewrites, origins.spans);
-        if (pOrigins->Prepares()) pOrigins->Prepare(origins.spans, origins.strPrepared);
+        traced.MapKept(strFiltered, rewrites, *pOrigins, origins);
     }
     nTold = 0;
     nNextNote = 0;

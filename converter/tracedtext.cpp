@@ -13,6 +13,8 @@
 namespace {
 
 constexpr std::size_t kPieceSize = 256;
+// The spans a sink that prepares them is given at a time.
+constexpr std::size_t kSpanBatch = 4096;
 
 // The set bits of a 16-bit mask, without the processor's own count, which
 // not every machine has.
@@ -165,9 +167,9 @@ std::string_view TracedText::Line(std::size_t nIndex) const {
     return std::string_view(strLines.data() + lines[nIndex].nStart, lines[nIndex].nSize);
 }
 
-void TracedText::MapKept(std::string_view svFiltered, RewriteList& rewrites,
-                         std::vector<stOriginSpan>& spans) const {
-    spans.clear();
+void TracedText::MapKept(std::string_view svFiltered, RewriteList& rewrites, const OriginSink& sink,
+                         stSectionOrigins& origins) const {
+    origins.Clear();
     // Each filter's rewrites come in the order of the text; a byte written
     // twice keeps the first change that wrote it.
     std::stable_sort(rewrites.begin(), rewrites.end(),
@@ -183,16 +185,34 @@ void TracedText::MapKept(std::string_view svFiltered, RewriteList& rewrites,
         const stOrigin origin = Origin(nFloor, cursor);
         changePlaces.push_back(stOriginSpan{origin.nLine, origin.nColumn, 1});
     }
+    // A sink that reads only the first and the last span gets the others
+    // prepared a batch at a time: a long line's spans are never all held.
+    const bool bKeepAll = sink.ReadsEverySpan() || !sink.Prepares();
+    std::vector<stOriginSpan> batch;
+    std::vector<stOriginSpan>& found = bKeepAll ? origins.spans : batch;
+    if (!bKeepAll) batch.reserve(kSpanBatch);
+    stOriginSpan before{};
+    auto prepareFound = [&]() {
+        if (found.empty()) return;
+        sink.Prepare(origins.nSpans == found.size() ? nullptr : &before, found.data(), found.size(),
+                     origins);
+        before = found.back();
+        if (!bKeepAll) found.clear();
+    };
     // The span being grown, held here and not in the vector, so that the walk
     // over every byte stays in registers.
     stOriginSpan current{0, 0, 0};
-    auto add = [&spans, &current](long nLine, std::size_t nColumn) {
+    auto add = [&](long nLine, std::size_t nColumn) {
         if (current.nLength != 0 && current.nLine == nLine &&
             current.nColumn + current.nLength == nColumn) {
             ++current.nLength;
             return;
         }
-        if (current.nLength != 0) spans.push_back(current);
+        if (current.nLength != 0) {
+            if (origins.nSpans++ == 0) origins.first = current;
+            found.push_back(current);
+            if (!bKeepAll && found.size() == kSpanBatch) prepareFound();
+        }
         current = stOriginSpan{nLine, nColumn, 1};
     };
     std::size_t nRewrite = 0;
@@ -224,7 +244,14 @@ void TracedText::MapKept(std::string_view svFiltered, RewriteList& rewrites,
             ++nTextPos;
         }
     }
-    if (current.nLength != 0) spans.push_back(current);
+    if (current.nLength != 0) {
+        if (origins.nSpans++ == 0) origins.first = current;
+        found.push_back(current);
+        origins.last = current;
+    }
+    if (!sink.Prepares()) return;
+    prepareFound();
+    sink.PrepareEnd(origins);
 }
 
 bool TracedText::OriginsRise() const {
