@@ -175,16 +175,18 @@ void TracedText::MapKept(std::string_view svFiltered, RewriteList& rewrites, con
     std::stable_sort(rewrites.begin(), rewrites.end(),
                      [](const stRewrite& a, const stRewrite& b) { return a.nPos < b.nPos; });
     // The places of the changes only grow with the bytes they wrote, so one
-    // walk finds them all; they are kept from going back all the same.
-    std::vector<stOriginSpan> changePlaces;
-    changePlaces.reserve(rewrites.size());
-    stCursor cursor;
+    // walk of its own finds them, each when its byte is reached; they are
+    // kept from going back all the same, by the rewrites before them too.
+    stCursor placeCursor;
     std::size_t nFloor = 0;
-    for (const stRewrite& rewrite : rewrites) {
-        nFloor = std::max(nFloor, std::min(rewrite.nChangePos, svFiltered.size() - 1));
-        const stOrigin origin = Origin(nFloor, cursor);
-        changePlaces.push_back(stOriginSpan{origin.nLine, origin.nColumn, 1});
-    }
+    std::size_t nFloored = 0;  // the rewrites the floor has seen
+    auto changePlace = [&](std::size_t nIndex) {
+        for (; nFloored <= nIndex; ++nFloored) {
+            nFloor =
+                std::max(nFloor, std::min(rewrites[nFloored].nChangePos, svFiltered.size() - 1));
+        }
+        return Origin(nFloor, placeCursor);
+    };
     // A sink that reads only the first and the last span gets the others
     // prepared a batch at a time: a long line's spans are never all held.
     const bool bKeepAll = sink.ReadsEverySpan() || !sink.Prepares();
@@ -231,7 +233,8 @@ void TracedText::MapKept(std::string_view svFiltered, RewriteList& rewrites, con
                     while (nRewrite < rewrites.size() && rewrites[nRewrite].nPos < nTextPos)
                         ++nRewrite;
                     if (nRewrite < rewrites.size() && rewrites[nRewrite].nPos == nTextPos) {
-                        add(changePlaces[nRewrite].nLine, changePlaces[nRewrite].nColumn);
+                        const stOrigin place = changePlace(nRewrite);
+                        add(place.nLine, place.nColumn);
                     } else {
                         add(line.nLine, piece.nOffset + nByte + 1);
                     }
