@@ -42,6 +42,7 @@ struct stOriginRun {
 /// converter writes itself (remarks, channel definition lines, names, "=",
 /// line ends, the end marker) are in none.
 struct stOriginSpan;
+struct stSectionOrigins;
 
 class OriginSink {
   public:
@@ -50,19 +51,30 @@ class OriginSink {
     virtual void Map(const stOriginRun& run) = 0;
 
     /// Takes the runs of the `nLength` bytes of MSD line `nMsdLine` from
-    /// column `nMsdColumn` on, all from the score: `spans`, one after another,
-    /// the last up to the line's end. With
-    /// `pPrepared`, what `Prepare` made of them. The default tells each run.
+    /// column `nMsdColumn` on, all from the score: the spans of `origins`,
+    /// one after another, the last up to the line's end. With `bPrepared`,
+    /// what `Prepare` made of them too. The default tells each run.
     virtual void MapLine(std::size_t nMsdLine, std::size_t nMsdColumn, std::size_t nLength,
-                         const std::vector<stOriginSpan>& spans, const std::string* pPrepared);
+                         const stSectionOrigins& origins, bool bPrepared);
     /// True when the sink has work to do on the spans of a line that may be
     /// done ahead of their turn, on any thread, by `Prepare`.
     virtual bool Prepares() const { return false; }
-    /// That work, into `strPrepared`; it must use nothing the sink changes.
-    virtual void Prepare(const std::vector<stOriginSpan>& spans, std::string& strPrepared) const {
-        static_cast<void>(spans);
-        strPrepared.clear();
+    /// False when, given what `Prepare` made, `MapLine` reads only the first
+    /// and the last span: the others need not be kept.
+    virtual bool ReadsEverySpan() const { return true; }
+    /// That work on the next `nSpans` spans of a line from `pSpans`, added to
+    /// what `origins` holds prepared; the first of them comes after
+    /// `pBefore`, which is null for the line's first span. It must use
+    /// nothing the sink changes.
+    virtual void Prepare(const stOriginSpan* pBefore, const stOriginSpan* pSpans,
+                         std::size_t nSpans, stSectionOrigins& origins) const {
+        static_cast<void>(pBefore);
+        static_cast<void>(pSpans);
+        static_cast<void>(nSpans);
+        static_cast<void>(origins);
     }
+    /// Ends that work after the line's last span, `origins.last`.
+    virtual void PrepareEnd(stSectionOrigins& origins) const { static_cast<void>(origins); }
 };
 
 /// A piece of one line of a source, for texts whose bytes are not written at
@@ -76,20 +88,35 @@ struct stOriginSpan {
 /// The origins of a channel section's content: its spans and what the sink
 /// prepared of them.
 struct stSectionOrigins {
+    /// Every span, when the sink reads them all; else none.
     std::vector<stOriginSpan> spans;
-    std::string strPrepared;
+    /// How many spans the content has, and the first and the last of them.
+    std::size_t nSpans = 0;
+    stOriginSpan first;
+    stOriginSpan last;
+    /// What the sink prepared, in blocks of a bounded size, so that the
+    /// segments of a long line grow without being copied; while preparing,
+    /// only `nLastUsed` bytes of the last block are used.
+    std::vector<std::string> prepared;
+    std::size_t nLastUsed = 0;
+    bool bPrepared = false;
     void Clear() {
         spans.clear();
-        strPrepared.clear();
+        nSpans = 0;
+        first = last = stOriginSpan{};
+        // The first block's memory stays for the next section.
+        prepared.resize(prepared.empty() ? 0 : 1);
+        if (!prepared.empty()) prepared.front().clear();
+        nLastUsed = 0;
+        bPrepared = false;
     }
 };
 
 inline void OriginSink::MapLine(std::size_t nMsdLine, std::size_t nMsdColumn, std::size_t nLength,
-                                const std::vector<stOriginSpan>& spans,
-                                const std::string* pPrepared) {
-    static_cast<void>(pPrepared);
+                                const stSectionOrigins& origins, bool bPrepared) {
+    static_cast<void>(bPrepared);
     static_cast<void>(nLength);
-    for (const stOriginSpan& span : spans) {
+    for (const stOriginSpan& span : origins.spans) {
         Map(stOriginRun{nMsdLine, nMsdColumn, span.nLength, ORIGIN_SOURCE_SCORE, span.nLine,
                         span.nColumn});
         nMsdColumn += span.nLength;

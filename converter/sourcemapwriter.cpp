@@ -2,6 +2,7 @@
 // separated by "," and lines by ";".
 #include "converter/sourcemapwriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -107,61 +108,88 @@ void SourceMapWriter::Map(const stOriginRun& run) {
     if (strBuffer.size() >= kFlushSize) Flush();
 }
 
-void SourceMapWriter::Prepare(const std::vector<stOriginSpan>& spans,
-                              std::string& strPrepared) const {
-    strPrepared.clear();
-    if (spans.empty()) return;
-    // A segment mostly takes five bytes with its comma: the room is made for
-    // six each and grows when a segment could need more than is left.
-    constexpr std::size_t kMostSegment = 4 * kMostVlqBytes + 1;
-    strPrepared.resize(spans.size() * 6 + kMostSegment);
-    std::size_t nUsed = 0;
-    auto room = [&strPrepared, &nUsed]() {
-        if (strPrepared.size() - nUsed < kMostSegment) strPrepared.resize(2 * strPrepared.size());
-        return &strPrepared[nUsed];
-    };
-    for (std::size_t nSpan = 1; nSpan < spans.size(); ++nSpan) {
-        const stOriginSpan& before = spans[nSpan - 1];
-        const stOriginSpan& span = spans[nSpan];
-        char* const pStart = room();
+namespace {
+
+// A segment mostly takes five bytes with its comma; none takes more than this.
+constexpr std::size_t kMostSegment = 4 * kMostVlqBytes + 1;
+// Prepared segments grow in blocks of this size once the first is full.
+constexpr std::size_t kPreparedBlock = 1 << 20;
+
+// Room for one more segment at the end of the prepared blocks. The first
+// block grows by doubling up to a block's size; after that a full block is
+// cut to what it holds and a new one begun, so nothing is copied again.
+char* PreparedRoom(stSectionOrigins& origins) {
+    std::vector<std::string>& blocks = origins.prepared;
+    if (blocks.empty()) blocks.emplace_back();
+    std::string* pLast = &blocks.back();
+    if (pLast->size() - origins.nLastUsed < kMostSegment) {
+        if (pLast->size() < kPreparedBlock) {
+            pLast->resize(std::max<std::size_t>(2 * pLast->size(), 8 * kMostSegment));
+        } else {
+            pLast->resize(origins.nLastUsed);
+            pLast = &blocks.emplace_back(kPreparedBlock, '\0');
+            origins.nLastUsed = 0;
+        }
+    }
+    return &(*pLast)[origins.nLastUsed];
+}
+
+}  // namespace
+
+void SourceMapWriter::Prepare(const stOriginSpan* pBefore, const stOriginSpan* pSpans,
+                              std::size_t nSpans, stSectionOrigins& origins) const {
+    for (std::size_t nSpan = 0; nSpan < nSpans; ++nSpan) {
+        const stOriginSpan& span = pSpans[nSpan];
+        const stOriginSpan* const pPrevious = nSpan == 0 ? pBefore : &pSpans[nSpan - 1];
+        // The line's first span is written when the line is, relative to
+        // what came before it.
+        if (pPrevious == nullptr) continue;
+        char* const pStart = PreparedRoom(origins);
         char* pOut = pStart;
         *pOut++ = ',';
-        pOut = PutVlq(pOut, static_cast<long long>(before.nLength));
+        pOut = PutVlq(pOut, static_cast<long long>(pPrevious->nLength));
         *pOut++ = 'A';  // the same source
-        pOut = PutVlq(pOut, static_cast<long long>(span.nLine) - before.nLine);
-        pOut = PutVlq(
-            pOut, static_cast<long long>(span.nColumn) - static_cast<long long>(before.nColumn));
-        nUsed += static_cast<std::size_t>(pOut - pStart);
+        pOut = PutVlq(pOut, static_cast<long long>(span.nLine) - pPrevious->nLine);
+        pOut = PutVlq(pOut, static_cast<long long>(span.nColumn) -
+                                static_cast<long long>(pPrevious->nColumn));
+        origins.nLastUsed += static_cast<std::size_t>(pOut - pStart);
     }
-    char* const pStart = room();
+}
+
+void SourceMapWriter::PrepareEnd(stSectionOrigins& origins) const {
+    if (origins.nSpans == 0) return;
+    char* const pStart = PreparedRoom(origins);
     char* pOut = pStart;
     *pOut++ = ',';
-    pOut = PutVlq(pOut, static_cast<long long>(spans.back().nLength));
-    nUsed += static_cast<std::size_t>(pOut - pStart);
-    strPrepared.resize(nUsed);
+    pOut = PutVlq(pOut, static_cast<long long>(origins.last.nLength));
+    origins.nLastUsed += static_cast<std::size_t>(pOut - pStart);
+    origins.prepared.back().resize(origins.nLastUsed);
+    origins.bPrepared = true;
 }
 
 void SourceMapWriter::MapLine(std::size_t nMsdLine, std::size_t nMsdColumn, std::size_t nLength,
-                              const std::vector<stOriginSpan>& spans,
-                              const std::string* pPrepared) {
-    if (pSink == nullptr || spans.empty()) return;
-    if (pPrepared == nullptr || pPrepared->empty()) {
-        OriginSink::MapLine(nMsdLine, nMsdColumn, nLength, spans, pPrepared);
+                              const stSectionOrigins& origins, bool bPrepared) {
+    if (pSink == nullptr || origins.nSpans == 0) return;
+    if (!bPrepared || !origins.bPrepared) {
+        OriginSink::MapLine(nMsdLine, nMsdColumn, nLength, origins, false);
         return;
     }
-    Map(stOriginRun{nMsdLine, nMsdColumn, spans.front().nLength, ORIGIN_SOURCE_SCORE,
-                    spans.front().nLine, spans.front().nColumn});
-    if (pPrepared->size() >= kFlushSize) {
-        // A long line goes to the file as it is, not through the buffer.
-        Flush();
-        if (!bWriteError && !pSink->Write(pPrepared->data(), pPrepared->size())) bWriteError = true;
-    } else {
-        strBuffer += *pPrepared;
+    Map(stOriginRun{nMsdLine, nMsdColumn, origins.first.nLength, ORIGIN_SOURCE_SCORE,
+                    origins.first.nLine, origins.first.nColumn});
+    for (const std::string& strBlock : origins.prepared) {
+        if (strBlock.size() >= kFlushSize) {
+            // A long line goes to the file as it is, not through the buffer.
+            Flush();
+            if (!bWriteError && !pSink->Write(strBlock.data(), strBlock.size())) bWriteError = true;
+        } else {
+            strBuffer += strBlock;
+            if (strBuffer.size() >= kFlushSize) Flush();
+        }
     }
     // The prepared segments end where the last span ends.
     nLastColumn = static_cast<long long>(nMsdColumn - 1 + nLength);
-    nLastSourceLine = static_cast<long long>(spans.back().nLine - 1);
-    nLastSourceColumn = static_cast<long long>(spans.back().nColumn - 1);
+    nLastSourceLine = static_cast<long long>(origins.last.nLine - 1);
+    nLastSourceColumn = static_cast<long long>(origins.last.nColumn - 1);
     nOpenEnd = 0;
     if (strBuffer.size() >= kFlushSize) Flush();
 }

@@ -30,10 +30,13 @@ class SourceMapWriter : public OriginSink {
     /// A content line: its first segment is written relative to what came
     /// before, the others were prepared relative to one another.
     void MapLine(std::size_t nMsdLine, std::size_t nMsdColumn, std::size_t nLength,
-                 const std::vector<stOriginSpan>& spans, const std::string* pPrepared) override;
+                 const stSectionOrigins& origins, bool bPrepared) override;
     bool Prepares() const override { return true; }
-    /// The segments of every span but the first, and the end of the last.
-    void Prepare(const std::vector<stOriginSpan>& spans, std::string& strPrepared) const override;
+    bool ReadsEverySpan() const override { return false; }
+    /// The segments of every span but the line's first, and the end of the last.
+    void Prepare(const stOriginSpan* pBefore, const stOriginSpan* pSpans, std::size_t nSpans,
+                 stSectionOrigins& origins) const override;
+    void PrepareEnd(stSectionOrigins& origins) const override;
 
     /// Writes the end of the map, which names the MSD file's bytes by `msd`,
     /// and seals it (see `ByteSink::Seal`); false if it could not be written

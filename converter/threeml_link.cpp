@@ -60,9 +60,11 @@ void ThreeML::WriteHeaderAndFiledSections() {
         if (!isChannel(itItems)) continue;
         const TokenVector& tokens = *itItems.second;
         const bool bMapped = pOriginSink != nullptr && nFiled < filedSpans.size();
-        WriteSection(itItems.first->strKey,
-                     tokens.empty() ? std::string() : tokens.front().strValue,
-                     bMapped ? &filedSpans[nFiled] : nullptr);
+        // Both sides are references: the content, which may be most of the
+        // score, is not copied to be written.
+        static const std::string kNoContent;
+        const std::string& strContent = tokens.empty() ? kNoContent : tokens.front().strValue;
+        WriteSection(itItems.first->strKey, strContent, bMapped ? &filedSpans[nFiled] : nullptr);
         ++nFiled;
     }
     filedSpans.clear();
@@ -81,8 +83,7 @@ void ThreeML::WriteSection(const std::string& strKey, const std::string& strCont
     } else {
         // The content holds no line feed: its spans follow one another.
         if (pSpans != nullptr)
-            pOriginSink->MapLine(out.Line(), strKey.size() + 2, strContent.size(), pSpans->spans,
-                                 &pSpans->strPrepared);
+            pOriginSink->MapLine(out.Line(), strKey.size() + 2, strContent.size(), *pSpans, true);
         out << strContent;
     }
     out << '\n';

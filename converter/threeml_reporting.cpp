@@ -8,6 +8,7 @@
 // diagnostics are reported and the sections filed in the order of the file.
 // The MSD file it writes is the plain compile stage's.
 #include <string_view>
+#include <utility>
 
 #include "converter/plainline.h"
 #include "converter/quietsink.h"
@@ -256,8 +257,7 @@ void ThreeML::ReportFiledBatches(OrderedPool<SectionBatch>& pool, bool bAll) {
             section.Tell(*pDiagnosticSink, diagnostic, section.Diagnostics());
             strFiltered.swap(section.Filtered());
             if (pOriginSink != nullptr) {
-                sectionSpans.spans.swap(section.Origins().spans);
-                sectionSpans.strPrepared.swap(section.Origins().strPrepared);
+                std::swap(sectionSpans, section.Origins());
             }
             FileFilteredSection(section.TakeTokenSection(), section.TakeTokenVector());
         }

@@ -54,9 +54,12 @@ void TracedSection::File() {
     RunReportingChain(strFiltered, bRemoveInstruments, changes,
                       pOrigins != nullptr ? &rewrites : nullptr);
     nTextSize = strFiltered.size();
+    // Changes that are not told need not wait beside the origins of a long
+    // text: their memory goes first. A short one keeps it for the next.
+    constexpr std::size_t kLongText = std::size_t{1} << 20;
+    if (!bDiagnostics && nTextSize > kLongText) changes = ChangeList();
     if (pOrigins != nullptr) {
-        traced.MapKept(strFiltered, rewrites, origins.spans);
-        if (pOrigins->Prepares()) pOrigins->Prepare(origins.spans, origins.strPrepared);
+        traced.MapKept(strFiltered, rewrites, *pOrigins, origins);
     }
     nTold = 0;
     nNextNote = 0;

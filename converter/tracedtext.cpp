@@ -13,6 +13,8 @@
 namespace {
 
 constexpr std::size_t kPieceSize = 256;
+// The spans a sink that prepares them is given at a time.
+constexpr std::size_t kSpanBatch = 4096;
 
 // The set bits of a 16-bit mask, without the processor's own count, which
 // not every machine has.
@@ -165,34 +167,54 @@ std::string_view TracedText::Line(std::size_t nIndex) const {
     return std::string_view(strLines.data() + lines[nIndex].nStart, lines[nIndex].nSize);
 }
 
-void TracedText::MapKept(std::string_view svFiltered, RewriteList& rewrites,
-                         std::vector<stOriginSpan>& spans) const {
-    spans.clear();
+void TracedText::MapKept(std::string_view svFiltered, RewriteList& rewrites, const OriginSink& sink,
+                         stSectionOrigins& origins) const {
+    origins.Clear();
     // Each filter's rewrites come in the order of the text; a byte written
     // twice keeps the first change that wrote it.
     std::stable_sort(rewrites.begin(), rewrites.end(),
                      [](const stRewrite& a, const stRewrite& b) { return a.nPos < b.nPos; });
     // The places of the changes only grow with the bytes they wrote, so one
-    // walk finds them all; they are kept from going back all the same.
-    std::vector<stOriginSpan> changePlaces;
-    changePlaces.reserve(rewrites.size());
-    stCursor cursor;
+    // walk of its own finds them, each when its byte is reached; they are
+    // kept from going back all the same, by the rewrites before them too.
+    stCursor placeCursor;
     std::size_t nFloor = 0;
-    for (const stRewrite& rewrite : rewrites) {
-        nFloor = std::max(nFloor, std::min(rewrite.nChangePos, svFiltered.size() - 1));
-        const stOrigin origin = Origin(nFloor, cursor);
-        changePlaces.push_back(stOriginSpan{origin.nLine, origin.nColumn, 1});
-    }
+    std::size_t nFloored = 0;  // the rewrites the floor has seen
+    auto changePlace = [&](std::size_t nIndex) {
+        for (; nFloored <= nIndex; ++nFloored) {
+            nFloor =
+                std::max(nFloor, std::min(rewrites[nFloored].nChangePos, svFiltered.size() - 1));
+        }
+        return Origin(nFloor, placeCursor);
+    };
+    // A sink that reads only the first and the last span gets the others
+    // prepared a batch at a time: a long line's spans are never all held.
+    const bool bKeepAll = sink.ReadsEverySpan() || !sink.Prepares();
+    std::vector<stOriginSpan> batch;
+    std::vector<stOriginSpan>& found = bKeepAll ? origins.spans : batch;
+    if (!bKeepAll) batch.reserve(kSpanBatch);
+    stOriginSpan before{};
+    auto prepareFound = [&]() {
+        if (found.empty()) return;
+        sink.Prepare(origins.nSpans == found.size() ? nullptr : &before, found.data(), found.size(),
+                     origins);
+        before = found.back();
+        if (!bKeepAll) found.clear();
+    };
     // The span being grown, held here and not in the vector, so that the walk
     // over every byte stays in registers.
     stOriginSpan current{0, 0, 0};
-    auto add = [&spans, &current](long nLine, std::size_t nColumn) {
+    auto add = [&](long nLine, std::size_t nColumn) {
         if (current.nLength != 0 && current.nLine == nLine &&
             current.nColumn + current.nLength == nColumn) {
             ++current.nLength;
             return;
         }
-        if (current.nLength != 0) spans.push_back(current);
+        if (current.nLength != 0) {
+            if (origins.nSpans++ == 0) origins.first = current;
+            found.push_back(current);
+            if (!bKeepAll && found.size() == kSpanBatch) prepareFound();
+        }
         current = stOriginSpan{nLine, nColumn, 1};
     };
     std::size_t nRewrite = 0;
@@ -211,7 +233,8 @@ void TracedText::MapKept(std::string_view svFiltered, RewriteList& rewrites,
                     while (nRewrite < rewrites.size() && rewrites[nRewrite].nPos < nTextPos)
                         ++nRewrite;
                     if (nRewrite < rewrites.size() && rewrites[nRewrite].nPos == nTextPos) {
-                        add(changePlaces[nRewrite].nLine, changePlaces[nRewrite].nColumn);
+                        const stOrigin place = changePlace(nRewrite);
+                        add(place.nLine, place.nColumn);
                     } else {
                         add(line.nLine, piece.nOffset + nByte + 1);
                     }
@@ -224,7 +247,14 @@ void TracedText::MapKept(std::string_view svFiltered, RewriteList& rewrites,
             ++nTextPos;
         }
     }
-    if (current.nLength != 0) spans.push_back(current);
+    if (current.nLength != 0) {
+        if (origins.nSpans++ == 0) origins.first = current;
+        found.push_back(current);
+        origins.last = current;
+    }
+    if (!sink.Prepares()) return;
+    prepareFound();
+    sink.PrepareEnd(origins);
 }
 
 bool TracedText::OriginsRise() const {

@@ -79,11 +79,13 @@ class TracedText {
     bool OriginsRise() const;
 
     /// The origins of the bytes that `svFiltered` (the text through the
-    /// chain, before its spaces are deleted) keeps, as spans in its order:
-    /// a kept byte comes from where it was written, a byte in `rewrites`
-    /// from the place of the change that wrote it. Sorts `rewrites`.
-    void MapKept(std::string_view svFiltered, RewriteList& rewrites,
-                 std::vector<stOriginSpan>& spans) const;
+    /// chain, before its spaces are deleted) keeps, as spans in its order,
+    /// into `origins`: a kept byte comes from where it was written, a byte
+    /// in `rewrites` from the place of the change that wrote it. `sink`
+    /// prepares the spans as they are found, when it does, and they are
+    /// kept whole only when it reads every one. Sorts `rewrites`.
+    void MapKept(std::string_view svFiltered, RewriteList& rewrites, const OriginSink& sink,
+                 stSectionOrigins& origins) const;
 
   private:
     // What was kept or added and is not made yet, in the order it was asked.

@@ -24,14 +24,19 @@ class TeeOriginSink : public OriginSink {
     }
     // The first does the preparing: the second is a table, which needs none.
     void MapLine(std::size_t nMsdLine, std::size_t nMsdColumn, std::size_t nLength,
-                 const std::vector<stOriginSpan>& spans, const std::string* pPrepared) override {
-        first.MapLine(nMsdLine, nMsdColumn, nLength, spans, pPrepared);
-        second.MapLine(nMsdLine, nMsdColumn, nLength, spans, nullptr);
+                 const stSectionOrigins& origins, bool bPrepared) override {
+        first.MapLine(nMsdLine, nMsdColumn, nLength, origins, bPrepared);
+        second.MapLine(nMsdLine, nMsdColumn, nLength, origins, false);
     }
     bool Prepares() const override { return first.Prepares(); }
-    void Prepare(const std::vector<stOriginSpan>& spans, std::string& strPrepared) const override {
-        first.Prepare(spans, strPrepared);
+    bool ReadsEverySpan() const override {
+        return first.ReadsEverySpan() || second.ReadsEverySpan();
     }
+    void Prepare(const stOriginSpan* pBefore, const stOriginSpan* pSpans, std::size_t nSpans,
+                 stSectionOrigins& origins) const override {
+        first.Prepare(pBefore, pSpans, nSpans, origins);
+    }
+    void PrepareEnd(stSectionOrigins& origins) const override { first.PrepareEnd(origins); }
 
   private:
     OriginSink& first;

@@ -67,6 +67,26 @@ TEST(BackgroundSink, WritesEverythingInOrderThenCommits) {
     EXPECT_GT(seen.nWrites, 8);  // handed over in blocks, not at the end only
 }
 
+TEST(BackgroundSink, OneLongWriteIsHandedOverInBlocksAndItsFailureTold) {
+    // Many blocks given in one write wait as blocks, not as one copy of it.
+    const std::string strGiven = Given();
+    RecordingSink::stSeen seen;
+    BackgroundSink sink(std::make_unique<RecordingSink>(seen, std::string::npos));
+    EXPECT_TRUE(sink.Write(strGiven.data(), strGiven.size()));
+    EXPECT_TRUE(sink.Write("end", 3));
+    ASSERT_TRUE(sink.Commit());
+    EXPECT_EQ(seen.strBytes, strGiven + "end");
+    EXPECT_GT(seen.nWrites, 8);
+
+    // The second block fails: as in pieces below, the twelfth block waits
+    // for the writer to be done with it, so the long write itself is told.
+    RecordingSink::stSeen failed;
+    BackgroundSink failing(std::make_unique<RecordingSink>(failed, std::size_t{1} << 20));
+    EXPECT_FALSE(failing.Write(strGiven.data(), strGiven.size()));
+    EXPECT_FALSE(failing.Commit());
+    EXPECT_FALSE(failed.bCommitted);
+}
+
 TEST(BackgroundSink, AFailedWriteIsToldAndNothingIsCommitted) {
     const std::string strGiven = Given();
     // The second block fails. With at most 8 blocks waiting and one being

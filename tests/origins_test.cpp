@@ -27,14 +27,15 @@ struct Conversion {
     std::vector<stDiagnostic> diagnostics;
 };
 
+// Without `bTable`, only the map is asked for, and no table is filled.
 Conversion Convert(ArgV args, const std::string& strScore,
-                   const std::optional<std::string>& strCustom = std::nullopt) {
+                   const std::optional<std::string>& strCustom = std::nullopt, bool bTable = true) {
     Conversion run;
     MemoryFiles files;
     files.svScore = strScore;
     files.pMsd = &run.strMsd;
     if (strCustom) files.svCustomMML = *strCustom;
-    files.pOrigins = &run.origins;
+    if (bTable) files.pOrigins = &run.origins;
     files.pMap = &run.strMap;
     files.pDiagnostics = &run.diagnostics;
     args.push_back("song.3mle");
@@ -389,6 +390,44 @@ std::vector<stOriginRun> DecodeMappings(const std::string& strMappings) {
     return runs;
 }
 
+// Every segment of a map's mappings as "line:column", with "=" and its
+// origin when it has one.
+std::vector<std::string> DecodedSegments(const std::string& strMappings) {
+    std::vector<std::string> decoded;
+    for (const stOriginRun& segment : DecodeMappings(strMappings)) {
+        std::string strSegment =
+            std::to_string(segment.nMsdLine) + ":" + std::to_string(segment.nMsdColumn);
+        if (segment.nLength == 4) {
+            std::optional<stOrigin> origin =
+                stOrigin{segment.source, segment.nLine, segment.nColumn};
+            strSegment += "=" + Describe(origin);
+        }
+        decoded.push_back(strSegment);
+    }
+    return decoded;
+}
+
+// The segments a map of the table's runs holds: every run starts a segment;
+// a segment of one field marks where it ends.
+std::vector<std::string> SegmentsOfTable(const OriginTable& origins) {
+    std::vector<std::string> expected;
+    for (const stOriginRun& origin : origins.Runs()) {
+        const std::string strPlace = std::to_string(origin.nMsdLine) + ":";
+        expected.push_back(strPlace + std::to_string(origin.nMsdColumn) + "=" +
+                           Describe(stOrigin{origin.source, origin.nLine, origin.nColumn}));
+        expected.push_back(strPlace + std::to_string(origin.nMsdColumn + origin.nLength));
+    }
+    // Runs that follow one another need no end between them.
+    std::vector<std::string> kept;
+    for (std::size_t n = 0; n < expected.size(); ++n) {
+        const std::string& strEnd = expected[n];
+        const bool bFollowed = n + 1 < expected.size() && strEnd.find('=') == std::string::npos &&
+                               expected[n + 1].rfind(strEnd + "=", 0) == 0;
+        if (!bFollowed) kept.push_back(strEnd);
+    }
+    return kept;
+}
+
 TEST(Origins, TheSourceMapHoldsTheTable) {
     const Conversion run = Convert({"-map", "-ft", "-acf", "custom.txt", "-of", "out/song.msd"},
                                    "[A]\nt150 c\n[B]\n  cd~1e\n", std::string("FM2=L8\n"));
@@ -406,38 +445,41 @@ TEST(Origins, TheSourceMapHoldsTheTable) {
     ASSERT_EQ(run.strMap.rfind(strHead, 0), 0u) << run.strMap;
     ASSERT_GT(run.strMap.size(), strHead.size() + strTail.size());
     ASSERT_EQ(run.strMap.substr(run.strMap.size() - strTail.size()), strTail) << run.strMap;
-    const std::vector<stOriginRun> segments = DecodeMappings(
+    const std::vector<std::string> decoded = DecodedSegments(
         run.strMap.substr(strHead.size(), run.strMap.size() - strHead.size() - strTail.size()));
-    // Every run starts a segment; a segment of one field marks where it ends.
-    std::vector<std::string> decoded;
-    for (const stOriginRun& segment : segments) {
-        std::string strSegment =
-            std::to_string(segment.nMsdLine) + ":" + std::to_string(segment.nMsdColumn);
-        if (segment.nLength == 4) {
-            std::optional<stOrigin> origin =
-                stOrigin{segment.source, segment.nLine, segment.nColumn};
-            strSegment += "=" + Describe(origin);
-        }
-        decoded.push_back(strSegment);
-    }
-    std::vector<std::string> expected;
-    for (const stOriginRun& origin : run.origins.Runs()) {
-        const std::string strPlace = std::to_string(origin.nMsdLine) + ":";
-        expected.push_back(strPlace + std::to_string(origin.nMsdColumn) + "=" +
-                           Describe(stOrigin{origin.source, origin.nLine, origin.nColumn}));
-        expected.push_back(strPlace + std::to_string(origin.nMsdColumn + origin.nLength));
-    }
-    // Runs that follow one another need no end between them.
-    for (std::size_t n = 0; n + 1 < expected.size(); ++n) {
-        const std::string& strEnd = expected[n];
-        const std::string& strNext = expected[n + 1];
-        if (strEnd.find('=') == std::string::npos && strNext.rfind(strEnd + "=", 0) == 0) {
-            expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(n));
-        }
-    }
+    const std::vector<std::string> expected = SegmentsOfTable(run.origins);
     EXPECT_EQ(decoded, expected);
     // L8 from the file, T150 from the score, then T150 C and CD E.
     EXPECT_EQ(run.origins.Runs().size(), 6u) << run.strMsd;
+}
+
+TEST(Origins, ALongLineMappedAsItIsFoundGivesTheMapOfEverySpan) {
+    // One content line of many spans, some of them written by the filters,
+    // across spaces: its spans are prepared in many batches and its segments
+    // fill several blocks when only the map is asked for, and are all held
+    // when a table is filled too. Both give the same map, and it holds the
+    // table.
+    static const char* const kPieces[] = {"c4&c4 ", "v20", " d8", "e",     "<<<f ",
+                                          "g16.",   "a b", "v9",  "c2&c2", "l8 "};
+    std::mt19937 rng(3);
+    std::string strLine;
+    while (strLine.size() < 1500000) strLine += kPieces[rng() % 10];
+    const std::string strScore = "[A]\nt120 " + strLine + "\n[B]\ncde\n";
+    const ArgV args = {"-map", "-of", "out/song.msd"};
+    const Conversion whole = Convert(args, strScore);
+    const Conversion streamed = Convert(args, strScore, std::nullopt, false);
+    ASSERT_EQ(whole.nStatus, EXIT_STATUS_OK);
+    ASSERT_EQ(streamed.nStatus, EXIT_STATUS_OK);
+    EXPECT_EQ(streamed.strMsd, whole.strMsd);
+    ASSERT_GT(streamed.strMap.size(), 2u << 20);
+    EXPECT_TRUE(streamed.strMap == whole.strMap);
+    const std::string strHead = "\"mappings\":\"";
+    const std::size_t nStart = streamed.strMap.find(strHead) + strHead.size();
+    const std::size_t nEnd = streamed.strMap.find("\",\"sources\"");
+    ASSERT_NE(nEnd, std::string::npos);
+    const std::vector<std::string> expected = SegmentsOfTable(whole.origins);
+    ASSERT_GT(expected.size(), 100000u);
+    EXPECT_TRUE(DecodedSegments(streamed.strMap.substr(nStart, nEnd - nStart)) == expected);
 }
 
 TEST(Origins, PlainLinesTakenInBlocksGiveWhatLineByLineGives) {

@@ -1,6 +1,7 @@
 // The writing thread of a background sink and the hand-over to it.
 #include "util/backgroundsink.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "util/platform/workerthread.h"
@@ -22,8 +23,20 @@ BackgroundSink::~BackgroundSink() {
 }
 
 bool BackgroundSink::Write(const char* pData, std::size_t nSize) {
-    strBlock.append(pData, nSize);
-    if (strBlock.size() >= kBlockSize) HandOver();
+    // A long write is handed over a block at a time, so that what waits is
+    // a few blocks however much is written at once. A block is handed over
+    // once full, so there is always room in it.
+    for (;;) {
+        const std::size_t nPart = std::min(nSize, kBlockSize - strBlock.size());
+        strBlock.append(pData, nPart);
+        pData += nPart;
+        nSize -= nPart;
+        if (strBlock.size() < kBlockSize) break;
+        HandOver();
+        if (nSize == 0) break;
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (bFailed) return false;
+    }
     const std::lock_guard<std::mutex> lock(mutex);
     return !bFailed;
 }
