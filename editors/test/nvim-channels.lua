@@ -2,18 +2,12 @@
 -- :QuillbeatChannels and writes the location list it made to DUMP_TO: "score
 -- NAME", "title TITLE", then "LINE:COL TEXT" per entry (0:0 for a line that
 -- goes nowhere). Exits with an error status on any error message.
+local support = dofile(vim.fn.fnamemodify(debug.getinfo(1, 'S').source:sub(2), ':h') .. '/nvim-support.lua')
 local out = {}
 for score in os.getenv('SCORES'):gmatch('[^\n]+') do
   vim.cmd('edit ' .. vim.fn.fnameescape(score))
   local window = vim.api.nvim_get_current_win()
-  vim.wait(10000, function()
-    for _, client in pairs(vim.lsp.buf_get_clients(0)) do
-      if client.name == 'quillbeat' and client.initialized then
-        return true
-      end
-    end
-    return false
-  end, 50)
+  support.wait_for_client()
   vim.cmd('QuillbeatChannels')
   table.insert(out, 'score ' .. vim.fn.fnamemodify(score, ':t'))
   table.insert(out, 'title ' .. vim.fn.getloclist(window, { title = 1 }).title)
@@ -23,10 +17,4 @@ for score in os.getenv('SCORES'):gmatch('[^\n]+') do
   end
   vim.cmd('lclose')
 end
-local file = assert(io.open(os.getenv('DUMP_TO'), 'w'))
-file:write(table.concat(out, '\n'), '\n')
-file:close()
-for _, client in pairs(vim.lsp.get_active_clients()) do
-  client.stop()
-end
-vim.cmd(vim.v.errmsg == '' and 'qall!' or 'cquit')
+support.finish(out)

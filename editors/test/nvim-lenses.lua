@@ -1,6 +1,7 @@
 -- Opens each score of SCORES (one a line) with the server attached and, with
 -- no refresh asked by this script, waits for the package's code lenses; writes
 -- "score NAME", then "LINE TITLE" per lens, to DUMP_TO.
+local support = dofile(vim.fn.fnamemodify(debug.getinfo(1, 'S').source:sub(2), ':h') .. '/nvim-support.lua')
 local out = {}
 for score in os.getenv('SCORES'):gmatch('[^\n]+') do
   vim.cmd('edit ' .. vim.fn.fnameescape(score))
@@ -17,10 +18,4 @@ for score in os.getenv('SCORES'):gmatch('[^\n]+') do
     table.insert(out, (lens.range.start.line + 1) .. ' ' .. (lens.command and lens.command.title or '?'))
   end
 end
-local file = assert(io.open(os.getenv('DUMP_TO'), 'w'))
-file:write(table.concat(out, '\n'), '\n')
-file:close()
-for _, client in pairs(vim.lsp.get_active_clients()) do
-  client.stop()
-end
-vim.cmd(vim.v.errmsg == '' and 'qall!' or 'cquit')
+support.finish(out)

@@ -5,6 +5,7 @@
 -- second score is opened too. Writes what it
 -- saw to DUMP_TO, one "key value" a line; exits with an error status on any
 -- error message.
+local support = dofile(vim.fn.fnamemodify(debug.getinfo(1, 'S').source:sub(2), ':h') .. '/nvim-support.lua')
 local out = {}
 local function put(key, value)
   table.insert(out, key .. ' ' .. tostring(value))
@@ -19,14 +20,7 @@ put('group', vim.fn.synIDattr(vim.fn.synID(10, 1, 1), 'name'))
 
 local server = os.getenv('QUILLBEAT_LSP') or ''
 if server ~= '' then
-  local attached = vim.wait(10000, function()
-    for _, client in pairs(vim.lsp.buf_get_clients(0)) do
-      if client.name == 'quillbeat' and client.initialized then
-        return true
-      end
-    end
-    return false
-  end, 50)
+  local attached = support.wait_for_client()
   put('attached', attached)
   -- The settings reach the server: with findTempo it tells that no channel
   -- section of warnings.3mle holds a tempo.
@@ -53,10 +47,4 @@ end
 put('errmsg', vim.v.errmsg == '' and '(none)' or vim.v.errmsg)
 local messages = vim.api.nvim_exec('messages', true)
 put('messages', messages == '' and '(none)' or messages:gsub('\n', ' | '))
-local file = assert(io.open(os.getenv('DUMP_TO'), 'w'))
-file:write(table.concat(out, '\n'), '\n')
-file:close()
-for _, client in pairs(vim.lsp.get_active_clients()) do
-  client.stop()
-end
-vim.cmd(vim.v.errmsg == '' and 'qall!' or 'cquit')
+support.finish(out)

@@ -12,12 +12,17 @@ import { editorsDir, sourceDir } from './dumps.mjs';
 
 const server = path.resolve(process.env.QUILLBEAT_LSP || path.join(sourceDir, 'build', 'lsp', 'quillbeat-lsp'));
 
-function nvim(lsp) {
+/** A scratch folder whose pack/ holds the package, and the dump file's name in it. */
+function packFolder() {
     const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillbeat-nvim-'));
     const pack = path.join(scratch, 'pack', 'editors', 'start');
     fs.mkdirSync(pack, { recursive: true });
     fs.symlinkSync(path.join(editorsDir, 'vim'), path.join(pack, 'quillbeat'));
-    const out = path.join(scratch, 'dump.txt');
+    return { scratch, out: path.join(scratch, 'dump.txt') };
+}
+
+function nvim(lsp) {
+    const { scratch, out } = packFolder();
     const result = spawnSync('nvim', ['--headless', '-u', 'NONE', '-i', 'NONE', '--cmd', `set packpath=${scratch}`,
         '--cmd', `let g:quillbeat_lsp_program = '${lsp || 'quillbeat-lsp-not-installed'}'`,
         '--cmd', 'packloadall', '--cmd', "lua require('quillbeat').config.settings = { findTempo = true }",
@@ -38,11 +43,7 @@ function nvim(lsp) {
  * its dump, one block a score, each starting with the score's name.
  */
 function dumpOfExamples(script) {
-    const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillbeat-nvim-'));
-    const pack = path.join(scratch, 'pack', 'editors', 'start');
-    fs.mkdirSync(pack, { recursive: true });
-    fs.symlinkSync(path.join(editorsDir, 'vim'), path.join(pack, 'quillbeat'));
-    const out = path.join(scratch, 'dump.txt');
+    const { scratch, out } = packFolder();
     const result = spawnSync('nvim', ['--headless', '-u', 'NONE', '-i', 'NONE', '--cmd', `set packpath=${scratch}`,
         '--cmd', `let g:quillbeat_lsp_program = '${server}'`, '--cmd', 'packloadall',
         '--cmd', 'filetype plugin on', '-c', `luafile ${path.join(editorsDir, 'test', script)}`], {

@@ -7,32 +7,19 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-    afterConversion, editorSelection, editorText, examples, fileInput, loadSongs, makeScore, openPage,
-    readExample, readExampleDiagnostics, runNative, screenshotDir, setOptions, usePageSession,
+    afterConversion, download, editorSelection, editorText, examples, fileInput, loadSongs, makeScore, openExample,
+    openPage, readExample, readExampleDiagnostics, runNative, screenshotDir, setOptions, usePageSession,
 } from './support.mjs';
 
 const session = usePageSession({ before, after });
 
-async function download(page) {
-    const [saved] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-    const chunks = [];
-    for await (const chunk of await saved.createReadStream()) chunks.push(chunk);
-    return { name: saved.suggestedFilename(), bytes: Buffer.concat(chunks) };
-}
 
 describe('conversion', () => {
     test('each example opened through the file inputs downloads its committed MSD file', async () => {
         const page = await openPage(session.context, session.server.url);
         for (const example of examples) {
-            await setOptions(page, example);
-            if (example.custom) {
-                await afterConversion(page, () =>
-                    page.setInputFiles('#custom-file', fileInput(example.custom, readExample(example.custom))));
-            } else if (await editorText(page, 'custom') !== '') {
-                await afterConversion(page, () => page.click('#custom-clear'));
-            }
+            await openExample(page, example);
             const score = `${example.name}.3mle`;
-            await afterConversion(page, () => page.setInputFiles('#score-file', fileInput(score, readExample(score))));
             assert.equal(await page.textContent('#status'), '0', example.name);
             const saved = await download(page);
             assert.equal(saved.name, `${score}.msd`);

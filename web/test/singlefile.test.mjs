@@ -7,8 +7,7 @@ import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
 import {
-    afterConversion, editorText, examples, fileInput, launchBrowser, pageDir, readExample, runNative,
-    setOptions,
+    download, examples, launchBrowser, openExample, pageDir, readExample, runNative,
 } from './support.mjs';
 
 const singlePage = path.resolve(process.env.QUILLBEAT_SINGLE_PAGE || path.join(pageDir, '..', 'quillbeat.html'));
@@ -29,16 +28,9 @@ test('quillbeat.html from file:// converts each example as the command line does
     await page.goto(pathToFileURL(singlePage).href);
     await page.waitForFunction(() => Number(document.getElementById('status').dataset.done) > 0);
     for (const example of examples) {
-        await setOptions(page, example);
-        if (example.custom) {
-            await afterConversion(page, () =>
-                page.setInputFiles('#custom-file', fileInput(example.custom, readExample(example.custom))));
-        } else if (await editorText(page, 'custom') !== '') {
-            await afterConversion(page, () => page.click('#custom-clear'));
-        }
+        await openExample(page, example);
         const scoreName = `${example.name}.3mle`;
         const score = readExample(scoreName);
-        await afterConversion(page, () => page.setInputFiles('#score-file', fileInput(scoreName, score)));
         const args = [];
         if (example.ft) args.push('-ft');
         if (example.ri) args.push('-ri');
@@ -51,11 +43,9 @@ test('quillbeat.html from file:// converts each example as the command line does
             customName: example.custom }, args);
         assert.equal(native.status, 0, example.name);
         assert.equal(await page.textContent('#status'), '0', example.name);
-        const [saved] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-        const chunks = [];
-        for await (const chunk of await saved.createReadStream()) chunks.push(chunk);
-        assert.equal(saved.suggestedFilename(), `${scoreName}.msd`);
-        assert.deepEqual(Buffer.concat(chunks), native.msd, example.name);
+        const saved = await download(page);
+        assert.equal(saved.name, `${scoreName}.msd`);
+        assert.deepEqual(saved.bytes, native.msd, example.name);
     }
     assert.deepEqual(problems, []);
     // Nothing was asked of anything but the file itself and what it made in memory.

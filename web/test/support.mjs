@@ -282,3 +282,27 @@ export async function setOptions(page, options) {
         await afterConversion(page, () => page.fill('#opt-ac', options.ac || ''));
     }
 }
+
+/**
+ * Opens an example as a user does: its options set, its custom MML file (or
+ * none) and its score given through the file inputs.
+ */
+export async function openExample(page, example) {
+    await setOptions(page, example);
+    if (example.custom) {
+        await afterConversion(page, () =>
+            page.setInputFiles('#custom-file', fileInput(example.custom, readExample(example.custom))));
+    } else if (await editorText(page, 'custom') !== '') {
+        await afterConversion(page, () => page.click('#custom-clear'));
+    }
+    const score = `${example.name}.3mle`;
+    await afterConversion(page, () => page.setInputFiles('#score-file', fileInput(score, readExample(score))));
+}
+
+/** The file the download button gives: its suggested name and bytes. */
+export async function download(page) {
+    const [saved] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    const chunks = [];
+    for await (const chunk of await saved.createReadStream()) chunks.push(chunk);
+    return { name: saved.suggestedFilename(), bytes: Buffer.concat(chunks) };
+}
