@@ -22,13 +22,17 @@ void ThreeML::UseStreams(std::unique_ptr<ByteSource> pInput, std::unique_ptr<Byt
     pOutputStream = std::move(pOutput);
 }
 
+void ThreeML::OpenOutput(std::unique_ptr<ByteSink> pSink) {
+    out.Open(pHeldOutput != nullptr ? pHeldOutput->Hold(std::move(pSink)) : std::move(pSink));
+}
+
 bool ThreeML::Open() {
     if (pInputStream != nullptr && pOutputStream != nullptr) {
         in.Open(std::move(pInputStream));
         std::unique_ptr<ByteSink> pOut = std::move(pOutputStream);
         if (pOutputDigest != nullptr)
             pOut = std::make_unique<DigestSink>(std::move(pOut), *pOutputDigest);
-        out.Open(pHeldOutput != nullptr ? pHeldOutput->Hold(std::move(pOut)) : std::move(pOut));
+        OpenOutput(std::move(pOut));
         return true;
     }
     std::unique_ptr<FileSource> pSource = FileSource::Open(strInputFileName);
@@ -55,8 +59,7 @@ bool ThreeML::Open() {
     in.Open(std::move(pSource));
     // A file of its own is written on a thread of its own while the score is
     // converted.
-    std::unique_ptr<ByteSink> pOut = WrittenInBackground(std::move(pSink), pOutputDigest);
-    out.Open(pHeldOutput != nullptr ? pHeldOutput->Hold(std::move(pOut)) : std::move(pOut));
+    OpenOutput(WrittenInBackground(std::move(pSink), pOutputDigest));
     return true;
 }
 

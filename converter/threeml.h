@@ -141,6 +141,8 @@ class ThreeML : public AbstractBase {
   private:
     friend struct ThreeMLTestAccess;
 
+    /// Opens the writer on `pSink`, through the held output when there is one.
+    void OpenOutput(std::unique_ptr<ByteSink> pSink);
     void AmpersandFilter(std::string& strToken);
     void CombineQuarterNotesFilter(std::string& strToken);
     void OctaveLowerFilter(std::string& strToken);

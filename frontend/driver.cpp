@@ -78,18 +78,15 @@ bool AddCustomMMLFile(const TUI& ui, IBase& conv, std::ostream& console, const M
 // both were placed.
 bool PlacePair(const TUI& ui, std::ostream& console, bool bFiles, SourceMapWriter& map,
                HeldOutput& msd, const stByteDigest& msdDigest) {
-    if (!map.Seal(msdDigest)) {
+    auto mapFailed = [&]() {
         msd.Drop();
         console << "main() - Error to write source map output file [" << ui.GetMapFileName() << "]";
         return false;
-    }
+    };
+    if (!map.Seal(msdDigest)) return mapFailed();
     std::optional<CommitSection> section;
     if (bFiles) section.emplace(ui.GetOutputFileName());
-    if (!map.Commit()) {
-        msd.Drop();
-        console << "main() - Error to write source map output file [" << ui.GetMapFileName() << "]";
-        return false;
-    }
+    if (!map.Commit()) return mapFailed();
     // The map in place names bytes the old MSD file does not have until the
     // new one follows it.
     const bool bPlaced = msd.Place();
