@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "service/scorefixes.h"
+#include "service/fixedit.h"
 
 /// The edit of diagnostic `nDiagnostic` (a dropped tie) that writes the two
 /// notes around it as one of their summed length, unproven; none when the

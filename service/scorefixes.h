@@ -11,33 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "service/fixedit.h"
 #include "service/scorecheck.h"
-
-/// Replaces `nLength` bytes at byte `nOffset` of the score with `strText`.
-struct stEdit {
-    std::size_t nOffset = 0;
-    std::size_t nLength = 0;
-    std::string strText;
-};
-
-/// A proven fix of one diagnostic of a check.
-struct stFix {
-    /// The diagnostic's index in the check's list.
-    std::size_t nDiagnostic = 0;
-    stEdit edit;
-    /// What the fix does, for a menu ("Write V20 as V15").
-    std::string strTitle;
-    /// The MSD file stays as it is; else the fix changes the music, where
-    /// its edit stands only.
-    bool bKeepsMsd = true;
-};
-
-/// The score and how it is converted, for proving fixes.
-struct stFixInput {
-    std::string_view svScore;
-    std::string strScoreName;
-    stCheckSettings settings;
-};
 
 /// Whether a diagnostic kind can get a fix at all: only changes written in
 /// the score itself.
@@ -49,18 +24,10 @@ bool KindHasFix(DiagnosticKind kind);
 std::optional<stFix> CandidateFix(const stFixInput& input, const stCheck& check,
                                   std::size_t nDiagnostic);
 
-/// `svScore` with `edits` (sorted by offset, not overlapping) made.
-std::string ApplyEdits(std::string_view svScore, const std::vector<stEdit>& edits);
-
 /// Whether making `fixes` (sorted by offset, not overlapping) together keeps
 /// the MSD file and the exit status of `check` and leaves exactly its other
 /// diagnostics, moved with the edits. Converts the edited score once.
 bool ProveFixes(const stFixInput& input, const stCheck& check, const std::vector<stFix>& fixes);
-
-/// Whether `after`, the check of the score with `fixes` (sorted, apart) made,
-/// has exactly the diagnostics of `check` but those the fixes are for, each
-/// moved with the edits.
-bool LeavesTheOthers(const stCheck& check, const std::vector<stFix>& fixes, const stCheck& after);
 
 /// The proven fix of diagnostic `nDiagnostic`, if it has one.
 std::optional<stFix> ProvenFix(const stFixInput& input, const stCheck& check,

@@ -1,6 +1,7 @@
 // The fix that writes two notes around a dropped tie as one note of their
 // summed length, and its proof on the MSD file.
 #include "service/keeplengthfix.h"
+#include "service/scorefixes.h"
 
 #include <gtest/gtest.h>
 
