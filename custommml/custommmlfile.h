@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/base.h"
-#include "converter/diagnosticsink.h"
+#include "converter/core/base.h"
+#include "converter/records/diagnosticsink.h"
 #include "util/bytesource.h"
 #include "util/linereader.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/diagnostic.h"
+#include "converter/records/diagnostic.h"
 
 /// The whole block of one diagnostic: its first line and, when it has a
 /// line, the source line and the caret line, each ending in "\n".

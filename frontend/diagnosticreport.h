@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/diagnosticsink.h"
+#include "converter/records/diagnosticsink.h"
 #include "frontend/diagnosticprinter.h"
 
 /// Which records a report keeps: at most `nLimit`, the first ones, and each

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "converter/threeml.h"
+#include "converter/core/threeml.h"
 #include "lsp/position.h"
 #include "service/scorefixes.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/threeml.h"
+#include "converter/core/threeml.h"
 
 struct stChannelMap {
     struct stChannel {

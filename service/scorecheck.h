@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/diagnostic.h"
+#include "converter/records/diagnostic.h"
 #include "frontend/tui.h"
 
 /// The options of a conversion, as the -w command line gives them.

@@ -1,6 +1,6 @@
 // The block-wise tie, length-dot and octave filters against the plain
 // left-to-right walk, on texts long enough for many blocks.
-#include "converter/blockfilters.h"
+#include "converter/plain/blockfilters.h"
 
 #include <gtest/gtest.h>
 

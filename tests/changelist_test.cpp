@@ -1,6 +1,6 @@
 // The packed change list gives back every field of every change, in the
 // order added and, merged over the filters' runs, by position.
-#include "converter/changelist.h"
+#include "converter/careful/changelist.h"
 
 #include <gtest/gtest.h>
 

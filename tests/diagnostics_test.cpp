@@ -6,7 +6,7 @@
 #include <optional>
 #include <sstream>
 
-#include "converter/threeml.h"
+#include "converter/core/threeml.h"
 #include "frontend/diagnosticprinter.h"
 #include "frontend/diagnosticreport.h"
 #include "frontend/driver.h"

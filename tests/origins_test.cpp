@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "converter/origintable.h"
-#include "converter/sourcemapwriter.h"
+#include "converter/origins/origintable.h"
+#include "converter/origins/sourcemapwriter.h"
 #include "frontend/driver.h"
 #include "frontend/mapnames.h"
 #include "util/sha256.h"

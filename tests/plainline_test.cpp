@@ -1,7 +1,7 @@
 // The plain-line shortcuts against plain references on random text of every
 // short length: the upper-cased copy without spaces, and the copy of the
 // leading plain lines, which must give what copying each line would.
-#include "converter/plainline.h"
+#include "converter/plain/plainline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The reporting filter chain: the same text as the plain chain, and the
 // change it tells for each marker it rewrites.
-#include "converter/reportingchain.h"
+#include "converter/careful/reportingchain.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "converter/threeml.h"
+#include "converter/core/threeml.h"
 #include "custommml/custommmlfile.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "converter/threeml.h"
+#include "converter/core/threeml.h"
 
 struct ThreeMLTestAccess {
     using Filter = void (ThreeML::*)(std::string&);

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "converter/diagnosticsink.h"
+#include "converter/records/diagnosticsink.h"
 
 class DiagnosticList : public DiagnosticSink {
   public:

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/origintable.h"
+#include "converter/origins/origintable.h"
 #include "frontend/driver.h"
 #include "frontend/tui.h"
 #include "service/channelmap.h"

@@ -1,7 +1,0 @@
-// Run: compile, and link only what compiled cleanly.
-#include "converter/absbase.h"
-
-bool AbstractBase::Run() {
-    if (!Compile()) return false;
-    return Link();
-}

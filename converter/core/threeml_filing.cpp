@@ -1,0 +1,80 @@
+// Filing a section, what both paths of the compile stage do with each one they
+// have read: a channel section is numbered, recorded in the channel table and
+// written out at once when the beginning of the MSD file is already written;
+// and the messages that end a compile stage that failed.
+#include <string_view>
+
+#include "converter/core/threeml.h"
+#include "converter/plain/plainline.h"
+
+void ThreeML::FileSection(std::unique_ptr<stToken> pTokenSection,
+                          std::unique_ptr<TokenVector> pTokenVector, std::string_view svMML) {
+    if (pTokenVector == nullptr || pTokenSection == nullptr) return;
+    if (IsReservedSection(pTokenSection->strKey)) {
+        if (!svMML.empty())
+            pTokenVector->push_back(stToken{DATA_TYPE_VALUE, {}, std::string(svMML)});
+        AddToken(std::move(pTokenSection), std::move(pTokenVector));
+        return;
+    }
+    // The tempo is looked for in the MML as read, then the section goes
+    // through the filter chain while its MML is still in the cache. Its MML
+    // holds no spaces, so the chain's first step, deleting them, is skipped.
+    strFiltered.assign(svMML.data(), svMML.size());
+    PreFilters(strFiltered);
+    FilterSection(strFiltered);
+    FileFilteredSection(std::move(pTokenSection), std::move(pTokenVector));
+}
+
+void ThreeML::FileFilteredSection(std::unique_ptr<stToken> pTokenSection,
+                                  std::unique_ptr<TokenVector> pTokenVector) {
+    AddToken(std::move(pTokenSection), std::move(pTokenVector));
+    const auto& filed = compiledMML.back();
+    if (bHeaderWritten) {
+        // Written at once, and not kept: a score's size in memory does not
+        // grow with its length.
+        WriteSection(filed.first->strKey, strFiltered,
+                     pOriginSink != nullptr ? &sectionSpans : nullptr);
+        compiledMML.pop_back();
+        return;
+    }
+    if (pOriginSink != nullptr) {
+        filedSpans.push_back(std::move(sectionSpans));
+        sectionSpans.Clear();
+    }
+    // Kept until written: the section takes the filtered text itself.
+    if (!strFiltered.empty()) {
+        filed.second->push_back(stToken{DATA_TYPE_VALUE, {}, std::move(strFiltered)});
+        strFiltered.clear();
+    }
+    if (HeaderKnown()) WriteHeaderAndFiledSections();
+}
+
+void ThreeML::AddToken(std::unique_ptr<stToken> pTokenSection,
+                       std::unique_ptr<TokenVector> pTokenVector) {
+    if (pTokenVector == nullptr || pTokenSection == nullptr) return;
+    if (!IsReservedSection(pTokenSection->strKey)) {
+        pTokenSection->strKey = "CH" + std::to_string(nChannelId + 1);
+        // Positions only grow: the new entry goes at the end of the table.
+        channels.emplace_hint(channels.end(), nChannelId, pTokenSection->strKey);
+        ++nChannelId;
+    }
+    compiledMML.emplace_back(std::move(pTokenSection), std::move(pTokenVector));
+}
+
+void ThreeML::AppendMML(SectionText& sectionMML, std::string_view svValue) {
+    // Every reader of a section's MML deletes its spaces first: they are
+    // deleted here, once, while the value is copied.
+    sectionMML.Commit(
+        CopyUpperWithoutSpaces(svValue.data(), svValue.size(), sectionMML.Reserve(svValue.size())));
+}
+
+void ThreeML::ReportSyntaxErrorEnd() {
+    console << "The input MML file has errors. Unable to generate output MML file\n";
+}
+
+bool ThreeML::ReportReadError() {
+    // A read error leaves the score incomplete: it must not become an MSD file.
+    if (!in.Failed()) return false;
+    console << "MML.Compile() - Error to read MML input file [" << strInputFileName << "]";
+    return true;
+}
