@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "converter/origins/sourcemapwriter.h"
 #include "converter/core/threeml.h"
+#include "converter/origins/sourcemapwriter.h"
 #include "custommml/custommmlfile.h"
 #include "frontend/diagnosticreport.h"
 #include "frontend/mapnames.h"

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/records/diagnostic.h"
 #include "converter/origins/origintable.h"
+#include "converter/records/diagnostic.h"
 #include "frontend/diagnosticreport.h"
 #include "frontend/tui.h"
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <tuple>
 
-#include "converter/plain/plainline.h"
 #include "converter/careful/reportingchain.h"
 #include "converter/careful/tracedtext.h"
+#include "converter/plain/plainline.h"
 #include "tests/threeml_access.h"
 #include "util/bytecompact.h"
 #include "util/stringutil.h"

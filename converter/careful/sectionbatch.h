@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/records/diagnosticsink.h"
 #include "converter/careful/tracedsection.h"
+#include "converter/records/diagnosticsink.h"
 
 class SectionBatch {
   public:

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "converter/careful/reportingchain.h"
+#include "converter/careful/tracedtext.h"
 #include "converter/records/basictypes.h"
 #include "converter/records/diagnostic.h"
 #include "converter/records/diagnosticsink.h"
-#include "converter/careful/reportingchain.h"
-#include "converter/careful/tracedtext.h"
 
 class TracedSection {
   public:

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/records/origins.h"
 #include "converter/careful/reportingchain.h"
 #include "converter/plain/sectiontext.h"
+#include "converter/records/origins.h"
 
 class TracedText {
   public:

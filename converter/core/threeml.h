@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "converter/core/absbase.h"
+#include "converter/plain/sectiontext.h"
 #include "converter/records/basictypes.h"
 #include "converter/records/diagnosticsink.h"
 #include "converter/records/origins.h"
-#include "converter/plain/sectiontext.h"
 #include "util/bytesink.h"
 #include "util/bytesource.h"
 #include "util/digestsink.h"

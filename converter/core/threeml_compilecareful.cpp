@@ -11,10 +11,10 @@
 #include <string_view>
 #include <utility>
 
-#include "converter/plain/plainline.h"
 #include "converter/careful/quietsink.h"
 #include "converter/careful/sectionbatch.h"
 #include "converter/core/threeml.h"
+#include "converter/plain/plainline.h"
 #include "util/orderedpool.h"
 #include "util/stringutil.h"
 

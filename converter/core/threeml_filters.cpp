@@ -5,8 +5,8 @@
 // substitute byte given at each read, which never passes the test it feeds.
 #include <algorithm>
 
-#include "converter/plain/blockfilters.h"
 #include "converter/core/threeml.h"
+#include "converter/plain/blockfilters.h"
 #include "util/bytescan.h"
 #include "util/stringutil.h"
 

@@ -1,7 +1,7 @@
 // The tempo finder: with find-tempo on, the first tempo command of the channel
 // sections becomes custom MML for every channel but FMR.
-#include "converter/core/threeml.h"
 #include "converter/careful/tracedtext.h"
+#include "converter/core/threeml.h"
 #include "util/stringutil.h"
 
 void ThreeML::PreFilters(std::string_view svMML) {
