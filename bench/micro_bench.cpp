@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "conversion/memorystore.h"
 #include "converter/core/threeml.h"
 #include "frontend/driver.h"
 
@@ -55,11 +56,13 @@ void BM_Conversion(benchmark::State& state) {
     const std::string strScore = Score(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         std::string strMsd;
-        MemoryFiles files;
-        files.svScore = strScore;
-        files.pMsd = &strMsd;
+        MemoryStore files(strScore, &strMsd);
+        ConversionRequest request;
+        request.options.bRemarks = false;
+        request.strInputFileName = "bench.3mle";
+        request.pFiles = &files;
         std::ostringstream console;
-        RunProgram({"-rc", "bench.3mle"}, console, &files);
+        RunConversion(request, console);
         benchmark::DoNotOptimize(strMsd.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

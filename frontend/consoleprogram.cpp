@@ -21,7 +21,7 @@ int RunOnStandardStreams(int argc, char** argv) {
     StandardStream out(StandardChannel::STANDARD_OUTPUT, false);
     StandardStream errors(StandardChannel::STANDARD_ERROR, true);
     const ProgramSession session(argc, argv);
-    int nStatus = RunProgram(session.Arguments(), out, nullptr, &errors);
+    int nStatus = RunProgram(session.Arguments(), out, &errors);
     out.flush();
     errors.flush();
     ReportLost(out, "standard output", errors);

@@ -36,7 +36,7 @@ class DiagnosticReport : public DiagnosticSink {
     std::unique_ptr<DiagnosticSink> Fork() override;
     void Join(DiagnosticSink& part) override;
     /// Writes everything still pending, then the summary line.
-    void Finish();
+    void Finish() override;
 
   private:
     static constexpr std::size_t kFlushSize = 1 << 16;

@@ -1,5 +1,5 @@
 // workspace/executeCommand "quillbeat.convert": converts a score as saved on
-// the disk with the current settings, through the command line's own run and
+// the disk with the current settings, as the command line's own run does and
 // so with every safety rule of it. It runs away from the reading thread, and
 // only on files that are regular files of a bounded size.
 #include <sstream>
@@ -32,15 +32,14 @@ void RegisterExecuteCommand(stServer& server) {
                 session.CheckSettingsFor(strPath, nullptr, &strProblem);
             // The run reads the custom MML file itself.
             if (!strProblem.empty()) throw RpcError(RPC_INVALID_PARAMS, strProblem);
-            ArgV args = ArgumentsOf(settings);
-            args.push_back(strPath);
+            ConversionRequest request;
+            request.options = OptionsOf(settings);
+            request.strInputFileName = strPath;
             std::ostringstream console;
-            const int nStatus = RunProgram(args, console, nullptr, nullptr);
-            const TUI ui(args);
+            const int nStatus = RunConversion(request, console);
             session.Log("converted " + strPath + ": exit status " + std::to_string(nStatus));
-            return json{{"status", nStatus},
-                        {"output", ui.GetOutputFileName()},
-                        {"console", console.str()}};
+            return json{
+                {"status", nStatus}, {"output", request.MsdFileName()}, {"console", console.str()}};
         });
     });
 }

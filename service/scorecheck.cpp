@@ -1,4 +1,4 @@
-// Checking a score in memory through the program's own run, and placing each
+// Checking a score in memory as the program's own run checks it, and placing each
 // diagnostic at a byte offset of its text.
 #include "service/scorecheck.h"
 
@@ -6,22 +6,18 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "conversion/memorystore.h"
+#include "converter/records/diagnosticsink.h"
 #include "frontend/driver.h"
 
-ArgV ArgumentsOf(const stCheckSettings& settings) {
-    ArgV args;
-    if (settings.bFindTempo) args.push_back("-ft");
-    if (settings.bRemoveInstruments) args.push_back("-ri");
-    if (settings.bRemoveComments) args.push_back("-rc");
-    if (!settings.strCustomMML.empty()) {
-        args.push_back("-ac");
-        args.push_back(settings.strCustomMML);
-    }
-    if (!settings.strCustomMMLFileName.empty()) {
-        args.push_back("-acf");
-        args.push_back(settings.strCustomMMLFileName);
-    }
-    return args;
+stConversionOptions OptionsOf(const stCheckSettings& settings) {
+    stConversionOptions options;
+    options.bFindTempo = settings.bFindTempo;
+    options.bRemoveInstruments = settings.bRemoveInstruments;
+    options.bRemarks = !settings.bRemoveComments;
+    options.strCustomMML = settings.strCustomMML;
+    options.strCustomMMLFileName = settings.strCustomMMLFileName;
+    return options;
 }
 
 LineTable::LineTable(std::string_view svText)
@@ -122,20 +118,19 @@ void Place(stPlacedDiagnostic& placed, std::string_view svText, const LineTable&
 stCheck CheckScore(std::string_view svScore, const std::string& strScoreName,
                    const stCheckSettings& settings) {
     stCheck check;
-    ArgV args = ArgumentsOf(settings);
-    args.insert(args.begin(), "-w");
-    args.push_back(strScoreName);
-    MemoryFiles files;
-    files.svScore = svScore;
-    files.pMsd = &check.strMsd;
-    if (settings.strCustomMMLText) files.svCustomMML = *settings.strCustomMMLText;
+    MemoryStore files(svScore, &check.strMsd);
+    if (settings.strCustomMMLText) files.HoldCustomMML(*settings.strCustomMMLText);
     // The records keep no line, no file name and each text once, and the -w
     // text, which quotes each diagnostic's line, is not made: a long line
     // with many diagnostics is never held once for each.
     PlacedRecords records(settings.strCustomMMLFileName);
-    files.pSink = &records;
+    ConversionRequest request;
+    request.options = OptionsOf(settings);
+    request.strInputFileName = strScoreName;
+    request.pFiles = &files;
+    request.pDiagnostics = &records;
     std::ostringstream console;
-    check.nStatus = RunProgram(args, console, &files, nullptr);
+    check.nStatus = RunConversion(request, console);
     check.strConsole = console.str();
 
     const LineTable scoreLines(svScore);

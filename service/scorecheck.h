@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/conversionrequest.h"
 #include "converter/records/diagnostic.h"
-#include "frontend/tui.h"
 
 /// The options of a conversion, as the -w command line gives them.
 struct stCheckSettings {
@@ -26,8 +26,8 @@ struct stCheckSettings {
     std::optional<std::string> strCustomMMLText;
 };
 
-/// The command-line arguments that give `settings`, without the score's name.
-ArgV ArgumentsOf(const stCheckSettings& settings);
+/// The conversion options that `settings` give.
+stConversionOptions OptionsOf(const stCheckSettings& settings);
 
 /// What a check keeps of a diagnostic record: no file name and no line, and
 /// the text shared by every record that says the same (a score may have

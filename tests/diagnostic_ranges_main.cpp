@@ -5,6 +5,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "conversion/memorystore.h"
+#include "frontend/diagnosticreport.h"
 #include "frontend/driver.h"
 
 namespace {
@@ -34,21 +36,22 @@ int main(int argc, char** argv) {
     if (args.empty()) return 2;
     const std::string strScore = ReadFile(args.back());
     std::string strCustom;
-    MemoryFiles files;
+    std::string strMsd;
+    MemoryStore files(strScore, &strMsd);
     for (std::size_t nArg = 0; nArg + 1 < args.size(); ++nArg) {
         if (args[nArg] == "-acf") {
             strCustom = ReadFile(args[nArg + 1]);
-            files.svCustomMML = strCustom;
+            files.HoldCustomMML(strCustom);
         }
     }
-    std::string strMsd;
     std::vector<stDiagnostic> diagnostics;
-    files.svScore = strScore;
-    files.pMsd = &strMsd;
-    files.pDiagnostics = &diagnostics;
+    DiagnosticReport report(nullptr, &diagnostics, true);
+    ConversionRequest where;
+    where.pFiles = &files;
+    where.pDiagnostics = &report;
     args.insert(args.begin(), "-w");
     std::ostringstream console;
-    const int nStatus = RunProgram(args, console, &files);
+    const int nStatus = RunProgram(args, console, nullptr, where);
     for (const stDiagnostic& diagnostic : diagnostics) {
         std::cout << "{\"file\":" << Quoted(diagnostic.strFile) << ",\"line\":" << diagnostic.nLine
                   << ",\"column\":" << diagnostic.nColumn << ",\"length\":" << diagnostic.nLength

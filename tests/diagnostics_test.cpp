@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "conversion/memorystore.h"
 #include "converter/core/threeml.h"
 #include "frontend/diagnosticprinter.h"
 #include "frontend/diagnosticreport.h"
@@ -26,15 +27,16 @@ struct Conversion {
 Conversion Convert(ArgV args, const std::string& strScore,
                    std::optional<std::string> strCustom = std::nullopt) {
     Conversion run;
-    MemoryFiles files;
-    files.svScore = strScore;
-    files.pMsd = &run.strMsd;
-    if (strCustom) files.svCustomMML = *strCustom;
-    files.pDiagnostics = &run.diagnostics;
+    MemoryStore files(strScore, &run.strMsd);
+    if (strCustom) files.HoldCustomMML(*strCustom);
     args.push_back("song.3mle");
     std::ostringstream console;
     std::ostringstream errors;
-    run.nStatus = RunProgram(args, console, &files, &errors);
+    DiagnosticReport report(&errors, &run.diagnostics, true);
+    ConversionRequest where;
+    where.pFiles = &files;
+    where.pDiagnostics = &report;
+    run.nStatus = RunProgram(args, console, &errors, where);
     run.strConsole = console.str();
     run.strErrors = errors.str();
     return run;
@@ -345,12 +347,13 @@ TEST(Diagnostics, SharedWithTheMessagesOnOneStream) {
     ASSERT_GT(separate.diagnostics.size(), 30000u);
     std::string strMsd;
     std::vector<stDiagnostic> diagnostics;
-    MemoryFiles files;
-    files.svScore = strScore;
-    files.pMsd = &strMsd;
-    files.pDiagnostics = &diagnostics;
+    MemoryStore files(strScore, &strMsd);
     std::ostringstream both;
-    EXPECT_EQ(RunProgram({"-w", "-rc", "song.3mle"}, both, &files, &both), EXIT_STATUS_OK);
+    DiagnosticReport report(&both, &diagnostics, false);
+    ConversionRequest where;
+    where.pFiles = &files;
+    where.pDiagnostics = &report;
+    EXPECT_EQ(RunProgram({"-w", "-rc", "song.3mle"}, both, &both, where), EXIT_STATUS_OK);
     EXPECT_EQ(Difference(both.str(), separate.strConsole + separate.strErrors), "");
     EXPECT_EQ(Difference(strMsd, separate.strMsd), "");
     EXPECT_EQ(Difference(Joined(Places(diagnostics)), Joined(Places(separate.diagnostics))), "");
@@ -365,16 +368,16 @@ TEST(Diagnostics, KeptRecordsAreTheFirstOnesWithoutTheirSourceLinesOrTexts) {
          {std::size_t{0}, std::size_t{1}, std::size_t{5000}, std::size_t{20000}}) {
         std::string strMsd;
         std::vector<stDiagnostic> diagnostics;
-        MemoryFiles files;
-        files.svScore = strScore;
-        files.pMsd = &strMsd;
-        files.pDiagnostics = &diagnostics;
+        MemoryStore files(strScore, &strMsd);
         // Some without their texts too.
         const bool bTexts = nLimit != 1 && nLimit != 5000;
-        files.keptDiagnostics = stKeptRecords{nLimit, false, bTexts};
         std::ostringstream console;
         std::ostringstream errors;
-        EXPECT_EQ(RunProgram({"-w", "song.3mle"}, console, &files, &errors), EXIT_STATUS_OK);
+        DiagnosticReport report(&errors, &diagnostics, true, stKeptRecords{nLimit, false, bTexts});
+        ConversionRequest where;
+        where.pFiles = &files;
+        where.pDiagnostics = &report;
+        EXPECT_EQ(RunProgram({"-w", "song.3mle"}, console, &errors, where), EXIT_STATUS_OK);
         EXPECT_EQ(Difference(errors.str(), all.strErrors), "");
         ASSERT_EQ(diagnostics.size(), nLimit);
         const std::vector<stDiagnostic> first(
@@ -430,7 +433,7 @@ TEST(Diagnostics, HelpAndArgumentErrorsReportNothing) {
     for (const ArgV& args : {ArgV{"-w", "-h"}, ArgV{"-w", "-of"}}) {
         std::ostringstream console;
         std::ostringstream errors;
-        RunProgram(args, console, nullptr, &errors);
+        RunProgram(args, console, &errors);
         EXPECT_EQ(errors.str(), "");
     }
 }

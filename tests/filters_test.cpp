@@ -2,6 +2,7 @@
 // real conversion; and the tempo finder.
 #include <gtest/gtest.h>
 
+#include "conversion/memorystore.h"
 #include "frontend/driver.h"
 #include "tests/threeml_access.h"
 
@@ -147,15 +148,15 @@ TEST(FilterChain, WholeChainTable) {
 
 // The content line that a whole conversion writes for a one-section score.
 std::string ContentLine(const std::string& strMML, bool bRemoveInstruments) {
-    MemoryFiles files;
     const std::string strScore = "[Channel]\n" + strMML + "\n";
     std::string strMsd;
-    files.svScore = strScore;
-    files.pMsd = &strMsd;
+    MemoryStore files(strScore, &strMsd);
+    ConversionRequest where;
+    where.pFiles = &files;
     ArgV args = {"-rc", "song.3mle"};
     if (bRemoveInstruments) args.push_back("-ri");
     std::ostringstream console;
-    EXPECT_EQ(RunProgram(args, console, &files), EXIT_STATUS_OK);
+    EXPECT_EQ(RunProgram(args, console, nullptr, where), EXIT_STATUS_OK);
     const std::string::size_type nStart = strMsd.find("\r\nCH1=");
     const std::string::size_type nEnd = strMsd.find("\r\n", nStart + 2);
     if (nStart == std::string::npos || nEnd == std::string::npos) return "<no content line>";

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 
+#include "conversion/memorystore.h"
 #include "frontend/driver.h"
 
 namespace {
@@ -18,12 +19,12 @@ struct Conversion {
 Conversion Convert(const ArgV& args, const std::string& strScore,
                    const std::string* pCustomFile = nullptr) {
     Conversion run;
-    MemoryFiles files;
-    files.svScore = strScore;
-    files.pMsd = &run.strMsd;
-    if (pCustomFile != nullptr) files.svCustomMML = *pCustomFile;
+    MemoryStore files(strScore, &run.strMsd);
+    if (pCustomFile != nullptr) files.HoldCustomMML(*pCustomFile);
+    ConversionRequest where;
+    where.pFiles = &files;
     std::ostringstream console;
-    run.nStatus = RunProgram(args, console, &files);
+    run.nStatus = RunProgram(args, console, nullptr, where);
     return run;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "conversion/memorystore.h"
 #include "custommml/custommmlfile.h"
 #include "frontend/driver.h"
 #include "tests/failingsource.h"
@@ -22,13 +23,13 @@ struct Conversion {
 
 Conversion Convert(ArgV args, const std::string& strScore,
                    std::optional<std::string> strCustomFile = std::nullopt) {
-    MemoryFiles files;
     Conversion run{0, "", ""};
-    files.svScore = strScore;
-    files.pMsd = &run.strMsd;
-    if (strCustomFile) files.svCustomMML = *strCustomFile;
+    MemoryStore files(strScore, &run.strMsd);
+    if (strCustomFile) files.HoldCustomMML(*strCustomFile);
+    ConversionRequest where;
+    where.pFiles = &files;
     std::ostringstream console;
-    run.nStatus = RunProgram(args, console, &files);
+    run.nStatus = RunProgram(args, console, nullptr, where);
     run.strConsole = console.str();
     return run;
 }

@@ -11,10 +11,12 @@
 #include <tuple>
 #include <vector>
 
+#include "conversion/mapnames.h"
+#include "conversion/memorystore.h"
 #include "converter/origins/origintable.h"
 #include "converter/origins/sourcemapwriter.h"
+#include "frontend/diagnosticreport.h"
 #include "frontend/driver.h"
-#include "frontend/mapnames.h"
 #include "util/sha256.h"
 
 namespace {
@@ -31,17 +33,18 @@ struct Conversion {
 Conversion Convert(ArgV args, const std::string& strScore,
                    const std::optional<std::string>& strCustom = std::nullopt, bool bTable = true) {
     Conversion run;
-    MemoryFiles files;
-    files.svScore = strScore;
-    files.pMsd = &run.strMsd;
-    if (strCustom) files.svCustomMML = *strCustom;
-    if (bTable) files.pOrigins = &run.origins;
-    files.pMap = &run.strMap;
-    files.pDiagnostics = &run.diagnostics;
+    MemoryStore files(strScore, &run.strMsd);
+    if (strCustom) files.HoldCustomMML(*strCustom);
+    files.KeepMap(&run.strMap);
     args.push_back("song.3mle");
     std::ostringstream console;
     std::ostringstream errors;
-    run.nStatus = RunProgram(args, console, &files, &errors);
+    DiagnosticReport report(&errors, &run.diagnostics, true);
+    ConversionRequest where;
+    where.pFiles = &files;
+    where.pDiagnostics = &report;
+    if (bTable) where.pOrigins = &run.origins;
+    run.nStatus = RunProgram(args, console, &errors, where);
     return run;
 }
 
@@ -192,14 +195,14 @@ TEST(Origins, AFailedConversionLeavesTheTableAndTheMap) {
     Conversion run;
     run.origins.Map(stOriginRun{1, 1, 1, ORIGIN_SOURCE_SCORE, 7, 7});
     run.strMap = "old map";
-    MemoryFiles files;
     const std::string strScore = "c\n[A]\nd\n";
-    files.svScore = strScore;
-    files.pMsd = &run.strMsd;
-    files.pOrigins = &run.origins;
-    files.pMap = &run.strMap;
+    MemoryStore files(strScore, &run.strMsd);
+    files.KeepMap(&run.strMap);
+    ConversionRequest where;
+    where.pFiles = &files;
+    where.pOrigins = &run.origins;
     std::ostringstream console;
-    EXPECT_EQ(RunProgram({"-map", "song.3mle"}, console, &files), EXIT_STATUS_FAILED);
+    EXPECT_EQ(RunProgram({"-map", "song.3mle"}, console, nullptr, where), EXIT_STATUS_FAILED);
     ASSERT_EQ(run.origins.Runs().size(), 1u);
     EXPECT_EQ(run.origins.Runs()[0].nLine, 7);
     EXPECT_EQ(run.strMap, "old map");
@@ -251,11 +254,11 @@ TEST(Origins, EveryContentByteComesFromItsLetterInOrder) {
     }
     std::string strPlain;
     {
-        MemoryFiles files;
-        files.svScore = strScore;
-        files.pMsd = &strPlain;
+        MemoryStore files(strScore, &strPlain);
+        ConversionRequest where;
+        where.pFiles = &files;
         std::ostringstream console;
-        ASSERT_EQ(RunProgram({"-ri", "-ft", "song.3mle"}, console, &files), EXIT_STATUS_OK);
+        ASSERT_EQ(RunProgram({"-ri", "-ft", "song.3mle"}, console, nullptr, where), EXIT_STATUS_OK);
     }
     // The range of every diagnostic: from its column over its length, or to
     // the end of its line.
@@ -274,13 +277,14 @@ TEST(Origins, EveryContentByteComesFromItsLetterInOrder) {
         // Asking for origins changes no diagnostic.
         std::string strMsd;
         std::vector<stDiagnostic> diagnostics;
-        MemoryFiles files;
-        files.svScore = strScore;
-        files.pMsd = &strMsd;
-        files.pDiagnostics = &diagnostics;
+        MemoryStore files(strScore, &strMsd);
         std::ostringstream console;
         std::ostringstream errors;
-        ASSERT_EQ(RunProgram({"-ri", "-ft", "-w", "song.3mle"}, console, &files, &errors),
+        DiagnosticReport report(&errors, &diagnostics, true);
+        ConversionRequest where;
+        where.pFiles = &files;
+        where.pDiagnostics = &report;
+        ASSERT_EQ(RunProgram({"-ri", "-ft", "-w", "song.3mle"}, console, &errors, where),
                   EXIT_STATUS_OK);
         ASSERT_EQ(diagnostics.size(), warned.diagnostics.size());
         for (std::size_t n = 0; n < diagnostics.size(); ++n) {
@@ -566,11 +570,11 @@ TEST(Origins, LinesLongerThanTheReadBuffer) {
     ASSERT_EQ(careful.nStatus, EXIT_STATUS_OK);
 
     std::string strPlain;
-    MemoryFiles files;
-    files.svScore = strScore;
-    files.pMsd = &strPlain;
+    MemoryStore files(strScore, &strPlain);
+    ConversionRequest where;
+    where.pFiles = &files;
     std::ostringstream console;
-    ASSERT_EQ(RunProgram({"song.3mle"}, console, &files), EXIT_STATUS_OK);
+    ASSERT_EQ(RunProgram({"song.3mle"}, console, nullptr, where), EXIT_STATUS_OK);
     EXPECT_EQ(careful.strMsd, strPlain);
 
     ASSERT_EQ(careful.diagnostics.size(), 2u);

@@ -1,6 +1,7 @@
-// The page's way into the program: one run of the command line on in-memory
-// files per call, its outcome packed into one byte block for the worker; then
-// lookups in where the MSD bytes of that run came from, and its proven fixes.
+// The page's way into the program: one conversion request on in-memory files
+// per call, run as the command line runs it, its outcome packed into one byte
+// block for the worker; then lookups in where the MSD bytes of that run came
+// from, and its proven fixes.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -10,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "conversion/memorystore.h"
 #include "converter/origins/origintable.h"
 #include "frontend/driver.h"
-#include "frontend/tui.h"
 #include "service/channelmap.h"
 #include "service/scorecheck.h"
 #include "service/scorefixes.h"
@@ -21,22 +22,33 @@
 
 namespace {
 
-/// What the worker writes before a run: the score, the custom MML file and
-/// the arguments, each argument ended by a byte 0.
+/// What the worker writes before a run: the score and the custom MML file,
+/// their names, and the custom MML the page adds to every channel.
 enum InputSlot {
     INPUT_SLOT_SCORE = 0,
     INPUT_SLOT_CUSTOM_MML = 1,
-    INPUT_SLOT_ARGUMENTS = 2,
-    INPUT_SLOT_COUNT = 3,
+    INPUT_SLOT_SCORE_NAME = 2,
+    INPUT_SLOT_CUSTOM_MML_NAME = 3,
+    INPUT_SLOT_ADDED_MML = 4,
+    INPUT_SLOT_COUNT = 5,
+};
+
+/// The page's options, one bit each.
+enum OptionBit {
+    OPTION_FIND_TEMPO = 1,
+    OPTION_VERBOSE = 2,
+    OPTION_REMOVE_INSTRUMENTS = 4,
+    OPTION_REMOVE_COMMENTS = 8,
+    OPTION_WARNINGS = 16,
 };
 
 struct stWebSession {
     std::string astrInputs[INPUT_SLOT_COUNT];
     std::string strResult;
-    /// Of the last run: its arguments, score and settings; where its MSD
+    /// Of the last run: its options, score and settings; where its MSD
     /// bytes came from, found when first asked for; and its check with every
     /// record, made when fixes are asked for.
-    ArgV args;
+    stConversionOptions options;
     std::string strScore;
     std::string strScoreName;
     stCheckSettings settings;
@@ -52,16 +64,24 @@ stWebSession& Session() {
     return session;
 }
 
-/// The settings and the score's name that the arguments give.
-void ReadSettings(const ArgV& args, stWebSession& session) {
-    const TUI ui(args);
-    session.settings = stCheckSettings();
-    session.settings.bFindTempo = ui.GetFindTempo();
-    session.settings.bRemoveInstruments = ui.GetRemoveInstruments();
-    session.settings.bRemoveComments = !ui.GetRemarks();
-    session.settings.strCustomMML = ui.GetCustomMML();
-    session.settings.strCustomMMLFileName = ui.GetCustomMMLFileName();
-    session.strScoreName = ui.GetInputFileName();
+/// The settings of the score's checks that the options give.
+stCheckSettings SettingsOf(const stConversionOptions& options) {
+    stCheckSettings settings;
+    settings.bFindTempo = options.bFindTempo;
+    settings.bRemoveInstruments = options.bRemoveInstruments;
+    settings.bRemoveComments = !options.bRemarks;
+    settings.strCustomMML = options.strCustomMML;
+    settings.strCustomMMLFileName = options.strCustomMMLFileName;
+    return settings;
+}
+
+/// The last run's request: its options and names, the files in memory.
+ConversionRequest RequestOf(const stWebSession& session, MemoryStore& files) {
+    ConversionRequest request;
+    request.options = session.options;
+    request.strInputFileName = session.strScoreName;
+    request.pFiles = &files;
+    return request;
 }
 
 void AddFixes(ResultWriter& result, const std::vector<stFix>& fixes) {
@@ -88,13 +108,12 @@ const OriginTable& Origins(stWebSession& session) {
     if (session.origins) return *session.origins;
     session.origins.emplace();
     std::string strMsd;
-    MemoryFiles files;
-    files.svScore = session.strScore;
-    files.pMsd = &strMsd;
-    if (session.settings.strCustomMMLText) files.svCustomMML = *session.settings.strCustomMMLText;
-    files.pOrigins = &*session.origins;
+    MemoryStore files(session.strScore, &strMsd);
+    if (session.settings.strCustomMMLText) files.HoldCustomMML(*session.settings.strCustomMMLText);
+    ConversionRequest request = RequestOf(session, files);
+    request.pOrigins = &*session.origins;
     std::ostringstream console;
-    RunProgram(session.args, console, &files);
+    RunConversion(request, console);
     return *session.origins;
 }
 
@@ -103,17 +122,6 @@ const OriginTable& Origins(stWebSession& session) {
 std::string ListedText(const stWebSession& session, std::size_t nFirst, std::size_t nCount) {
     if (!session.bWarned) return std::string();
     return session.diagnostics.Render(nFirst, nCount) + session.diagnostics.Summary();
-}
-
-ArgV SplitArguments(const std::string& strJoined) {
-    ArgV args;
-    std::size_t nStart = 0;
-    for (std::size_t nEnd = strJoined.find('\0'); nEnd != std::string::npos;
-         nEnd = strJoined.find('\0', nStart)) {
-        args.emplace_back(strJoined, nStart, nEnd - nStart);
-        nStart = nEnd + 1;
-    }
-    return args;
 }
 
 }  // namespace
@@ -128,40 +136,47 @@ EMSCRIPTEN_KEEPALIVE char* QbInputBuffer(int nSlot, std::size_t nSize) {
     return strInput.data();
 }
 
-/// Runs the program on the arguments with the score and, if `bHasCustomMML`,
-/// the custom MML file of the input slots. The result block holds: the exit
-/// status, whether an MSD file was written, the MSD file, the console text,
-/// the output name, the diagnostics text of the first `nListed` diagnostics
-/// and the summary line (as -w writes them), and the places of the first
-/// `nPlaced` diagnostics: five numbers each (whether it is in the custom MML
-/// file, its line, column and length, and whether it is an error), as one
-/// byte string of four-byte numbers. Returns the exit status.
-EMSCRIPTEN_KEEPALIVE int QbConvert(int bHasCustomMML, int nPlaced, int nListed) {
+/// Runs the program with the options `nOptions` (OptionBit) on the score
+/// and, if `bHasCustomMML`, the custom MML file of the input slots, named as
+/// the name slots say; the added MML slot, when not empty, is the -ac text.
+/// The result block holds: the exit status, whether an MSD file was written,
+/// the MSD file, the console text, the output name, the diagnostics text of
+/// the first `nListed` diagnostics and the summary line (as -w writes them),
+/// and the places of the first `nPlaced` diagnostics: five numbers each
+/// (whether it is in the custom MML file, its line, column and length, and
+/// whether it is an error), as one byte string of four-byte numbers. Returns
+/// the exit status.
+EMSCRIPTEN_KEEPALIVE int QbConvert(int nOptions, int bHasCustomMML, int nPlaced, int nListed) {
     stWebSession& session = Session();
-    const ArgV args = SplitArguments(session.astrInputs[INPUT_SLOT_ARGUMENTS]);
-    session.args = args;
+    stConversionOptions& options = session.options;
+    options = stConversionOptions();
+    options.bFindTempo = (nOptions & OPTION_FIND_TEMPO) != 0;
+    options.bVerbose = (nOptions & OPTION_VERBOSE) != 0;
+    options.bRemoveInstruments = (nOptions & OPTION_REMOVE_INSTRUMENTS) != 0;
+    options.bRemarks = (nOptions & OPTION_REMOVE_COMMENTS) == 0;
+    options.strCustomMML = session.astrInputs[INPUT_SLOT_ADDED_MML];
+    if (bHasCustomMML != 0)
+        options.strCustomMMLFileName = session.astrInputs[INPUT_SLOT_CUSTOM_MML_NAME];
+    session.strScoreName = session.astrInputs[INPUT_SLOT_SCORE_NAME];
     session.strScore = session.astrInputs[INPUT_SLOT_SCORE];
-    ReadSettings(args, session);
-    session.settings.strCustomMMLText.reset();
+    session.settings = SettingsOf(options);
     if (bHasCustomMML != 0)
         session.settings.strCustomMMLText = session.astrInputs[INPUT_SLOT_CUSTOM_MML];
     session.origins.reset();
     session.check.reset();
     session.diagnostics = DiagnosticList();
-    const TUI ui(args);
-    session.bWarned = ui.GetWarnings() && !ui.HasInvalidArguments() && !ui.GetHelp();
+    session.bWarned = (nOptions & OPTION_WARNINGS) != 0;
 
     std::string strMsd;
-    MemoryFiles files;
-    files.svScore = session.strScore;
-    files.pMsd = &strMsd;
-    if (bHasCustomMML != 0) files.svCustomMML = session.astrInputs[INPUT_SLOT_CUSTOM_MML];
+    MemoryStore files(session.strScore, &strMsd);
+    if (bHasCustomMML != 0) files.HoldCustomMML(session.astrInputs[INPUT_SLOT_CUSTOM_MML]);
+    ConversionRequest request = RequestOf(session, files);
     // With -w the diagnostics are kept small and rendered as the page lists
     // them: the text -w writes quotes each one's line, and a long line with
     // many changes would take more memory than a page has.
-    files.pSink = &session.diagnostics;
+    if (session.bWarned) request.pDiagnostics = &session.diagnostics;
     std::ostringstream console;
-    const int nStatus = RunProgram(args, console, &files);
+    const int nStatus = RunConversion(request, console);
 
     // A written MSD file is never empty: it ends with the byte 26.
     ResultWriter result;
@@ -170,7 +185,7 @@ EMSCRIPTEN_KEEPALIVE int QbConvert(int bHasCustomMML, int nPlaced, int nListed) 
     result.AddBytes(strMsd);
     strMsd = std::string();
     result.AddBytes(console.str());
-    result.AddBytes(ui.GetOutputFileName());
+    result.AddBytes(request.MsdFileName());
     result.AddBytes(ListedText(session, 0, static_cast<std::size_t>(std::max(nListed, 0))));
     ResultWriter places;
     const std::size_t nPlaces =

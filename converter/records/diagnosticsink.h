@@ -23,4 +23,7 @@ class DiagnosticSink {
     /// from it) was told since it was forked or last joined, as if it were
     /// told now; the part is then empty and may be told more.
     virtual void Join(DiagnosticSink& part) { static_cast<void>(part); }
+    /// Told once the conversion is over, whatever its outcome: what the sink
+    /// still holds may be written now.
+    virtual void Finish() {}
 };

@@ -6,11 +6,14 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "conversion/memorystore.h"
+#include "frontend/diagnosticreport.h"
 #include "frontend/driver.h"
 
 namespace {
@@ -151,6 +154,35 @@ void CheckOrigins(const OriginTable& origins, const std::string& strMsd,
     }
 }
 
+// Where a run in memory writes, besides its MSD file and its console.
+struct stOutputs {
+    std::ostream* pErrors = nullptr;
+    std::vector<stDiagnostic>* pRecords = nullptr;
+    std::string* pMap = nullptr;
+    OriginTable* pOrigins = nullptr;
+    bool bDirect = false;
+};
+
+// One run of the program on the score and, when there is one, the custom MML
+// file in memory.
+int RunInMemory(const ArgV& args, const std::string& strScore,
+                const std::optional<std::string>& custom, std::string& strMsd,
+                std::ostream& console, const stOutputs& outputs = {}) {
+    MemoryStore files(strScore, &strMsd);
+    if (custom) files.HoldCustomMML(*custom);
+    if (outputs.pMap != nullptr) files.KeepMap(outputs.pMap);
+    if (outputs.bDirect) files.WriteMsdDirectly();
+    ConversionRequest where;
+    where.pFiles = &files;
+    where.pOrigins = outputs.pOrigins;
+    std::optional<DiagnosticReport> report;
+    if (outputs.pRecords != nullptr) {
+        where.pDiagnostics =
+            &report.emplace(outputs.pErrors, outputs.pRecords, outputs.pErrors != &console);
+    }
+    return RunProgram(args, console, outputs.pErrors, where);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
@@ -169,13 +201,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         args.push_back(strCustomMML);
     }
     std::string strCustomFile;
-    MemoryFiles files;
+    std::optional<std::string> custom;
     if (nFlags & 0x20) {
         strCustomFile = provider.ConsumeRandomLengthString(512);
         args.push_back("-acf");
         args.push_back("custom.txt");
         // Without this bit the custom MML file cannot be opened.
-        if (nFlags & 0x40) files.svCustomMML = strCustomFile;
+        if (nFlags & 0x40) custom = strCustomFile;
     }
     args.push_back("score.3mle");
     ArgV warnArgs = args;
@@ -186,14 +218,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     const std::string strScore = provider.ConsumeRemainingBytesAsString();
 
     std::string strMsd;
-    files.svScore = strScore;
-    files.pMsd = &strMsd;
     std::ostringstream console;
     std::ostringstream errors;
     std::vector<stDiagnostic> diagnostics;
-    files.pDiagnostics = &diagnostics;
-    const int nStatus = RunProgram(mainArgs, console, &files, &errors);
-    files.pDiagnostics = nullptr;
+    stOutputs kept;
+    kept.pErrors = &errors;
+    kept.pRecords = &diagnostics;
+    const int nStatus = RunInMemory(mainArgs, strScore, custom, strMsd, console, kept);
     if (bWarnings) {
         CheckDiagnostics(diagnostics, errors.str());
     } else if (!errors.str().empty() || !diagnostics.empty()) {
@@ -204,10 +235,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     // the other way round.
     {
         std::string strToggledMsd;
-        files.pMsd = &strToggledMsd;
         std::ostringstream toggledConsole;
         std::ostringstream toggledErrors;
-        if (RunProgram(toggledArgs, toggledConsole, &files, &toggledErrors) != nStatus) {
+        stOutputs toggled;
+        toggled.pErrors = &toggledErrors;
+        if (RunInMemory(toggledArgs, strScore, custom, strToggledMsd, toggledConsole, toggled) !=
+            nStatus) {
             __builtin_trap();
         }
         if (strToggledMsd != strMsd) __builtin_trap();
@@ -218,12 +251,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     // messages, are those rendered ahead of their turn on the workers.
     if (bWarnings) {
         std::string strSharedMsd;
-        files.pMsd = &strSharedMsd;
         std::vector<stDiagnostic> sharedDiagnostics;
-        files.pDiagnostics = &sharedDiagnostics;
         std::ostringstream shared;
-        if (RunProgram(mainArgs, shared, &files, &shared) != nStatus) __builtin_trap();
-        files.pDiagnostics = nullptr;
+        stOutputs sharedOutputs;
+        sharedOutputs.pErrors = &shared;
+        sharedOutputs.pRecords = &sharedDiagnostics;
+        if (RunInMemory(mainArgs, strScore, custom, strSharedMsd, shared, sharedOutputs) != nStatus)
+            __builtin_trap();
         if (strSharedMsd != strMsd) __builtin_trap();
         if (sharedDiagnostics.size() != diagnostics.size()) __builtin_trap();
         for (std::size_t n = 0; n < diagnostics.size(); ++n) {
@@ -243,16 +277,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         std::string strMappedMsd;
         std::string strMap;
         OriginTable origins;
-        files.pMsd = &strMappedMsd;
-        files.pMap = &strMap;
-        files.pOrigins = &origins;
         ArgV mapArgs = mainArgs;
         mapArgs.insert(mapArgs.begin(), "-map");
         std::ostringstream mappedConsole;
         std::ostringstream mappedErrors;
-        if (RunProgram(mapArgs, mappedConsole, &files, &mappedErrors) != nStatus) __builtin_trap();
-        files.pMap = nullptr;
-        files.pOrigins = nullptr;
+        stOutputs mapped;
+        mapped.pErrors = &mappedErrors;
+        mapped.pMap = &strMap;
+        mapped.pOrigins = &origins;
+        if (RunInMemory(mapArgs, strScore, custom, strMappedMsd, mappedConsole, mapped) != nStatus)
+            __builtin_trap();
         if (strMappedMsd != strMsd || mappedConsole.str() != console.str()) __builtin_trap();
         // The map and the origins follow the MSD file: there when it is.
         if (!strMsd.empty()) {
@@ -269,19 +303,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         ArgV verboseArgs = mainArgs;
         verboseArgs.insert(verboseArgs.begin(), "-v");
         std::string strVerboseMsd;
-        files.pMsd = &strVerboseMsd;
         std::ostringstream verboseConsole;
-        if (RunProgram(verboseArgs, verboseConsole, &files) != nStatus) __builtin_trap();
+        if (RunInMemory(verboseArgs, strScore, custom, strVerboseMsd, verboseConsole) != nStatus)
+            __builtin_trap();
         if (strVerboseMsd != strMsd) __builtin_trap();
 
         // Channel sections are written as they are filed once the channel
         // definition lines are known, but never to an output that cannot drop
         // them: the file must be the same either way.
-        files.bDirectOutput = true;
         std::string strDirectMsd;
-        files.pMsd = &strDirectMsd;
         std::ostringstream directConsole;
-        if (RunProgram(mainArgs, directConsole, &files) != nStatus) __builtin_trap();
+        stOutputs direct;
+        direct.bDirect = true;
+        if (RunInMemory(mainArgs, strScore, custom, strDirectMsd, directConsole, direct) != nStatus)
+            __builtin_trap();
         if (strDirectMsd != strMsd) __builtin_trap();
     }
     if (nStatus != EXIT_STATUS_OK && nStatus != EXIT_STATUS_FAILED) __builtin_trap();

@@ -1,19 +1,23 @@
-// Runs one conversion in the WebAssembly module: builds the command line from
-// the page's options, hands over the files as bytes and reads back the result
+// Runs one conversion in the WebAssembly module: hands over the page's
+// options, the files and their names as bytes and reads back the result
 // block. Loaded by the worker, and by Node.js in the tests.
 'use strict';
 
 // Input slots and field order as the module's entry defines them.
 const INPUT_SLOT_SCORE = 0;
 const INPUT_SLOT_CUSTOM_MML = 1;
-const INPUT_SLOT_ARGUMENTS = 2;
+const INPUT_SLOT_SCORE_NAME = 2;
+const INPUT_SLOT_CUSTOM_MML_NAME = 3;
+const INPUT_SLOT_ADDED_MML = 4;
+// The options, one bit each, as the module's entry reads them.
+const OPTION_BITS = { ft: 1, v: 2, ri: 4, rc: 8, w: 16 };
 // A diagnostic's place: in the custom MML file (1) or the score (0), line,
 // column, length in bytes (0: the rest of the line), error (1) or warning.
 const PLACE_FIELDS = 5;
 // The texts an MSD byte can come from, by the number the module gives them.
 const ORIGIN_SOURCES = ['score', 'custom', 'command'];
 
-/** The arguments the command line would be given for these options. */
+/** The arguments the command line would be given for these options, to show. */
 function buildArguments(job) {
     const args = [];
     if (job.ft) args.push('-ft');
@@ -152,20 +156,19 @@ class QuillbeatEngine {
     convert(job) {
         const args = buildArguments(job);
         const encoder = new TextEncoder();
-        const encoded = args.map((arg) => encoder.encode(arg));
-        const joined = new Uint8Array(encoded.reduce((size, arg) => size + arg.length + 1, 0));
-        let offset = 0;
-        for (const arg of encoded) {
-            joined.set(arg, offset);
-            offset += arg.length + 1;
+        let options = 0;
+        for (const [option, bit] of Object.entries(OPTION_BITS)) {
+            if (job[option]) options |= bit;
         }
         this.writeInput(INPUT_SLOT_SCORE, job.score);
         this.writeInput(INPUT_SLOT_CUSTOM_MML, job.custom || new Uint8Array(0));
-        this.writeInput(INPUT_SLOT_ARGUMENTS, joined);
+        this.writeInput(INPUT_SLOT_SCORE_NAME, encoder.encode(job.scoreName));
+        this.writeInput(INPUT_SLOT_CUSTOM_MML_NAME, encoder.encode(job.custom ? job.customName : ''));
+        this.writeInput(INPUT_SLOT_ADDED_MML, encoder.encode(job.ac || ''));
 
         const listLimit = job.listLimit === undefined ? Infinity : job.listLimit;
         const placeLimit = job.placeLimit === undefined ? listLimit : job.placeLimit;
-        this.module._QbConvert(job.custom ? 1 : 0, Math.min(placeLimit, 0x7fffffff), Math.min(listLimit, 0x7fffffff));
+        this.module._QbConvert(options, job.custom ? 1 : 0, Math.min(placeLimit, 0x7fffffff), Math.min(listLimit, 0x7fffffff));
         const reader = this.resultReader();
         const result = { args };
         result.status = reader.number();

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "frontend/tui.h"
+#include "conversion/conversionrequest.h"
 
 /// Refuses, with a message on `console`, an MSD file that is the custom MML
 /// file and, with "-map", a map that is the score, the custom MML file or the
@@ -12,4 +12,4 @@
 /// beside which no map can be written. Names are compared by the files they
 /// name, through links. The MSD file that is the score is the converter's to
 /// refuse. False when refused.
-bool OutputsAllowed(const TUI& ui, std::ostream& console);
+bool OutputsAllowed(const ConversionRequest& request, std::ostream& console);

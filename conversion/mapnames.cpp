@@ -1,5 +1,5 @@
 // Relating two paths by their names alone, as written.
-#include "frontend/mapnames.h"
+#include "conversion/mapnames.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,5 +1,5 @@
 // Comparing the outputs with the inputs and with each other by identity.
-#include "frontend/outputcheck.h"
+#include "conversion/outputcheck.h"
 
 #include <string>
 
@@ -30,24 +30,25 @@ bool Refuse(std::ostream& console, const char* szWhat, const std::string& strNam
 
 }  // namespace
 
-bool OutputsAllowed(const TUI& ui, std::ostream& console) {
-    const stNamed custom = ui.HasCustomMMLFileName() ? Look(ui.GetCustomMMLFileName()) : stNamed{};
+bool OutputsAllowed(const ConversionRequest& request, std::ostream& console) {
+    const std::string& strCustom = request.options.strCustomMMLFileName;
+    const stNamed custom = !strCustom.empty() ? Look(strCustom) : stNamed{};
     // Looked at only when there is something to compare it with: opening a
     // pipe to look at it takes one of its instances.
-    if (!custom.bExists && !ui.GetMap()) return true;
-    const stNamed msd = Look(ui.GetOutputFileName());
+    if (!custom.bExists && !request.bMap) return true;
+    const stNamed msd = Look(request.MsdFileName());
     if (Same(msd, custom)) {
         return Refuse(console, "MSD output file is the custom MML input file",
-                      ui.GetOutputFileName());
+                      request.MsdFileName());
     }
-    if (!ui.GetMap()) return true;
+    if (!request.bMap) return true;
     if (msd.bExists && !msd.identity.bRegular) {
         return Refuse(console, "MSD output file is not a regular file for the source map",
-                      ui.GetOutputFileName());
+                      request.MsdFileName());
     }
-    const std::string strMap = ui.GetMapFileName();
+    const std::string strMap = request.MapFileName();
     const stNamed map = Look(strMap);
-    if (Same(map, Look(ui.GetInputFileName())))
+    if (Same(map, Look(request.strInputFileName)))
         return Refuse(console, "Source map output file is the MML input file", strMap);
     if (Same(map, custom))
         return Refuse(console, "Source map output file is the custom MML input file", strMap);
@@ -56,7 +57,7 @@ bool OutputsAllowed(const TUI& ui, std::ostream& console) {
     bool bSameOutput = Same(map, msd);
     if (!map.bExists && !msd.bExists) {
         const std::string strPlace = CreationPlaceOf(strMap);
-        bSameOutput = !strPlace.empty() && strPlace == CreationPlaceOf(ui.GetOutputFileName());
+        bSameOutput = !strPlace.empty() && strPlace == CreationPlaceOf(request.MsdFileName());
     }
     if (bSameOutput)
         return Refuse(console, "Source map output file is the MSD output file", strMap);
