@@ -33,7 +33,7 @@ void RegisterExecuteCommand(stServer& server) {
             // The run reads the custom MML file itself.
             if (!strProblem.empty()) throw RpcError(RPC_INVALID_PARAMS, strProblem);
             ConversionRequest request;
-            request.options = OptionsOf(settings);
+            request.options = settings.options;
             request.strInputFileName = strPath;
             std::ostringstream console;
             const int nStatus = RunConversion(request, console);

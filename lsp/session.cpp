@@ -155,10 +155,10 @@ stCheckSettings Session::CheckSettingsFor(const std::string& strScorePath,
     std::shared_ptr<const std::string> pText;
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        checkSettings.bFindTempo = settings.bFindTempo;
-        checkSettings.bRemoveInstruments = settings.bRemoveInstruments;
-        checkSettings.bRemoveComments = settings.bRemoveComments;
-        checkSettings.strCustomMML = settings.strCustomMML;
+        checkSettings.options.bFindTempo = settings.bFindTempo;
+        checkSettings.options.bRemoveInstruments = settings.bRemoveInstruments;
+        checkSettings.options.bRemarks = !settings.bRemoveComments;
+        checkSettings.options.strCustomMML = settings.strCustomMML;
         if (!strCustomPath.empty()) {
             for (const auto& itDocument : documents) {
                 // A copy: the open document's text changes in place.
@@ -168,7 +168,7 @@ stCheckSettings Session::CheckSettingsFor(const std::string& strScorePath,
         }
     }
     if (strCustomPath.empty()) return checkSettings;
-    checkSettings.strCustomMMLFileName = strCustomPath;
+    checkSettings.options.strCustomMMLFileName = strCustomPath;
     if (pText == nullptr) {
         // Not open: as it is on the disk, or, when it cannot be read, a file
         // that cannot be opened, as on the command line.
@@ -197,8 +197,8 @@ std::shared_ptr<stScoreCheck> Session::RunCheck(const stDocument& document) cons
         CheckSettingsFor(document.strPath, &pCheck->pCustomText, &pCheck->strCustomProblem);
     pCheck->input.svScore = *pCheck->pText;
     pCheck->input.strScoreName = document.strPath;
-    if (!pCheck->input.settings.strCustomMMLFileName.empty())
-        pCheck->strCustomUri = FileUriOfPath(pCheck->input.settings.strCustomMMLFileName);
+    const std::string& strCustomPath = pCheck->input.settings.options.strCustomMMLFileName;
+    if (!strCustomPath.empty()) pCheck->strCustomUri = FileUriOfPath(strCustomPath);
     pCheck->check =
         CheckScore(pCheck->input.svScore, pCheck->input.strScoreName, pCheck->input.settings);
     return pCheck;

@@ -10,16 +10,6 @@
 #include "converter/records/diagnosticsink.h"
 #include "frontend/driver.h"
 
-stConversionOptions OptionsOf(const stCheckSettings& settings) {
-    stConversionOptions options;
-    options.bFindTempo = settings.bFindTempo;
-    options.bRemoveInstruments = settings.bRemoveInstruments;
-    options.bRemarks = !settings.bRemoveComments;
-    options.strCustomMML = settings.strCustomMML;
-    options.strCustomMMLFileName = settings.strCustomMMLFileName;
-    return options;
-}
-
 LineTable::LineTable(std::string_view svText)
     : svText(svText), nEnd(std::min(svText.find('\x1a'), svText.size())) {
     starts.push_back(0);
@@ -123,9 +113,9 @@ stCheck CheckScore(std::string_view svScore, const std::string& strScoreName,
     // The records keep no line, no file name and each text once, and the -w
     // text, which quotes each diagnostic's line, is not made: a long line
     // with many diagnostics is never held once for each.
-    PlacedRecords records(settings.strCustomMMLFileName);
+    PlacedRecords records(settings.options.strCustomMMLFileName);
     ConversionRequest request;
-    request.options = OptionsOf(settings);
+    request.options = settings.options;
     request.strInputFileName = strScoreName;
     request.pFiles = &files;
     request.pDiagnostics = &records;

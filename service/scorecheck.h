@@ -13,21 +13,13 @@
 #include "conversion/conversionrequest.h"
 #include "converter/records/diagnostic.h"
 
-/// The options of a conversion, as the -w command line gives them.
+/// How a score is checked: the options of its conversion, and the bytes of
+/// the custom MML file they name. Without them the named file cannot be
+/// opened, as on the command line without the file.
 struct stCheckSettings {
-    bool bFindTempo = false;          // -ft
-    bool bRemoveInstruments = false;  // -ri
-    bool bRemoveComments = false;     // -rc
-    /// The -ac text; none when empty.
-    std::string strCustomMML;
-    /// The -acf file: its name as messages give it and its bytes. Without
-    /// text the named file cannot be opened, as on the command line.
-    std::string strCustomMMLFileName;
+    stConversionOptions options;
     std::optional<std::string> strCustomMMLText;
 };
-
-/// The conversion options that `settings` give.
-stConversionOptions OptionsOf(const stCheckSettings& settings);
 
 /// What a check keeps of a diagnostic record: no file name and no line, and
 /// the text shared by every record that says the same (a score may have

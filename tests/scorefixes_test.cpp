@@ -41,7 +41,7 @@ std::string FixedFirst(const std::string& strScore, DiagnosticKind kind,
 
 TEST(ScoreFixes, EachKindWritesTheScoreAsPlayed) {
     stCheckSettings ri;
-    ri.bRemoveInstruments = true;
+    ri.options.bRemoveInstruments = true;
     struct FixCase {
         DiagnosticKind kind;
         stCheckSettings settings;
@@ -70,7 +70,7 @@ TEST(ScoreFixes, EachKindWritesTheScoreAsPlayed) {
         {DIAGNOSTIC_KIND_TEMPO,
          [] {
              stCheckSettings s;
-             s.bFindTempo = true;
+             s.options.bFindTempo = true;
              return s;
          }(),
          "[A]\nc\n", "no fix"},
@@ -105,8 +105,8 @@ TEST(ScoreFixes, TheProofRefusesAnEditThatChangesTheMusicOrTheOtherDiagnostics) 
 
 TEST(ScoreFixes, PlacesAreByteOffsetsOfTheirText) {
     stCheckSettings settings;
-    settings.bFindTempo = true;
-    settings.strCustomMMLFileName = "my.custom";
+    settings.options.bFindTempo = true;
+    settings.options.strCustomMMLFileName = "my.custom";
     settings.strCustomMMLText = "FM1=V1\r\nXX=1\n";
     // A CR LF line end, a CR inside a line, and nothing after a byte 26.
     const std::string strScore = "[A]\r\nc\rV20 c&\nC // x\r\n\x1a[B]\n";
@@ -142,9 +142,9 @@ TEST(ScoreFixes, FixAllOnTheExampleKeepsTheMsdFile) {
     const std::string strDir = QUILLBEAT_SOURCE_DIR "/examples/";
     const std::string strScore = ReadFile(strDir + "warnings.3mle");
     stCheckSettings settings;
-    settings.bFindTempo = true;
-    settings.bRemoveInstruments = true;
-    settings.strCustomMMLFileName = "warnings.custom";
+    settings.options.bFindTempo = true;
+    settings.options.bRemoveInstruments = true;
+    settings.options.strCustomMMLFileName = "warnings.custom";
     settings.strCustomMMLText = ReadFile(strDir + "warnings.custom");
     const stFixInput input = Input(strScore, settings);
     const stCheck check = CheckScore(strScore, input.strScoreName, settings);

@@ -64,17 +64,6 @@ stWebSession& Session() {
     return session;
 }
 
-/// The settings of the score's checks that the options give.
-stCheckSettings SettingsOf(const stConversionOptions& options) {
-    stCheckSettings settings;
-    settings.bFindTempo = options.bFindTempo;
-    settings.bRemoveInstruments = options.bRemoveInstruments;
-    settings.bRemoveComments = !options.bRemarks;
-    settings.strCustomMML = options.strCustomMML;
-    settings.strCustomMMLFileName = options.strCustomMMLFileName;
-    return settings;
-}
-
 /// The last run's request: its options and names, the files in memory.
 ConversionRequest RequestOf(const stWebSession& session, MemoryStore& files) {
     ConversionRequest request;
@@ -159,7 +148,10 @@ EMSCRIPTEN_KEEPALIVE int QbConvert(int nOptions, int bHasCustomMML, int nPlaced,
         options.strCustomMMLFileName = session.astrInputs[INPUT_SLOT_CUSTOM_MML_NAME];
     session.strScoreName = session.astrInputs[INPUT_SLOT_SCORE_NAME];
     session.strScore = session.astrInputs[INPUT_SLOT_SCORE];
-    session.settings = SettingsOf(options);
+    // The checks behind the fixes print nothing: they are never verbose.
+    session.settings = stCheckSettings();
+    session.settings.options = options;
+    session.settings.options.bVerbose = false;
     if (bHasCustomMML != 0)
         session.settings.strCustomMMLText = session.astrInputs[INPUT_SLOT_CUSTOM_MML];
     session.origins.reset();
@@ -192,7 +184,7 @@ EMSCRIPTEN_KEEPALIVE int QbConvert(int nOptions, int bHasCustomMML, int nPlaced,
         std::min(session.diagnostics.Size(), static_cast<std::size_t>(std::max(nPlaced, 0)));
     for (std::size_t nIndex = 0; nIndex < nPlaces; ++nIndex) {
         const DiagnosticList::stPlace place =
-            session.diagnostics.PlaceOf(nIndex, session.settings.strCustomMMLFileName);
+            session.diagnostics.PlaceOf(nIndex, session.settings.options.strCustomMMLFileName);
         places.AddNumber(place.bInFile ? 1 : 0);
         places.AddNumber(static_cast<std::uint32_t>(place.nLine));
         places.AddNumber(static_cast<std::uint32_t>(place.nColumn));

@@ -430,9 +430,9 @@ TEST(LspCodeActions, ProvenFixesAndFixAllKeepTheMsdFile) {
     const std::string strFixed =
         ApplyTextEdits(strScore, all[0]["edit"]["changes"][strUri], PositionEncoding::UTF16);
     stCheckSettings settings;
-    settings.bFindTempo = true;
-    settings.bRemoveInstruments = true;
-    settings.strCustomMMLFileName = "warnings.custom";
+    settings.options.bFindTempo = true;
+    settings.options.bRemoveInstruments = true;
+    settings.options.strCustomMMLFileName = "warnings.custom";
     settings.strCustomMMLText = Example("warnings.custom");
     const stCheck before = CheckScore(strScore, "warnings.3mle", settings);
     const stCheck after = CheckScore(strFixed, "warnings.3mle", settings);
