@@ -50,6 +50,23 @@ describe('examples', () => {
         });
     }
 
+    test('a file named like an option is converted under its name', () => {
+        // The names go to the module as names, never through an argument list.
+        const example = examples[0];
+        const job = {
+            ...example,
+            w: true,
+            score: readExample(`${example.name}.3mle`),
+            custom: example.custom ? readExample(example.custom) : null,
+        };
+        for (const [scoreName, customName] of [['-h', example.custom || ''], ['-w', '-of'], ['-acf', '-rc']]) {
+            const result = engine.convert({ ...job, scoreName, customName });
+            assert.equal(result.status, 0, scoreName);
+            assert.equal(result.outputName, `${scoreName}.msd`);
+            assert.deepEqual(Buffer.from(result.msd), readExample(`${example.name}.msd`), scoreName);
+        }
+    });
+
     test('the channel map of each example is its MSD file\'s channel definition lines', () => {
         for (const example of examples) {
             const score = readExample(`${example.name}.3mle`);
