@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "conversion/memorystore.h"
+#include "converter/origins/origintable.h"
 #include "frontend/diagnosticreport.h"
 #include "frontend/driver.h"
 
