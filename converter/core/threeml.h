@@ -190,7 +190,7 @@ class ThreeML : public AbstractBase {
     void WriteHeaderAndFiledSections();
     /// Writes a channel section's content line; `pSpans`, when origins are
     /// told, are where its bytes came from.
-    void WriteSection(const std::string& strKey, const std::string& strContent,
+    void WriteSection(const std::string& strKey, std::string_view svContent,
                       const stSectionOrigins* pSpans = nullptr);
     /// Tells the origin sink where the `nSize` bytes written from column
     /// `nColumn` of the current MSD line on came from; a line feed among them
@@ -235,6 +235,8 @@ class ThreeML : public AbstractBase {
     bool bHeaderWritten = false;
     /// The section being filed, through the filter chain; reused.
     std::string strFiltered;
+    /// The section filed, out of the chain's one pass; reused.
+    SectionText filteredMML;
 
     /// Where diagnostics go; null for the plain conversion.
     DiagnosticSink* pDiagnosticSink = nullptr;

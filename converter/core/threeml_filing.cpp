@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "converter/core/threeml.h"
+#include "converter/plain/blockfilters.h"
 #include "converter/plain/plainline.h"
 
 void ThreeML::FileSection(std::unique_ptr<stToken> pTokenSection,
@@ -19,9 +20,30 @@ void ThreeML::FileSection(std::unique_ptr<stToken> pTokenSection,
     // The tempo is looked for in the MML as read, then the section goes
     // through the filter chain while its MML is still in the cache. Its MML
     // holds no spaces, so the chain's first step, deleting them, is skipped.
-    strFiltered.assign(svMML.data(), svMML.size());
-    PreFilters(strFiltered);
-    FilterSection(strFiltered);
+    PreFilters(svMML);
+    // Most sections take the chain in one pass, straight from the MML as
+    // read; one with a tilde, or with instruments removed, takes it filter
+    // by filter.
+    filteredMML.Clear();
+    char* const pOnePassEnd =
+        GetRemoveInstruments() || pOriginSink != nullptr
+            ? nullptr
+            : FilterInOnePass(svMML.data(), svMML.size(), filteredMML.Reserve(svMML.size() + 16));
+    if (pOnePassEnd == nullptr) {
+        strFiltered.assign(svMML.data(), svMML.size());
+        FilterSection(strFiltered);
+    } else if (bHeaderWritten) {
+        // Written at once from where the pass left it.
+        filteredMML.Commit(pOnePassEnd);
+        AddToken(std::move(pTokenSection), std::move(pTokenVector));
+        WriteSection(compiledMML.back().first->strKey, filteredMML.View());
+        compiledMML.pop_back();
+        return;
+    } else {
+        filteredMML.Commit(pOnePassEnd);
+        const std::string_view svFiltered = filteredMML.View();
+        strFiltered.assign(svFiltered.data(), svFiltered.size());
+    }
     FileFilteredSection(std::move(pTokenSection), std::move(pTokenVector));
 }
 

@@ -318,6 +318,108 @@ __attribute__((target("avx2"))) void CombineDotsOctavesAvx2(std::string& strText
     _mm256_zeroupper();
 }
 
+// The volumes of the 32-byte block at `pBlock`, whose bits of `nVolumes` are
+// its "V" bytes, as the walk that follows the joins finds them: the text as
+// the joins left it stands at `pBlock` and for 32 bytes after the block, with
+// spaces past its end, which read as the bytes outside the text read to the
+// walk. A volume writes at most three bytes after its "V", never a "V".
+inline void LimitVolumes(char* pBlock, unsigned nVolumes) {
+    for (; nVolumes != 0; nVolumes &= nVolumes - 1) {
+        char* const pVolume = pBlock + __builtin_ctz(nVolumes);
+        const char nSecondDigit = pVolume[2];
+        // Without a second digit the volume reads as "00": nothing changes.
+        if (!IsAsciiDigit(nSecondDigit)) continue;
+        const char nFirstDigit = pVolume[1];
+        const char nThirdDigit = pVolume[3];
+        const bool bThreeDigits = IsAsciiDigit(nThirdDigit);
+        if (bThreeDigits) pVolume[3] = ' ';
+        int nValue = 0;
+        if (IsAsciiDigit(nFirstDigit)) {
+            nValue = (nFirstDigit - '0') * 10 + (nSecondDigit - '0');
+            if (bThreeDigits) nValue = nValue * 10 + (nThirdDigit - '0');
+        } else {
+            // A sign, a blank or another byte first: read as the C library would.
+            const char szDigit[4] = {nFirstDigit, nSecondDigit, bThreeDigits ? nThirdDigit : '\0',
+                                     '\0'};
+            nValue = ParseLeadingInt(szDigit);
+        }
+        if (nValue > 15) {
+            pVolume[1] = '1';
+            pVolume[2] = '5';
+        }
+    }
+}
+
+// The one pass: each block goes through the joins, the length dots and the
+// octave runs as CombineBlock makes them, and waits in `szWindow` for the
+// block after it, into which its volumes read and write; then its volumes are
+// limited and its spaces deleted on the way out. The last byte of the waiting
+// block is where a join at the start of the next block halves its digit.
+struct stOnePass {
+    stTiedBlocks tied;
+    // The block waiting for its volumes in the first half, the one after it
+    // in the second, and room for a volume at the second half's end to read.
+    alignas(32) char szWindow[96];
+    char* pOut;
+};
+
+__attribute__((target("avx2"), always_inline)) inline void PassBlock(stOnePass& pass,
+                                                                     __m256i vCurrent,
+                                                                     __m256i vNext) {
+    char* const pWindow = pass.szWindow;
+    const __m256i vResult = CombineBlock(pass.tied, vCurrent, vNext, pWindow + 63);
+    const __m256i vWaiting = _mm256_load_si256(reinterpret_cast<const __m256i*>(pWindow + 32));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pWindow), vWaiting);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pWindow + 32), vResult);
+    const unsigned nVolumes = static_cast<unsigned>(_mm256_movemask_epi8(Equal32(vWaiting, 'V')));
+    unsigned nSpaces = 0;
+    if (nVolumes != 0) {
+        LimitVolumes(pWindow, nVolumes);
+        const __m256i vLimited = _mm256_load_si256(reinterpret_cast<const __m256i*>(pWindow));
+        nSpaces = static_cast<unsigned>(_mm256_movemask_epi8(Equal32(vLimited, ' ')));
+        pass.pOut = bytecompact::StoreKept32(vLimited, ~nSpaces, pass.pOut);
+        return;
+    }
+    nSpaces = static_cast<unsigned>(_mm256_movemask_epi8(Equal32(vWaiting, ' ')));
+    pass.pOut = bytecompact::StoreKept32(vWaiting, ~nSpaces, pass.pOut);
+}
+
+__attribute__((target("avx2,popcnt"))) char* FilterInOnePassAvx2(const char* pIn, std::size_t nSize,
+                                                                 char* pOut) {
+    stOnePass pass;
+    pass.tied = stTiedBlocks{_mm256_set1_epi8(' '), 0};
+    std::memset(pass.szWindow, ' ', sizeof pass.szWindow);
+    // The first block out is the block of spaces before the text: nothing.
+    pass.pOut = pOut;
+    const __m256i vTilde = _mm256_set1_epi8('~');
+    __m256i vTildes = _mm256_setzero_si256();
+    Pos nPos = 0;
+    if (nSize >= 64) {
+        __m256i vCurrent = Load32(pIn);
+        for (; nPos + 64 <= nSize; nPos += 32) {
+            const __m256i vNext = Load32(pIn + nPos + 32);
+            vTildes = _mm256_or_si256(vTildes, _mm256_cmpeq_epi8(vCurrent, vTilde));
+            PassBlock(pass, vCurrent, vNext);
+            vCurrent = vNext;
+        }
+    }
+    // The rest, under 64 bytes, from a copy with spaces after it.
+    alignas(32) char szRest[96];
+    const Pos nRest = nSize - nPos;
+    std::memcpy(szRest, pIn + nPos, nRest);
+    std::memset(szRest + nRest, ' ', sizeof szRest - nRest);
+    for (Pos nBlock = 0; nBlock < nRest; nBlock += 32) {
+        const __m256i vCurrent = Load32(szRest + nBlock);
+        vTildes = _mm256_or_si256(vTildes, _mm256_cmpeq_epi8(vCurrent, vTilde));
+        PassBlock(pass, vCurrent, Load32(szRest + nBlock + 32));
+    }
+    // The last block waits for nothing but the spaces after the text.
+    PassBlock(pass, _mm256_set1_epi8(' '), _mm256_set1_epi8(' '));
+    const bool bTilde = _mm256_testz_si256(vTildes, vTildes) == 0;
+    _mm256_zeroupper();
+    return bTilde ? nullptr : pass.pOut;
+}
+
 __attribute__((target("avx2"))) void DropLengthDotsAndOctaveRunsAvx2(std::string& strText) {
     constexpr Pos kHead32 = 32;
     const Pos nSize = strText.size();
@@ -372,6 +474,16 @@ void CombineTiedNotesAndDropDotsAndOctaves(std::string& strText) {
 #endif
     CombineTiedNotes(strText);
     DropLengthDotsAndShortenOctaveRuns(strText);
+}
+
+char* FilterInOnePass(const char* pIn, std::size_t nSize, char* pOut) {
+#ifdef QUILLBEAT_HAVE_SSSE3_PATH
+    if (bytecompact::HaveAvx2()) return FilterInOnePassAvx2(pIn, nSize, pOut);
+#endif
+    static_cast<void>(pIn);
+    static_cast<void>(nSize);
+    static_cast<void>(pOut);
+    return nullptr;
 }
 
 void DropTiesAfterNotes(std::string& strText) {
