@@ -84,7 +84,7 @@ void ThreeML::WriteSection(const std::string& strKey, std::string_view svContent
         // The content holds no line feed: its spans follow one another.
         if (pSpans != nullptr)
             pOriginSink->MapLine(out.Line(), strKey.size() + 2, svContent.size(), *pSpans, true);
-        out << svContent;
+        out.WriteWithoutLineFeeds(svContent);
     }
     out << '\n';
 }
