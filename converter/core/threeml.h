@@ -233,10 +233,9 @@ class ThreeML : public AbstractBase {
     bool bTempoFound = false;
     /// The beginning of the MSD file, up to the channels' content, is written.
     bool bHeaderWritten = false;
-    /// The section being filed, through the filter chain; reused.
+    /// The section being filed, through the filter chain; reused, and
+    /// longer than its text while the chain's one pass uses it.
     std::string strFiltered;
-    /// The section filed, out of the chain's one pass; reused.
-    SectionText filteredMML;
 
     /// Where diagnostics go; null for the plain conversion.
     DiagnosticSink* pDiagnosticSink = nullptr;

@@ -23,26 +23,31 @@ void ThreeML::FileSection(std::unique_ptr<stToken> pTokenSection,
     PreFilters(svMML);
     // Most sections take the chain in one pass, straight from the MML as
     // read; one with a tilde, or with instruments removed, takes it filter
-    // by filter.
-    filteredMML.Clear();
-    char* const pOnePassEnd =
-        GetRemoveInstruments() || pOriginSink != nullptr
-            ? nullptr
-            : FilterInOnePass(svMML.data(), svMML.size(), filteredMML.Reserve(svMML.size() + 16));
+    // by filter. One search of the library's finds a tilde before the pass
+    // does work it would drop. The pass writes into the filtered text's
+    // buffer, which only grows, so that only its growth is ever cleared.
+    char* pOnePassEnd = nullptr;
+    if (!GetRemoveInstruments() && pOriginSink == nullptr &&
+        svMML.find('~') == std::string_view::npos) {
+        const std::size_t nRoom = svMML.size() + 32;
+        if (strFiltered.size() < nRoom) strFiltered.resize(nRoom);
+        pOnePassEnd = FilterInOnePass(svMML.data(), svMML.size(), &strFiltered[0]);
+    }
     if (pOnePassEnd == nullptr) {
         strFiltered.assign(svMML.data(), svMML.size());
         FilterSection(strFiltered);
-    } else if (bHeaderWritten) {
-        // Written at once from where the pass left it.
-        filteredMML.Commit(pOnePassEnd);
-        AddToken(std::move(pTokenSection), std::move(pTokenVector));
-        WriteSection(compiledMML.back().first->strKey, filteredMML.View());
-        compiledMML.pop_back();
-        return;
     } else {
-        filteredMML.Commit(pOnePassEnd);
-        const std::string_view svFiltered = filteredMML.View();
-        strFiltered.assign(svFiltered.data(), svFiltered.size());
+        const std::size_t nFiltered = static_cast<std::size_t>(pOnePassEnd - strFiltered.data());
+        if (bHeaderWritten) {
+            // Written at once from where the pass left it; the buffer keeps
+            // its size for the next section.
+            AddToken(std::move(pTokenSection), std::move(pTokenVector));
+            WriteSection(compiledMML.back().first->strKey,
+                         std::string_view(strFiltered.data(), nFiltered));
+            compiledMML.pop_back();
+            return;
+        }
+        strFiltered.resize(nFiltered);
     }
     FileFilteredSection(std::move(pTokenSection), std::move(pTokenVector));
 }

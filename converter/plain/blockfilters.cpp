@@ -467,7 +467,12 @@ __attribute__((target("avx2,popcnt"))) char* FilterInOnePassAvx2(const char* pIn
         __m256i vCurrent = Load32(pIn);
         for (; nPos + 64 <= nSize; nPos += 32) {
             const __m256i vNext = Load32(pIn + nPos + 32);
-            vTildes = _mm256_or_si256(vTildes, _mm256_cmpeq_epi8(vCurrent, vTilde));
+            // A tilde leaves the section to the chain: no more work is done.
+            const __m256i vHere = _mm256_cmpeq_epi8(vCurrent, vTilde);
+            if (_mm256_testz_si256(vHere, vHere) == 0) {
+                _mm256_zeroupper();
+                return nullptr;
+            }
             pOut = PassBlock(tied, spill, szWindow, vCurrent, vNext, pOut);
             vCurrent = vNext;
         }
