@@ -370,9 +370,9 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Above15(__m256i vA
         _mm256_and_si256(Equal32(vA, '1'), _mm256_cmpgt_epi8(vB, _mm256_set1_epi8('5'))));
 }
 
-// The volumes of `vWaiting`, whose "V" bytes `nVolumes` marks and no two of
-// which stand side by side, with `vAfter` the block after it as the joins
-// left it. No volume then reads a byte that another writes: a volume writes
+// The volumes of `vWaiting`, no two of whose "V" bytes stand side by side,
+// with `vAfter` the block after it as the joins left it; what they write into
+// `vAfter` goes to `spill`. No volume then reads a byte that another writes: a volume writes
 // after its "V" only when the byte two after it is a digit, and the byte three
 // after it only when that is a digit too. The value is read as the walk reads
 // it: one, two or three digits, or after a blank or a sign the digits after
