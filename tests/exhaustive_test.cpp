@@ -3,7 +3,9 @@
 // (the line-by-line traced text and the left-to-right reporting chain): both
 // must give the same bytes. Each body is tried alone, where the edges of the
 // text matter, and inside a run of neutral bytes at a different offset each
-// time, so that it meets every edge of a sixteen- and a thirty-two-byte block.
+// time, so that it meets every edge of a sixteen- and a thirty-two-byte block,
+// and at the end of a run of them, where the chain's one pass meets the end
+// of the text. The one pass is compared with the careful path as well.
 // The texts are split into shards that run as tests of their own, each with
 // the 32-byte vector paths and again with the 16-byte ones.
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 
 #include "converter/careful/reportingchain.h"
 #include "converter/careful/tracedtext.h"
+#include "converter/plain/blockfilters.h"
 #include "converter/plain/plainline.h"
 #include "tests/threeml_access.h"
 #include "util/bytecompact.h"
@@ -42,6 +45,20 @@ std::string PlainPath(ThreeML& conv, const std::string& strBody) {
     strMML.resize(static_cast<std::size_t>(pEnd - strMML.data()));
     A::FilterSection(conv, strMML);
     return strMML;
+}
+
+// The plain path with the chain in one pass, as a section without "-ri" is
+// filed; false when the pass leaves the section to the chain.
+bool OnePassPath(const std::string& strBody, std::string& strFiltered) {
+    std::string strMML(strBody.size() + 16, '\0');
+    std::size_t nTaken = 0;
+    char* const pEnd = CopyLeadingPlainLines(strBody.data(), strBody.size(), &strMML[0], nTaken);
+    strMML.resize(static_cast<std::size_t>(pEnd - strMML.data()));
+    strFiltered.assign(strMML.size() + 32, '\0');
+    char* const pFiltered = FilterInOnePass(strMML.data(), strMML.size(), &strFiltered[0]);
+    if (pFiltered == nullptr) return false;
+    strFiltered.resize(static_cast<std::size_t>(pFiltered - strFiltered.data()));
+    return true;
 }
 
 std::string CarefulPath(const std::string& strBody, bool bRemoveInstruments, TracedText& traced,
@@ -80,7 +97,13 @@ class ExhaustiveBodies : public testing::TestWithParam<std::tuple<int, bool>> {
 
 TEST_P(ExhaustiveBodies, PlainAndCarefulPathsGiveTheSameBytes) {
     const int nShard = std::get<0>(GetParam());
-    AllowWideVectors(std::get<1>(GetParam()));
+    const bool bWide = std::get<1>(GetParam());
+    AllowWideVectors(bWide);
+#ifdef QUILLBEAT_HAVE_SSSE3_PATH
+    const bool bWideRuns = bWide && bytecompact::HaveAvx2();
+#else
+    const bool bWideRuns = false;
+#endif
     ThreeML plain("in", "out");
     ThreeML plainRemoving("in", "out");
     plain.SetRemoveInstruments(false);
@@ -92,6 +115,9 @@ TEST_P(ExhaustiveBodies, PlainAndCarefulPathsGiveTheSameBytes) {
     std::size_t nDifferences = 0;
     std::string strBody;
     std::string strEmbedded;
+    std::string strAtEnd;
+    std::string strOnePass;
+    std::size_t nOnePass = 0;
     // Every text of each length, counted in base kAlphabet.size(); the shard
     // takes every kShards-th of them.
     std::size_t nIndex = 0;
@@ -109,7 +135,12 @@ TEST_P(ExhaustiveBodies, PlainAndCarefulPathsGiveTheSameBytes) {
                 strEmbedded.assign(nOffset, kNeutral);
                 strEmbedded += strBody;
                 strEmbedded.append(96 - nOffset, kNeutral);
-                for (const std::string* pText : {&strBody, &strEmbedded}) {
+                // At the end of 32 to 95 neutral bytes, so that it meets the
+                // one pass's last blocks, which it reads from a copy, and
+                // the spaces after the text.
+                strAtEnd.assign(32 + (nIndex / kShards) % 64, kNeutral);
+                strAtEnd += strBody;
+                for (const std::string* pText : {&strBody, &strEmbedded, &strAtEnd}) {
                     for (const bool bRemove : {false, true}) {
                         ++nTexts;
                         const std::string strPlain =
@@ -121,6 +152,20 @@ TEST_P(ExhaustiveBodies, PlainAndCarefulPathsGiveTheSameBytes) {
                             ADD_FAILURE() << "[" << *pText << "] instruments removed: " << bRemove
                                           << "\n  plain:   [" << strPlain << "]\n  careful: ["
                                           << strCareful << "]";
+                            ASSERT_LT(nDifferences, 20u) << "stopping after 20 differences";
+                        }
+                        if (bRemove) continue;
+                        // The one pass takes every section without a tilde
+                        // where the 32-byte paths run, and no other.
+                        const bool bTaken = OnePassPath(*pText, strOnePass);
+                        EXPECT_EQ(bTaken, bWideRuns && pText->find('~') == std::string::npos)
+                            << "[" << *pText << "]";
+                        if (!bTaken) continue;
+                        ++nOnePass;
+                        if (strOnePass != strCareful) {
+                            ++nDifferences;
+                            ADD_FAILURE() << "[" << *pText << "]\n  one pass: [" << strOnePass
+                                          << "]\n  careful:  [" << strCareful << "]";
                             ASSERT_LT(nDifferences, 20u) << "stopping after 20 differences";
                         }
                     }
@@ -139,7 +184,8 @@ TEST_P(ExhaustiveBodies, PlainAndCarefulPathsGiveTheSameBytes) {
     }
     EXPECT_EQ(nDifferences, 0u);
     std::cout << "[ shard " << nShard << " ] " << nBodies << " bodies, " << nTexts
-              << " texts through both paths, " << nDifferences << " differences\n";
+              << " texts through both paths, " << nOnePass << " of them through the one pass too, "
+              << nDifferences << " differences\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, ExhaustiveBodies,

@@ -60,6 +60,23 @@ TextWriter& TextWriter::operator<<(std::string_view svText) {
     return *this;
 }
 
+void TextWriter::WriteWithoutLineFeeds(std::string_view svText) {
+    if (pSink == nullptr) return;
+    while (!svText.empty()) {
+        const std::size_t nPiece = std::min(svText.size(), kPieceSize);
+        if (nUsed + nPiece > buffer.size()) {
+            if (buffer.size() < kBufferSize) {
+                buffer.resize(std::min(kBufferSize, std::max(2 * buffer.size(), nUsed + nPiece)));
+            }
+            if (nUsed + nPiece > buffer.size()) Flush();
+        }
+        std::memcpy(buffer.data() + nUsed, svText.data(), nPiece);
+        nUsed += nPiece;
+        svText.remove_prefix(nPiece);
+    }
+    if (nUsed >= kBufferSize / 2) Flush();
+}
+
 TextWriter& TextWriter::operator<<(char chChar) {
     return *this << std::string_view(&chChar, 1);
 }

@@ -18,6 +18,9 @@ class TextWriter {
 
     TextWriter& operator<<(std::string_view svText);
     TextWriter& operator<<(char chChar);
+    /// Writes `svText`, which holds no line feed, unchanged: no byte of it
+    /// needs looking at.
+    void WriteWithoutLineFeeds(std::string_view svText);
 
     /// True when what is written can still be dropped by `Close`.
     bool Discardable() const { return pSink != nullptr && pSink->Discardable(); }

@@ -190,7 +190,7 @@ class ThreeML : public AbstractBase {
     void WriteHeaderAndFiledSections();
     /// Writes a channel section's content line; `pSpans`, when origins are
     /// told, are where its bytes came from.
-    void WriteSection(const std::string& strKey, const std::string& strContent,
+    void WriteSection(const std::string& strKey, std::string_view svContent,
                       const stSectionOrigins* pSpans = nullptr);
     /// Tells the origin sink where the `nSize` bytes written from column
     /// `nColumn` of the current MSD line on came from; a line feed among them
@@ -233,7 +233,8 @@ class ThreeML : public AbstractBase {
     bool bTempoFound = false;
     /// The beginning of the MSD file, up to the channels' content, is written.
     bool bHeaderWritten = false;
-    /// The section being filed, through the filter chain; reused.
+    /// The section being filed, through the filter chain; reused, and
+    /// longer than its text while the chain's one pass uses it.
     std::string strFiltered;
 
     /// Where diagnostics go; null for the plain conversion.

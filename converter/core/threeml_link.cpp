@@ -74,17 +74,17 @@ void ThreeML::WriteHeaderAndFiledSections() {
     bHeaderWritten = true;
 }
 
-void ThreeML::WriteSection(const std::string& strKey, const std::string& strContent,
+void ThreeML::WriteSection(const std::string& strKey, std::string_view svContent,
                            const stSectionOrigins* pSpans) {
     // The content went through the filter chain when its section was filed.
     out << strKey << '=';
-    if (strContent.empty()) {
+    if (svContent.empty()) {
         out << "@0";
     } else {
         // The content holds no line feed: its spans follow one another.
         if (pSpans != nullptr)
-            pOriginSink->MapLine(out.Line(), strKey.size() + 2, strContent.size(), *pSpans, true);
-        out << strContent;
+            pOriginSink->MapLine(out.Line(), strKey.size() + 2, svContent.size(), *pSpans, true);
+        out.WriteWithoutLineFeeds(svContent);
     }
     out << '\n';
 }

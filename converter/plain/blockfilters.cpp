@@ -318,6 +318,182 @@ __attribute__((target("avx2"))) void CombineDotsOctavesAvx2(std::string& strText
     _mm256_zeroupper();
 }
 
+// The volumes of the 32-byte block at `pBlock`, whose bits of `nVolumes` are
+// its "V" bytes, as the walk that follows the joins finds them: the text as
+// the joins left it stands at `pBlock` and for 32 bytes after the block, with
+// spaces past its end, which read as the bytes outside the text read to the
+// walk. A volume writes at most three bytes after its "V", never a "V".
+inline void LimitVolumes(char* pBlock, unsigned nVolumes) {
+    for (; nVolumes != 0; nVolumes &= nVolumes - 1) {
+        char* const pVolume = pBlock + __builtin_ctz(nVolumes);
+        const char nSecondDigit = pVolume[2];
+        // Without a second digit the volume reads as "00": nothing changes.
+        if (!IsAsciiDigit(nSecondDigit)) continue;
+        const char nFirstDigit = pVolume[1];
+        const char nThirdDigit = pVolume[3];
+        const bool bThreeDigits = IsAsciiDigit(nThirdDigit);
+        if (bThreeDigits) pVolume[3] = ' ';
+        int nValue = 0;
+        if (IsAsciiDigit(nFirstDigit)) {
+            nValue = (nFirstDigit - '0') * 10 + (nSecondDigit - '0');
+            if (bThreeDigits) nValue = nValue * 10 + (nThirdDigit - '0');
+        } else {
+            // A sign, a blank or another byte first: read as the C library would.
+            const char szDigit[4] = {nFirstDigit, nSecondDigit, bThreeDigits ? nThirdDigit : '\0',
+                                     '\0'};
+            nValue = ParseLeadingInt(szDigit);
+        }
+        if (nValue > 15) {
+            pVolume[1] = '1';
+            pVolume[2] = '5';
+        }
+    }
+}
+
+// What the volumes of a block write into the first three bytes of the next:
+// one bit for each byte, blanked, made a "1" or made a "5".
+struct stVolumeSpill {
+    unsigned nBlanks = 0;
+    unsigned nOnes = 0;
+    unsigned nFives = 0;
+};
+
+__attribute__((target("avx2"), always_inline)) inline __m256i Write(__m256i vText, unsigned nMask,
+                                                                    char ch) {
+    return _mm256_blendv_epi8(vText, _mm256_set1_epi8(ch), ExpandMask(nMask));
+}
+
+// Per byte of a and b, both digits: the two-digit number "ab" is above 15.
+__attribute__((target("avx2"), always_inline)) inline __m256i Above15(__m256i vA, __m256i vB) {
+    return _mm256_or_si256(
+        _mm256_cmpgt_epi8(vA, _mm256_set1_epi8('1')),
+        _mm256_and_si256(Equal32(vA, '1'), _mm256_cmpgt_epi8(vB, _mm256_set1_epi8('5'))));
+}
+
+// The volumes of `vWaiting`, no two of whose "V" bytes stand side by side,
+// with `vAfter` the block after it as the joins left it; what they write into
+// `vAfter` goes to `spill`. No volume then reads a byte that another writes: a volume writes
+// after its "V" only when the byte two after it is a digit, and the byte three
+// after it only when that is a digit too. The value is read as the walk reads
+// it: one, two or three digits, or after a blank or a sign the digits after
+// it, a minus making it negative.
+__attribute__((target("avx2"), always_inline)) inline __m256i LimitVolumesOfBlock(
+    __m256i vWaiting, __m256i vAfter, stVolumeSpill& spill) {
+    const __m256i vAcross = _mm256_permute2x128_si256(vWaiting, vAfter, 0x21);
+    const __m256i vFirst = Ahead<1>(vWaiting, vAcross);
+    const __m256i vSecond = Ahead<2>(vWaiting, vAcross);
+    const __m256i vThird = Ahead<3>(vWaiting, vAcross);
+    const __m256i vActs = _mm256_and_si256(Equal32(vWaiting, 'V'), Digits32(vSecond));
+    const __m256i vThree = _mm256_and_si256(vActs, Digits32(vThird));
+    const __m256i vSecondThird = Above15(vSecond, vThird);
+    // First a digit: two digits above 15, or three with a first above 0 or
+    // a 0 and the two others above 15.
+    const __m256i vDigitFirst = _mm256_and_si256(
+        Digits32(vFirst),
+        _mm256_blendv_epi8(
+            Above15(vFirst, vSecond),
+            _mm256_or_si256(_mm256_cmpgt_epi8(vFirst, _mm256_set1_epi8('0')), vSecondThird),
+            vThree));
+    // First a blank (the C library's: space, tab to carriage return) or a
+    // plus: the two digits after it, when there are two.
+    const __m256i vBlank =
+        _mm256_or_si256(_mm256_or_si256(Equal32(vFirst, ' '), Equal32(vFirst, '+')),
+                        _mm256_and_si256(_mm256_cmpgt_epi8(vFirst, _mm256_set1_epi8('\t' - 1)),
+                                         _mm256_cmpgt_epi8(_mm256_set1_epi8('\r' + 1), vFirst)));
+    const __m256i vSignFirst = _mm256_and_si256(_mm256_and_si256(vBlank, vThree), vSecondThird);
+    const __m256i vLimited = _mm256_and_si256(vActs, _mm256_or_si256(vDigitFirst, vSignFirst));
+    const std::uint64_t nThree = static_cast<unsigned>(_mm256_movemask_epi8(vThree));
+    const std::uint64_t nLimited = static_cast<unsigned>(_mm256_movemask_epi8(vLimited));
+    const std::uint64_t nBlanks = nThree << 3;
+    const std::uint64_t nOnes = nLimited << 1;
+    const std::uint64_t nFives = nLimited << 2;
+    spill.nBlanks = static_cast<unsigned>(nBlanks >> 32);
+    spill.nOnes = static_cast<unsigned>(nOnes >> 32);
+    spill.nFives = static_cast<unsigned>(nFives >> 32);
+    vWaiting = Write(vWaiting, static_cast<unsigned>(nBlanks), ' ');
+    vWaiting = Write(vWaiting, static_cast<unsigned>(nOnes), '1');
+    return Write(vWaiting, static_cast<unsigned>(nFives), '5');
+}
+
+// The one pass: each block goes through the joins, the length dots and the
+// octave runs as CombineBlock makes them, and waits in the second half of a
+// window of 64 bytes for the block after it, into which its volumes read and
+// write; then its volumes are limited and its spaces deleted on the way out.
+// The last byte of the waiting block is where a join at the start of the next
+// block halves its digit. Returns the end of the output.
+__attribute__((target("avx2"), always_inline)) inline char* PassBlock(stTiedBlocks& tied,
+                                                                      stVolumeSpill& spill,
+                                                                      char* pWindow,
+                                                                      __m256i vCurrent,
+                                                                      __m256i vNext, char* pOut) {
+    const __m256i vResult = CombineBlock(tied, vCurrent, vNext, pWindow + 63);
+    __m256i vWaiting = _mm256_load_si256(reinterpret_cast<const __m256i*>(pWindow + 32));
+    if ((spill.nBlanks | spill.nOnes | spill.nFives) != 0) {
+        vWaiting = Write(vWaiting, spill.nBlanks, ' ');
+        vWaiting = Write(vWaiting, spill.nOnes, '1');
+        vWaiting = Write(vWaiting, spill.nFives, '5');
+        spill = stVolumeSpill{};
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pWindow + 32), vResult);
+    const unsigned nVolumes = static_cast<unsigned>(_mm256_movemask_epi8(Equal32(vWaiting, 'V')));
+    if (nVolumes != 0) {
+        if ((nVolumes & (nVolumes >> 1)) == 0) {
+            vWaiting = LimitVolumesOfBlock(vWaiting, vResult, spill);
+        } else {
+            // Two side by side: the second reads what the first writes, and
+            // the walk's order decides, byte by byte.
+            _mm256_store_si256(reinterpret_cast<__m256i*>(pWindow), vWaiting);
+            LimitVolumes(pWindow, nVolumes);
+            vWaiting = _mm256_load_si256(reinterpret_cast<const __m256i*>(pWindow));
+        }
+    }
+    const unsigned nSpaces = static_cast<unsigned>(_mm256_movemask_epi8(Equal32(vWaiting, ' ')));
+    return bytecompact::StoreKept32(vWaiting, ~nSpaces, pOut);
+}
+
+__attribute__((target("avx2,popcnt"))) char* FilterInOnePassAvx2(const char* pIn, std::size_t nSize,
+                                                                 char* pOut) {
+    stTiedBlocks tied{_mm256_set1_epi8(' '), 0};
+    stVolumeSpill spill;
+    // The first block waiting is the block of spaces before the text: it
+    // gives nothing. The window's last 32 bytes are room for a volume at the
+    // end of its second half to read.
+    alignas(32) char szWindow[96];
+    std::memset(szWindow, ' ', sizeof szWindow);
+    const __m256i vTilde = _mm256_set1_epi8('~');
+    __m256i vTildes = _mm256_setzero_si256();
+    Pos nPos = 0;
+    if (nSize >= 64) {
+        __m256i vCurrent = Load32(pIn);
+        for (; nPos + 64 <= nSize; nPos += 32) {
+            const __m256i vNext = Load32(pIn + nPos + 32);
+            // A tilde leaves the section to the chain: no more work is done.
+            const __m256i vHere = _mm256_cmpeq_epi8(vCurrent, vTilde);
+            if (_mm256_testz_si256(vHere, vHere) == 0) {
+                _mm256_zeroupper();
+                return nullptr;
+            }
+            pOut = PassBlock(tied, spill, szWindow, vCurrent, vNext, pOut);
+            vCurrent = vNext;
+        }
+    }
+    // The rest, under 64 bytes, from a copy with spaces after it.
+    alignas(32) char szRest[96];
+    const Pos nRest = nSize - nPos;
+    std::memcpy(szRest, pIn + nPos, nRest);
+    std::memset(szRest + nRest, ' ', sizeof szRest - nRest);
+    for (Pos nBlock = 0; nBlock < nRest; nBlock += 32) {
+        const __m256i vCurrent = Load32(szRest + nBlock);
+        vTildes = _mm256_or_si256(vTildes, _mm256_cmpeq_epi8(vCurrent, vTilde));
+        pOut = PassBlock(tied, spill, szWindow, vCurrent, Load32(szRest + nBlock + 32), pOut);
+    }
+    // The last block waits for nothing but the spaces after the text.
+    pOut = PassBlock(tied, spill, szWindow, _mm256_set1_epi8(' '), _mm256_set1_epi8(' '), pOut);
+    const bool bTilde = _mm256_testz_si256(vTildes, vTildes) == 0;
+    _mm256_zeroupper();
+    return bTilde ? nullptr : pOut;
+}
+
 __attribute__((target("avx2"))) void DropLengthDotsAndOctaveRunsAvx2(std::string& strText) {
     constexpr Pos kHead32 = 32;
     const Pos nSize = strText.size();
@@ -372,6 +548,16 @@ void CombineTiedNotesAndDropDotsAndOctaves(std::string& strText) {
 #endif
     CombineTiedNotes(strText);
     DropLengthDotsAndShortenOctaveRuns(strText);
+}
+
+char* FilterInOnePass(const char* pIn, std::size_t nSize, char* pOut) {
+#ifdef QUILLBEAT_HAVE_SSSE3_PATH
+    if (bytecompact::HaveAvx2()) return FilterInOnePassAvx2(pIn, nSize, pOut);
+#endif
+    static_cast<void>(pIn);
+    static_cast<void>(nSize);
+    static_cast<void>(pOut);
+    return nullptr;
 }
 
 void DropTiesAfterNotes(std::string& strText) {

@@ -6,6 +6,7 @@
 // only three bytes apart.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 /// Joins two equal notes of the same one-digit length tied together into one
@@ -23,3 +24,11 @@ void ShortenOctaveRuns(std::string& strText);
 /// `DropLengthDots` and then `ShortenOctaveRuns`, in one pass: neither reads
 /// a byte that the other changes.
 void DropLengthDotsAndShortenOctaveRuns(std::string& strText);
+/// The chain from the joins to the deletion of the spaces, for a channel
+/// section's MML without spaces and without "-ri", in one pass of 32-byte
+/// blocks: the joins, the length dots, the octave runs and the volumes, and
+/// the spaces they leave deleted as the blocks are stored. Gives the bytes of
+/// the chain. Writes to `pOut`, which needs room for `nSize` + 32 bytes, and
+/// returns the end; returns null, the bytes written being scratch, when the
+/// text holds a tilde or the processor has no AVX2: the chain runs instead.
+char* FilterInOnePass(const char* pIn, std::size_t nSize, char* pOut);
