@@ -7,6 +7,7 @@
 
 #include "converter/core/threeml.h"
 #include "converter/plain/blockfilters.h"
+#include "converter/plain/volumelimit.h"
 #include "util/bytescan.h"
 #include "util/stringutil.h"
 
@@ -89,21 +90,10 @@ void ThreeML::InvalidVolumeFilter(std::string& strToken) {
         const char nSecondDigit = CharAt(strToken, nCharPos + 2, ' ');
         // Without a second digit the volume reads as "00": nothing changes.
         if (!IsAsciiDigit(nSecondDigit)) return;
-        const char nFirstDigit = strToken[nCharPos + 1];
-        const char nThirdDigit = CharAt(strToken, nCharPos + 3, ' ');
-        const bool bThreeDigits = IsAsciiDigit(nThirdDigit);
-        if (bThreeDigits) strToken[nCharPos + 3] = ' ';
-        int nValue = 0;
-        if (IsAsciiDigit(nFirstDigit)) {
-            nValue = (nFirstDigit - '0') * 10 + (nSecondDigit - '0');
-            if (bThreeDigits) nValue = nValue * 10 + (nThirdDigit - '0');
-        } else {
-            // A sign, a blank or another byte first: read as the C library would.
-            const char szDigit[4] = {nFirstDigit, nSecondDigit, bThreeDigits ? nThirdDigit : '\0',
-                                     '\0'};
-            nValue = ParseLeadingInt(szDigit);
-        }
-        if (nValue > 15) {
+        const stVolumeLimit limit = LimitOfVolume(strToken[nCharPos + 1], nSecondDigit,
+                                                  CharAt(strToken, nCharPos + 3, ' '));
+        if (limit.bThirdDigit) strToken[nCharPos + 3] = ' ';
+        if (limit.bAboveFifteen) {
             strToken[nCharPos + 1] = '1';
             strToken[nCharPos + 2] = '5';
         }

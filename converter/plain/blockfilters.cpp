@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "converter/plain/volumelimit.h"
 #include "util/bytecompact.h"
 #include "util/bytescan.h"
 #include "util/stringutil.h"
@@ -326,24 +327,11 @@ __attribute__((target("avx2"))) void CombineDotsOctavesAvx2(std::string& strText
 inline void LimitVolumes(char* pBlock, unsigned nVolumes) {
     for (; nVolumes != 0; nVolumes &= nVolumes - 1) {
         char* const pVolume = pBlock + __builtin_ctz(nVolumes);
-        const char nSecondDigit = pVolume[2];
         // Without a second digit the volume reads as "00": nothing changes.
-        if (!IsAsciiDigit(nSecondDigit)) continue;
-        const char nFirstDigit = pVolume[1];
-        const char nThirdDigit = pVolume[3];
-        const bool bThreeDigits = IsAsciiDigit(nThirdDigit);
-        if (bThreeDigits) pVolume[3] = ' ';
-        int nValue = 0;
-        if (IsAsciiDigit(nFirstDigit)) {
-            nValue = (nFirstDigit - '0') * 10 + (nSecondDigit - '0');
-            if (bThreeDigits) nValue = nValue * 10 + (nThirdDigit - '0');
-        } else {
-            // A sign, a blank or another byte first: read as the C library would.
-            const char szDigit[4] = {nFirstDigit, nSecondDigit, bThreeDigits ? nThirdDigit : '\0',
-                                     '\0'};
-            nValue = ParseLeadingInt(szDigit);
-        }
-        if (nValue > 15) {
+        if (!IsAsciiDigit(pVolume[2])) continue;
+        const stVolumeLimit limit = LimitOfVolume(pVolume[1], pVolume[2], pVolume[3]);
+        if (limit.bThirdDigit) pVolume[3] = ' ';
+        if (limit.bAboveFifteen) {
             pVolume[1] = '1';
             pVolume[2] = '5';
         }

@@ -1,0 +1,32 @@
+// The volume rule the filter chain and its one pass share: a volume above 15
+// is limited to 15, and a three-digit volume loses its third digit.
+#pragma once
+
+#include "util/stringutil.h"
+
+/// What a volume does to the bytes after its "V".
+struct stVolumeLimit {
+    /// The third byte is a digit, which is blanked.
+    bool bThirdDigit = false;
+    /// The first two bytes become "15".
+    bool bAboveFifteen = false;
+};
+
+/// The limit of the volume whose "V" the bytes `chFirst`, `chSecond` (a
+/// digit: without one the volume reads as "00" and nothing changes) and
+/// `chThird` follow, a space standing for a byte past the text.
+inline stVolumeLimit LimitOfVolume(char chFirst, char chSecond, char chThird) {
+    stVolumeLimit limit;
+    limit.bThirdDigit = IsAsciiDigit(chThird);
+    int nValue = 0;
+    if (IsAsciiDigit(chFirst)) {
+        nValue = (chFirst - '0') * 10 + (chSecond - '0');
+        if (limit.bThirdDigit) nValue = nValue * 10 + (chThird - '0');
+    } else {
+        // A sign, a blank or another byte first: read as the C library would.
+        const char szDigits[4] = {chFirst, chSecond, limit.bThirdDigit ? chThird : '\0', '\0'};
+        nValue = ParseLeadingInt(szDigits);
+    }
+    limit.bAboveFifteen = nValue > 15;
+    return limit;
+}
