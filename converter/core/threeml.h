@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@ enum ChannelType {
     CHANNEL_TYPE_SCC = 2,
 };
 
+class PlainBatch;
 class SectionBatch;
 class TracedText;
 template <class Job>
@@ -132,6 +134,16 @@ class ThreeML : public AbstractBase {
     /// The filter chain with its last space removal, for a channel section's
     /// MML, which holds no spaces.
     void FilterSection(std::string& strText);
+    /// `FilterSection` with the options it reads given: it touches nothing
+    /// but `strText`, so that it may run on any thread.
+    static void FilterChannelMML(std::string& strText, bool bRemoveInstruments);
+    /// A channel section's MML, which holds no spaces, through the filter
+    /// chain, into the first bytes of `strBuffer`, which only grows while the
+    /// chain's one pass writes into it (`bOnePass` lets it); returns how many
+    /// bytes the filtered text has. It touches nothing but `strBuffer`, so
+    /// that it may run on any thread.
+    static std::size_t FilterChannelText(std::string_view svMML, bool bRemoveInstruments,
+                                         bool bOnePass, std::string& strBuffer);
     void AddToken(std::unique_ptr<stToken> pTokenSection,
                   std::unique_ptr<TokenVector> pTokenVector);
     void MakeChannel(ChannelType channelType, int nChannelId);
@@ -162,6 +174,10 @@ class ThreeML : public AbstractBase {
     /// without spaces, is in `strFiltered`.
     void FileFilteredSection(std::unique_ptr<stToken> pTokenSection,
                              std::unique_ptr<TokenVector> pTokenVector);
+    /// `FileFilteredSection` for the first `nFiltered` bytes of
+    /// `strFiltered`, which may be longer.
+    void FileFilteredText(std::unique_ptr<stToken> pTokenSection,
+                          std::unique_ptr<TokenVector> pTokenVector, std::size_t nFiltered);
     /// Prints the closing message of a syntax error.
     void ReportSyntaxErrorEnd();
     /// Prints the read error message if reading the score failed; returns
@@ -170,6 +186,10 @@ class ThreeML : public AbstractBase {
     /// The compile stage's plain path, for a conversion that tells nothing
     /// but its messages.
     bool CompilePlain();
+    /// Files the channel sections of the batches the workers have filtered,
+    /// in order: all of them with `bAll`, else those done and as many as the
+    /// pool must give back.
+    void FilePlainBatches(OrderedPool<PlainBatch>& pool, bool bAll);
     /// The compile stage when changes are reported: every line is read
     /// through the full line grammar, and every byte of a channel section's
     /// MML keeps where it was written.
@@ -236,6 +256,10 @@ class ThreeML : public AbstractBase {
     /// The section being filed, through the filter chain; reused, and
     /// longer than its text while the chain's one pass uses it.
     std::string strFiltered;
+    /// The plain path files this many bytes of channel sections on its own
+    /// thread before it hands them to workers in batches of as many bytes,
+    /// when the output can drop what it was given.
+    std::size_t nPlainBatchBytes = std::size_t{64} * 1024;
 
     /// Where diagnostics go; null for the plain conversion.
     DiagnosticSink* pDiagnosticSink = nullptr;
