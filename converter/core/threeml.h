@@ -32,6 +32,13 @@ enum ChannelType {
     CHANNEL_TYPE_SCC = 2,
 };
 
+// The bytes of channel sections the plain path files on its own thread before
+// it hands them to workers in batches of as many. A build may set it lower, so
+// that the small scores of the tests and the fuzz target take the workers too.
+#ifndef QUILLBEAT_PLAIN_BATCH_BYTES
+#define QUILLBEAT_PLAIN_BATCH_BYTES (std::size_t{64} * 1024)
+#endif
+
 class PlainBatch;
 class SectionBatch;
 class TracedText;
@@ -259,7 +266,7 @@ class ThreeML : public AbstractBase {
     /// The plain path files this many bytes of channel sections on its own
     /// thread before it hands them to workers in batches of as many bytes,
     /// when the output can drop what it was given.
-    std::size_t nPlainBatchBytes = std::size_t{64} * 1024;
+    std::size_t nPlainBatchBytes = QUILLBEAT_PLAIN_BATCH_BYTES;
 
     /// Where diagnostics go; null for the plain conversion.
     DiagnosticSink* pDiagnosticSink = nullptr;
