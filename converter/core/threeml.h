@@ -181,10 +181,14 @@ class ThreeML : public AbstractBase {
     /// without spaces, is in `strFiltered`.
     void FileFilteredSection(std::unique_ptr<stToken> pTokenSection,
                              std::unique_ptr<TokenVector> pTokenVector);
-    /// `FileFilteredSection` for the first `nFiltered` bytes of
-    /// `strFiltered`, which may be longer.
+    /// `FileFilteredSection` for the filtered MML `svFiltered`, which may be
+    /// the first bytes of `strFiltered`.
     void FileFilteredText(std::unique_ptr<stToken> pTokenSection,
-                          std::unique_ptr<TokenVector> pTokenVector, std::size_t nFiltered);
+                          std::unique_ptr<TokenVector> pTokenVector, std::string_view svFiltered);
+    /// Puts every section of `batch` through the filter chain, into the
+    /// batch's filtered text. It touches nothing but the batch, so that it
+    /// may run on any thread.
+    static void FilterBatch(PlainBatch& batch, bool bRemoveInstruments);
     /// Prints the closing message of a syntax error.
     void ReportSyntaxErrorEnd();
     /// Prints the read error message if reading the score failed; returns
@@ -294,6 +298,9 @@ class ThreeML : public AbstractBase {
     stFileIdentity inputIdentity;
     bool bInputIdentity = false;
     std::unique_ptr<ByteSink> pOutputStream;
+    /// The MSD file goes to a terminal, a pipe or a device as it is made,
+    /// not to a file of its own.
+    bool bOutputDevice = false;
     HeldOutput* pHeldOutput = nullptr;
     stByteDigest* pOutputDigest = nullptr;
     /// Each custom MML text to its variable's position in `customMML`, so that

@@ -29,8 +29,8 @@ bool ThreeML::CompilePlain() {
     // The MML of a section filed on this thread; it keeps its memory from
     // section to section.
     SectionText inlineMML;
-    // The MML of the section being read: `inlineMML` or the last section of
-    // `pBatch`.
+    // The MML of the section being read: `inlineMML`, or that of `pBatch`,
+    // whose last section it is.
     SectionText* pMML = &inlineMML;
 
     // Once a score has filed a batch's worth of channel sections here, the
@@ -40,20 +40,16 @@ bool ThreeML::CompilePlain() {
     // to its end; the others keep every section until then, filtered, and
     // gain nothing from workers but memory.
     const bool bRemoveInstruments = GetRemoveInstruments();
-    const bool bAhead = out.Discardable() && pOriginSink == nullptr;
+    const bool bAhead = out.Discardable() && !bOutputDevice && pOriginSink == nullptr;
     OrderedPool<PlainBatch> pool(
         bAhead ? OrderedPool<PlainBatch>::WorkersFor(kMostWorkers) : 0, kBatchesWaiting,
-        kBytesWaiting, [bRemoveInstruments](PlainBatch& batch) {
-            for (std::size_t n = 0; n < batch.Size(); ++n) {
-                PlainBatch::stSection& section = batch[n];
-                section.nFiltered = FilterChannelText(section.mml.View(), bRemoveInstruments, true,
-                                                      section.strFiltered);
-            }
-        });
+        kBytesWaiting,
+        [bRemoveInstruments](PlainBatch& batch) { FilterBatch(batch, bRemoveInstruments); });
     std::size_t nInlineBytes = 0;
     std::unique_ptr<PlainBatch> pBatch;
     std::size_t nBatchBytes = 0;
-    PlainBatch::stSection* pBatched = nullptr;
+    // The section being read is the last of `pBatch`.
+    bool bBatched = false;
     auto handOver = [&]() {
         if (pBatch == nullptr) return;
         pool.Give(std::move(pBatch), nBatchBytes);
@@ -72,17 +68,17 @@ bool ThreeML::CompilePlain() {
             return;
         }
         if (pBatch == nullptr) pBatch = pool.Fresh();
-        pBatched = &pBatch->Add();
-        pMML = &pBatched->mml;
+        pBatch->Start();
+        bBatched = true;
+        pMML = &pBatch->MML();
     };
     auto fileSection = [&]() {
-        if (pBatched != nullptr) {
+        if (bBatched) {
             // The tempo finder walks the sections as read, in input order.
-            const std::string_view svMML = pBatched->mml.View();
+            const std::string_view svMML =
+                pBatch->End(std::move(pTokenSection), std::move(pTokenVector));
             PreFilters(svMML);
-            pBatched->pTokenSection = std::move(pTokenSection);
-            pBatched->pTokenVector = std::move(pTokenVector);
-            pBatched = nullptr;
+            bBatched = false;
             nBatchBytes += svMML.size();
             if (nBatchBytes >= nPlainBatchBytes) handOver();
         } else if (pTokenVector != nullptr && pTokenSection != nullptr) {
@@ -160,9 +156,8 @@ void ThreeML::FilePlainBatches(OrderedPool<PlainBatch>& pool, bool bAll) {
     while (std::unique_ptr<PlainBatch> pDone = pool.Take(bAll)) {
         for (std::size_t nIndex = 0; nIndex < pDone->Size(); ++nIndex) {
             PlainBatch::stSection& section = (*pDone)[nIndex];
-            strFiltered.swap(section.strFiltered);
             FileFilteredText(std::move(section.pTokenSection), std::move(section.pTokenVector),
-                             section.nFiltered);
+                             pDone->FilteredOf(section));
         }
         pDone->Clear();
         pool.Keep(std::move(pDone));

@@ -6,6 +6,7 @@
 
 #include "converter/core/threeml.h"
 #include "converter/plain/blockfilters.h"
+#include "converter/plain/plainbatch.h"
 #include "converter/plain/plainline.h"
 
 void ThreeML::FileSection(std::unique_ptr<stToken> pTokenSection,
@@ -22,7 +23,8 @@ void ThreeML::FileSection(std::unique_ptr<stToken> pTokenSection,
     PreFilters(svMML);
     const std::size_t nFiltered =
         FilterChannelText(svMML, GetRemoveInstruments(), pOriginSink == nullptr, strFiltered);
-    FileFilteredText(std::move(pTokenSection), std::move(pTokenVector), nFiltered);
+    FileFilteredText(std::move(pTokenSection), std::move(pTokenVector),
+                     std::string_view(strFiltered.data(), nFiltered));
 }
 
 std::size_t ThreeML::FilterChannelText(std::string_view svMML, bool bRemoveInstruments,
@@ -44,18 +46,51 @@ std::size_t ThreeML::FilterChannelText(std::string_view svMML, bool bRemoveInstr
     return strBuffer.size();
 }
 
+void ThreeML::FilterBatch(PlainBatch& batch, bool bRemoveInstruments) {
+    // The filtered text of a section is never longer than its MML: each one
+    // lands after the one before it, with the room the one pass needs.
+    std::string& strOut = batch.Filtered();
+    const std::size_t nRoom = batch.MML().View().size() + 32;
+    if (strOut.size() < nRoom) strOut.resize(nRoom);
+    std::string& strScratch = batch.Scratch();
+    std::size_t nPos = 0;
+    for (std::size_t nIndex = 0; nIndex < batch.Size(); ++nIndex) {
+        PlainBatch::stSection& section = batch[nIndex];
+        const std::string_view svMML = batch.MMLOf(section);
+        const char* pEnd = nullptr;
+        if (!bRemoveInstruments && svMML.find('~') == std::string_view::npos)
+            pEnd = FilterInOnePass(svMML.data(), svMML.size(), &strOut[nPos]);
+        std::size_t nFiltered = 0;
+        if (pEnd != nullptr) {
+            nFiltered = static_cast<std::size_t>(pEnd - (strOut.data() + nPos));
+        } else {
+            strScratch.assign(svMML.data(), svMML.size());
+            FilterChannelMML(strScratch, bRemoveInstruments);
+            nFiltered = strScratch.size();
+            strOut.replace(nPos, nFiltered, strScratch);
+        }
+        section.nFilteredStart = nPos;
+        section.nFilteredSize = nFiltered;
+        nPos += nFiltered;
+    }
+}
+
 void ThreeML::FileFilteredText(std::unique_ptr<stToken> pTokenSection,
-                               std::unique_ptr<TokenVector> pTokenVector, std::size_t nFiltered) {
+                               std::unique_ptr<TokenVector> pTokenVector,
+                               std::string_view svFiltered) {
     if (bHeaderWritten && pOriginSink == nullptr) {
         // Written at once from where the chain left it; the buffer keeps its
         // size for the next section.
         AddToken(std::move(pTokenSection), std::move(pTokenVector));
-        WriteSection(compiledMML.back().first->strKey,
-                     std::string_view(strFiltered.data(), nFiltered));
+        WriteSection(compiledMML.back().first->strKey, svFiltered);
         compiledMML.pop_back();
         return;
     }
-    strFiltered.resize(nFiltered);
+    if (svFiltered.data() == strFiltered.data()) {
+        strFiltered.resize(svFiltered.size());
+    } else {
+        strFiltered.assign(svFiltered.data(), svFiltered.size());
+    }
     FileFilteredSection(std::move(pTokenSection), std::move(pTokenVector));
 }
 
