@@ -2,6 +2,7 @@
 // reads and writes memory.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -25,6 +26,11 @@ struct ThreeMLTestAccess {
     static void FilterSection(ThreeML& conv, std::string& strText) { conv.FilterSection(strText); }
     static void FindTempo(ThreeML& conv, const std::string& strText) { conv.FindTempo(strText); }
     static void Clear(ThreeML& conv) { conv.Clear(); }
+    /// The plain path files this many bytes of channel sections on its own
+    /// thread, then hands them to workers in batches of as many.
+    static void SetPlainBatchBytes(ThreeML& conv, std::size_t nBytes) {
+        conv.nPlainBatchBytes = nBytes;
+    }
 
     static const TokenVectorMap& CompiledMML(const ThreeML& conv) { return conv.compiledMML; }
     static const ChannelMap& Channels(const ThreeML& conv) { return conv.channels; }

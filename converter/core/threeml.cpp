@@ -19,6 +19,8 @@ ThreeML::~ThreeML() {
 
 void ThreeML::UseStreams(std::unique_ptr<ByteSource> pInput, std::unique_ptr<ByteSink> pOutput) {
     pInputStream = std::move(pInput);
+    const auto* pFile = dynamic_cast<const FileSink*>(pOutput.get());
+    bOutputDevice = pFile != nullptr && !pFile->Staged();
     pOutputStream = std::move(pOutput);
 }
 
@@ -54,6 +56,7 @@ bool ThreeML::Open() {
         }
         return false;
     }
+    bOutputDevice = !pSink->Staged();
     inputIdentity = pSource->Identity();
     bInputIdentity = true;
     in.Open(std::move(pSource));

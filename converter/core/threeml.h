@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -31,6 +32,14 @@ enum ChannelType {
     CHANNEL_TYPE_SCC = 2,
 };
 
+// The bytes of channel sections the plain path files on its own thread before
+// it hands them to workers in batches of as many. A build may set it lower, so
+// that the small scores of the tests and the fuzz target take the workers too.
+#ifndef QUILLBEAT_PLAIN_BATCH_BYTES
+#define QUILLBEAT_PLAIN_BATCH_BYTES (std::size_t{64} * 1024)
+#endif
+
+class PlainBatch;
 class SectionBatch;
 class TracedText;
 template <class Job>
@@ -132,6 +141,16 @@ class ThreeML : public AbstractBase {
     /// The filter chain with its last space removal, for a channel section's
     /// MML, which holds no spaces.
     void FilterSection(std::string& strText);
+    /// `FilterSection` with the options it reads given: it touches nothing
+    /// but `strText`, so that it may run on any thread.
+    static void FilterChannelMML(std::string& strText, bool bRemoveInstruments);
+    /// A channel section's MML, which holds no spaces, through the filter
+    /// chain, into the first bytes of `strBuffer`, which only grows while the
+    /// chain's one pass writes into it (`bOnePass` lets it); returns how many
+    /// bytes the filtered text has. It touches nothing but `strBuffer`, so
+    /// that it may run on any thread.
+    static std::size_t FilterChannelText(std::string_view svMML, bool bRemoveInstruments,
+                                         bool bOnePass, std::string& strBuffer);
     void AddToken(std::unique_ptr<stToken> pTokenSection,
                   std::unique_ptr<TokenVector> pTokenVector);
     void MakeChannel(ChannelType channelType, int nChannelId);
@@ -162,6 +181,14 @@ class ThreeML : public AbstractBase {
     /// without spaces, is in `strFiltered`.
     void FileFilteredSection(std::unique_ptr<stToken> pTokenSection,
                              std::unique_ptr<TokenVector> pTokenVector);
+    /// `FileFilteredSection` for the filtered MML `svFiltered`, which may be
+    /// the first bytes of `strFiltered`.
+    void FileFilteredText(std::unique_ptr<stToken> pTokenSection,
+                          std::unique_ptr<TokenVector> pTokenVector, std::string_view svFiltered);
+    /// Puts every section of `batch` through the filter chain, into the
+    /// batch's filtered text. It touches nothing but the batch, so that it
+    /// may run on any thread.
+    static void FilterBatch(PlainBatch& batch, bool bRemoveInstruments);
     /// Prints the closing message of a syntax error.
     void ReportSyntaxErrorEnd();
     /// Prints the read error message if reading the score failed; returns
@@ -170,6 +197,10 @@ class ThreeML : public AbstractBase {
     /// The compile stage's plain path, for a conversion that tells nothing
     /// but its messages.
     bool CompilePlain();
+    /// Files the channel sections of the batches the workers have filtered,
+    /// in order: all of them with `bAll`, else those done and as many as the
+    /// pool must give back.
+    void FilePlainBatches(OrderedPool<PlainBatch>& pool, bool bAll);
     /// The compile stage when changes are reported: every line is read
     /// through the full line grammar, and every byte of a channel section's
     /// MML keeps where it was written.
@@ -236,6 +267,10 @@ class ThreeML : public AbstractBase {
     /// The section being filed, through the filter chain; reused, and
     /// longer than its text while the chain's one pass uses it.
     std::string strFiltered;
+    /// The plain path files this many bytes of channel sections on its own
+    /// thread before it hands them to workers in batches of as many bytes,
+    /// when the output can drop what it was given.
+    std::size_t nPlainBatchBytes = QUILLBEAT_PLAIN_BATCH_BYTES;
 
     /// Where diagnostics go; null for the plain conversion.
     DiagnosticSink* pDiagnosticSink = nullptr;
@@ -263,6 +298,9 @@ class ThreeML : public AbstractBase {
     stFileIdentity inputIdentity;
     bool bInputIdentity = false;
     std::unique_ptr<ByteSink> pOutputStream;
+    /// The MSD file goes to a terminal, a pipe or a device as it is made,
+    /// not to a file of its own.
+    bool bOutputDevice = false;
     HeldOutput* pHeldOutput = nullptr;
     stByteDigest* pOutputDigest = nullptr;
     /// Each custom MML text to its variable's position in `customMML`, so that

@@ -1,11 +1,24 @@
 // The compile stage's plain path: the score's lines are read in runs, each
 // channel section's MML copied upper-cased and without spaces, and each
-// section filed through the tempo finder and the filter chain as it ends.
+// section filed through the tempo finder and the filter chain as it ends; past
+// the first sections of a long score, the chain runs on worker threads.
 #include <string_view>
 
 #include "converter/core/threeml.h"
+#include "converter/plain/plainbatch.h"
 #include "converter/plain/plainline.h"
+#include "util/orderedpool.h"
 #include "util/stringutil.h"
+
+namespace {
+
+// The batches handed over and not yet filed are held to a few, and to this
+// many bytes of MML but for one: what waits in memory stays small.
+constexpr std::size_t kBatchesWaiting = 16;
+constexpr std::size_t kBytesWaiting = 16 * 1024 * 1024;
+constexpr std::size_t kMostWorkers = 6;
+
+}  // namespace
 
 bool ThreeML::CompilePlain() {
     std::string strToken;
@@ -13,12 +26,71 @@ bool ThreeML::CompilePlain() {
     stToken dataToken;
     std::unique_ptr<stToken> pTokenSection;
     std::unique_ptr<TokenVector> pTokenVector;
-    // The MML of the section being read; it keeps its memory from section to
-    // section.
-    SectionText sectionMML;
+    // The MML of a section filed on this thread; it keeps its memory from
+    // section to section.
+    SectionText inlineMML;
+    // The MML of the section being read: `inlineMML`, or that of `pBatch`,
+    // whose last section it is.
+    SectionText* pMML = &inlineMML;
+
+    // Once a score has filed a batch's worth of channel sections here, the
+    // rest are filtered on workers, a batch at a time, while this thread
+    // reads on, and filed here in the order of the file. Only an output that
+    // can drop what it was given writes sections before the score is read
+    // to its end; the others keep every section until then, filtered, and
+    // gain nothing from workers but memory.
+    const bool bRemoveInstruments = GetRemoveInstruments();
+    const bool bAhead = out.Discardable() && !bOutputDevice && pOriginSink == nullptr;
+    OrderedPool<PlainBatch> pool(
+        bAhead ? OrderedPool<PlainBatch>::WorkersFor(kMostWorkers) : 0, kBatchesWaiting,
+        kBytesWaiting,
+        [bRemoveInstruments](PlainBatch& batch) { FilterBatch(batch, bRemoveInstruments); });
+    std::size_t nInlineBytes = 0;
+    std::unique_ptr<PlainBatch> pBatch;
+    std::size_t nBatchBytes = 0;
+    // The section being read is the last of `pBatch`.
+    bool bBatched = false;
+    auto handOver = [&]() {
+        if (pBatch == nullptr) return;
+        pool.Give(std::move(pBatch), nBatchBytes);
+        nBatchBytes = 0;
+        FilePlainBatches(pool, false);
+    };
+    // Every channel section read so far is filed.
+    auto catchUp = [&]() {
+        handOver();
+        FilePlainBatches(pool, true);
+    };
+    auto startSection = [&]() {
+        if (!bAhead || nInlineBytes < nPlainBatchBytes ||
+            IsReservedSection(pTokenSection->strKey)) {
+            pMML = &inlineMML;
+            return;
+        }
+        if (pBatch == nullptr) pBatch = pool.Fresh();
+        pBatch->Start();
+        bBatched = true;
+        pMML = &pBatch->MML();
+    };
     auto fileSection = [&]() {
-        FileSection(std::move(pTokenSection), std::move(pTokenVector), sectionMML.View());
-        sectionMML.Clear();
+        if (bBatched) {
+            // The tempo finder walks the sections as read, in input order.
+            const std::string_view svMML =
+                pBatch->End(std::move(pTokenSection), std::move(pTokenVector));
+            PreFilters(svMML);
+            bBatched = false;
+            nBatchBytes += svMML.size();
+            if (nBatchBytes >= nPlainBatchBytes) handOver();
+        } else if (pTokenVector != nullptr && pTokenSection != nullptr) {
+            // A reserved section is filed in its turn, after every channel
+            // section before it.
+            const bool bReserved = IsReservedSection(pTokenSection->strKey);
+            if (bReserved) catchUp();
+            if (!bReserved) nInlineBytes += inlineMML.View().size();
+            FileSection(std::move(pTokenSection), std::move(pTokenVector), inlineMML.View());
+        }
+        pMML = &inlineMML;
+        inlineMML.Clear();
     };
     bool bSyntaxError = false;
     nChannelId = 0;
@@ -29,12 +101,12 @@ bool ThreeML::CompilePlain() {
         // added in one step, every other line but a section header in another.
         const bool bShortcut = !bVerbose && pTokenVector != nullptr;
         if (bShortcut) {
-            const std::size_t nPlain = AppendPlainLines(sectionMML, in.PeekLines());
+            const std::size_t nPlain = AppendPlainLines(*pMML, in.PeekLines());
             in.Skip(nPlain);
             if (nPlain > 0) continue;
         }
         const std::string_view svLine = in.ReadLineView();
-        if (bShortcut && AppendLine(sectionMML, svLine)) continue;
+        if (bShortcut && AppendLine(*pMML, svLine)) continue;
         strToken.assign(svLine.data(), svLine.size());
         charcase(strToken, UPPERCASE);
         if (bVerbose) console << strToken << '\n';
@@ -46,6 +118,7 @@ bool ThreeML::CompilePlain() {
                 pTokenVector = std::make_unique<TokenVector>();
                 pTokenSection = std::make_unique<stToken>();
                 ExtractTokenValue(tokenType, strToken, *pTokenSection);
+                startSection();
                 break;
             case TOKEN_TYPE_DATA:
             case TOKEN_TYPE_OPEN_MULTI_LINES_REMARKS:
@@ -55,7 +128,7 @@ bool ThreeML::CompilePlain() {
                     console << "Syntax error. Undefined section\n";
                 } else {
                     ExtractTokenValue(tokenType, strToken, dataToken);
-                    AppendMML(sectionMML, dataToken.strValue);
+                    AppendMML(*pMML, dataToken.strValue);
                 }
                 break;
             default:
@@ -69,12 +142,26 @@ bool ThreeML::CompilePlain() {
 
     const bool bReadError = ReportReadError();
     if (bSyntaxError || bReadError) {
+        // What the workers hold is dropped with the pool, unfiled.
         Clear();
     } else {
         fileSection();
+        catchUp();
     }
     in.Close();
     return !bSyntaxError && !bReadError;
+}
+
+void ThreeML::FilePlainBatches(OrderedPool<PlainBatch>& pool, bool bAll) {
+    while (std::unique_ptr<PlainBatch> pDone = pool.Take(bAll)) {
+        for (std::size_t nIndex = 0; nIndex < pDone->Size(); ++nIndex) {
+            PlainBatch::stSection& section = (*pDone)[nIndex];
+            FileFilteredText(std::move(section.pTokenSection), std::move(section.pTokenVector),
+                             pDone->FilteredOf(section));
+        }
+        pDone->Clear();
+        pool.Keep(std::move(pDone));
+    }
 }
 
 bool ThreeML::AppendLine(SectionText& sectionMML, std::string_view svLine) {

@@ -6,6 +6,7 @@
 
 #include "converter/core/threeml.h"
 #include "converter/plain/blockfilters.h"
+#include "converter/plain/plainbatch.h"
 #include "converter/plain/plainline.h"
 
 void ThreeML::FileSection(std::unique_ptr<stToken> pTokenSection,
@@ -18,36 +19,77 @@ void ThreeML::FileSection(std::unique_ptr<stToken> pTokenSection,
         return;
     }
     // The tempo is looked for in the MML as read, then the section goes
-    // through the filter chain while its MML is still in the cache. Its MML
-    // holds no spaces, so the chain's first step, deleting them, is skipped.
+    // through the filter chain while its MML is still in the cache.
     PreFilters(svMML);
-    // Most sections take the chain in one pass, straight from the MML as
-    // read; one with a tilde, or with instruments removed, takes it filter
-    // by filter. One search of the library's finds a tilde before the pass
-    // does work it would drop. The pass writes into the filtered text's
-    // buffer, which only grows, so that only its growth is ever cleared.
-    char* pOnePassEnd = nullptr;
-    if (!GetRemoveInstruments() && pOriginSink == nullptr &&
-        svMML.find('~') == std::string_view::npos) {
+    const std::size_t nFiltered =
+        FilterChannelText(svMML, GetRemoveInstruments(), pOriginSink == nullptr, strFiltered);
+    FileFilteredText(std::move(pTokenSection), std::move(pTokenVector),
+                     std::string_view(strFiltered.data(), nFiltered));
+}
+
+std::size_t ThreeML::FilterChannelText(std::string_view svMML, bool bRemoveInstruments,
+                                       bool bOnePass, std::string& strBuffer) {
+    // Its MML holds no spaces, so the chain's first step, deleting them, is
+    // skipped. Most sections take the chain in one pass, straight from the
+    // MML as read; one with a tilde, or with instruments removed, takes it
+    // filter by filter. One search of the library's finds a tilde before the
+    // pass does work it would drop. The pass writes into the buffer, which
+    // only grows, so that only its growth is ever cleared.
+    if (bOnePass && !bRemoveInstruments && svMML.find('~') == std::string_view::npos) {
         const std::size_t nRoom = svMML.size() + 32;
-        if (strFiltered.size() < nRoom) strFiltered.resize(nRoom);
-        pOnePassEnd = FilterInOnePass(svMML.data(), svMML.size(), &strFiltered[0]);
+        if (strBuffer.size() < nRoom) strBuffer.resize(nRoom);
+        const char* const pEnd = FilterInOnePass(svMML.data(), svMML.size(), &strBuffer[0]);
+        if (pEnd != nullptr) return static_cast<std::size_t>(pEnd - strBuffer.data());
     }
-    if (pOnePassEnd == nullptr) {
-        strFiltered.assign(svMML.data(), svMML.size());
-        FilterSection(strFiltered);
-    } else {
-        const std::size_t nFiltered = static_cast<std::size_t>(pOnePassEnd - strFiltered.data());
-        if (bHeaderWritten) {
-            // Written at once from where the pass left it; the buffer keeps
-            // its size for the next section.
-            AddToken(std::move(pTokenSection), std::move(pTokenVector));
-            WriteSection(compiledMML.back().first->strKey,
-                         std::string_view(strFiltered.data(), nFiltered));
-            compiledMML.pop_back();
-            return;
+    strBuffer.assign(svMML.data(), svMML.size());
+    FilterChannelMML(strBuffer, bRemoveInstruments);
+    return strBuffer.size();
+}
+
+void ThreeML::FilterBatch(PlainBatch& batch, bool bRemoveInstruments) {
+    // The filtered text of a section is never longer than its MML: each one
+    // lands after the one before it, with the room the one pass needs.
+    std::string& strOut = batch.Filtered();
+    const std::size_t nRoom = batch.MML().View().size() + 32;
+    if (strOut.size() < nRoom) strOut.resize(nRoom);
+    std::string& strScratch = batch.Scratch();
+    std::size_t nPos = 0;
+    for (std::size_t nIndex = 0; nIndex < batch.Size(); ++nIndex) {
+        PlainBatch::stSection& section = batch[nIndex];
+        const std::string_view svMML = batch.MMLOf(section);
+        const char* pEnd = nullptr;
+        if (!bRemoveInstruments && svMML.find('~') == std::string_view::npos)
+            pEnd = FilterInOnePass(svMML.data(), svMML.size(), &strOut[nPos]);
+        std::size_t nFiltered = 0;
+        if (pEnd != nullptr) {
+            nFiltered = static_cast<std::size_t>(pEnd - (strOut.data() + nPos));
+        } else {
+            strScratch.assign(svMML.data(), svMML.size());
+            FilterChannelMML(strScratch, bRemoveInstruments);
+            nFiltered = strScratch.size();
+            strOut.replace(nPos, nFiltered, strScratch);
         }
-        strFiltered.resize(nFiltered);
+        section.nFilteredStart = nPos;
+        section.nFilteredSize = nFiltered;
+        nPos += nFiltered;
+    }
+}
+
+void ThreeML::FileFilteredText(std::unique_ptr<stToken> pTokenSection,
+                               std::unique_ptr<TokenVector> pTokenVector,
+                               std::string_view svFiltered) {
+    if (bHeaderWritten && pOriginSink == nullptr) {
+        // Written at once from where the chain left it; the buffer keeps its
+        // size for the next section.
+        AddToken(std::move(pTokenSection), std::move(pTokenVector));
+        WriteSection(compiledMML.back().first->strKey, svFiltered);
+        compiledMML.pop_back();
+        return;
+    }
+    if (svFiltered.data() == strFiltered.data()) {
+        strFiltered.resize(svFiltered.size());
+    } else {
+        strFiltered.assign(svFiltered.data(), svFiltered.size());
     }
     FileFilteredSection(std::move(pTokenSection), std::move(pTokenVector));
 }

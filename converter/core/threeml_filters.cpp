@@ -21,6 +21,47 @@ void Blank(std::string& strText, Pos nPos, Pos nSpan) {
     for (Pos n = nPos; n < nEnd; ++n) strText[n] = ' ';
 }
 
+// A tilde command goes with the one or two characters after it.
+void DropTildes(std::string& strToken) {
+    bytescan::ForEach(strToken, '~', [&strToken](Pos nCharPos) {
+        if (nCharPos < 2) return;
+        const char nSecondDigit = CharAt(strToken, nCharPos + 2, ' ');
+        Blank(strToken, nCharPos, IsAsciiDigit(nSecondDigit) ? 3 : 2);
+    });
+}
+
+// A volume above 15 is limited to 15; a three-digit volume loses its third digit.
+void LimitVolumes(std::string& strToken) {
+    bytescan::ForEach(strToken, 'V', [&strToken](Pos nCharPos) {
+        const char nSecondDigit = CharAt(strToken, nCharPos + 2, ' ');
+        // Without a second digit the volume reads as "00": nothing changes.
+        if (!IsAsciiDigit(nSecondDigit)) return;
+        const stVolumeLimit limit = LimitOfVolume(strToken[nCharPos + 1], nSecondDigit,
+                                                  CharAt(strToken, nCharPos + 3, ' '));
+        if (limit.bThirdDigit) strToken[nCharPos + 3] = ' ';
+        if (limit.bAboveFifteen) {
+            strToken[nCharPos + 1] = '1';
+            strToken[nCharPos + 2] = '5';
+        }
+    });
+}
+
+// An instrument change goes with its number of up to three digits.
+void DropInstruments(std::string& strToken) {
+    bytescan::ForEach(strToken, '@', [&strToken](Pos nCharPos) {
+        const bool bFirst = IsAsciiDigit(CharAt(strToken, nCharPos + 1, ' '));
+        const bool bSecond = IsAsciiDigit(CharAt(strToken, nCharPos + 2, ' '));
+        const bool bThird = IsAsciiDigit(CharAt(strToken, nCharPos + 3, ' '));
+        Pos nSpan = 2;
+        if (bFirst && bSecond && bThird) {
+            nSpan = 4;
+        } else if (bFirst && bSecond) {
+            nSpan = 3;
+        }
+        Blank(strToken, nCharPos, nSpan);
+    });
+}
+
 }  // namespace
 
 void ThreeML::FilterValue(std::string& strToken) {
@@ -29,6 +70,10 @@ void ThreeML::FilterValue(std::string& strToken) {
 }
 
 void ThreeML::FilterSection(std::string& strText) {
+    FilterChannelMML(strText, GetRemoveInstruments());
+}
+
+void ThreeML::FilterChannelMML(std::string& strText, bool bRemoveInstruments) {
     // The same bytes as the chain, in fewer passes. The first filter is left
     // out: every tie it drops, after a letter or a dot, is one the next drops
     // too, since no join follows a letter or a dot, and a dropped tie reads
@@ -38,9 +83,9 @@ void ThreeML::FilterSection(std::string& strText) {
     CombineTiedNotesAndDropDotsAndOctaves(strText);
     // Most music has no tilde: one search of the library's finds that faster
     // than the filter's own walk.
-    if (strText.find('~') != std::string::npos) TildeFilter(strText);
-    InvalidVolumeFilter(strText);
-    if (GetRemoveInstruments()) InstrumentsFilter(strText);
+    if (strText.find('~') != std::string::npos) DropTildes(strText);
+    LimitVolumes(strText);
+    if (bRemoveInstruments) DropInstruments(strText);
     remove(strText, ' ');
 }
 
@@ -77,41 +122,15 @@ void ThreeML::OctaveLowerFilter(std::string& strToken) {
 
 // A tilde command goes with the one or two characters after it.
 void ThreeML::TildeFilter(std::string& strToken) {
-    bytescan::ForEach(strToken, '~', [&strToken](Pos nCharPos) {
-        if (nCharPos < 2) return;
-        const char nSecondDigit = CharAt(strToken, nCharPos + 2, ' ');
-        Blank(strToken, nCharPos, IsAsciiDigit(nSecondDigit) ? 3 : 2);
-    });
+    DropTildes(strToken);
 }
 
 // A volume above 15 is limited to 15; a three-digit volume loses its third digit.
 void ThreeML::InvalidVolumeFilter(std::string& strToken) {
-    bytescan::ForEach(strToken, 'V', [&strToken](Pos nCharPos) {
-        const char nSecondDigit = CharAt(strToken, nCharPos + 2, ' ');
-        // Without a second digit the volume reads as "00": nothing changes.
-        if (!IsAsciiDigit(nSecondDigit)) return;
-        const stVolumeLimit limit = LimitOfVolume(strToken[nCharPos + 1], nSecondDigit,
-                                                  CharAt(strToken, nCharPos + 3, ' '));
-        if (limit.bThirdDigit) strToken[nCharPos + 3] = ' ';
-        if (limit.bAboveFifteen) {
-            strToken[nCharPos + 1] = '1';
-            strToken[nCharPos + 2] = '5';
-        }
-    });
+    LimitVolumes(strToken);
 }
 
 // An instrument change goes with its number of up to three digits.
 void ThreeML::InstrumentsFilter(std::string& strToken) {
-    bytescan::ForEach(strToken, '@', [&strToken](Pos nCharPos) {
-        const bool bFirst = IsAsciiDigit(CharAt(strToken, nCharPos + 1, ' '));
-        const bool bSecond = IsAsciiDigit(CharAt(strToken, nCharPos + 2, ' '));
-        const bool bThird = IsAsciiDigit(CharAt(strToken, nCharPos + 3, ' '));
-        Pos nSpan = 2;
-        if (bFirst && bSecond && bThird) {
-            nSpan = 4;
-        } else if (bFirst && bSecond) {
-            nSpan = 3;
-        }
-        Blank(strToken, nCharPos, nSpan);
-    });
+    DropInstruments(strToken);
 }
