@@ -48,8 +48,6 @@ bool ThreeML::CompilePlain() {
     std::size_t nInlineBytes = 0;
     std::unique_ptr<PlainBatch> pBatch;
     std::size_t nBatchBytes = 0;
-    // The section being read is the last of `pBatch`.
-    bool bBatched = false;
     auto handOver = [&]() {
         if (pBatch == nullptr) return;
         pool.Give(std::move(pBatch), nBatchBytes);
@@ -69,16 +67,15 @@ bool ThreeML::CompilePlain() {
         }
         if (pBatch == nullptr) pBatch = pool.Fresh();
         pBatch->Start();
-        bBatched = true;
         pMML = &pBatch->MML();
     };
     auto fileSection = [&]() {
-        if (bBatched) {
+        // The section being read is the last of `pBatch` when its MML goes there.
+        if (pMML != &inlineMML) {
             // The tempo finder walks the sections as read, in input order.
             const std::string_view svMML =
                 pBatch->End(std::move(pTokenSection), std::move(pTokenVector));
             PreFilters(svMML);
-            bBatched = false;
             nBatchBytes += svMML.size();
             if (nBatchBytes >= nPlainBatchBytes) handOver();
         } else if (pTokenVector != nullptr && pTokenSection != nullptr) {
