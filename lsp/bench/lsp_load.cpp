@@ -324,10 +324,7 @@ int Many(Server& server, const std::string& strScore) {
     while (!server.WaitFor(anyPublished, std::chrono::milliseconds(0)).message.is_null())
         ++nRechecked;
     std::printf("scores checked again: %d\n", nRechecked);
-    server.Send(Message("exit", nullptr));
-    long nPeakKb = 0;
-    std::printf("exit status %d, peak RSS %.1f MB\n", server.Finish(&nPeakKb),
-                static_cast<double>(nPeakKb) / 1024);
+    End(server);
     return 0;
 }
 
