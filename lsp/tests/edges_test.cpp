@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 
 const std::string kScoreUri = "file:///music/song.3mle";
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void WriteFile(const fs::path& path, const std::string& strText) {
     std::ofstream out(path, std::ios::binary);
     out << strText;
@@ -57,11 +50,6 @@ std::string Hover(int nId, const std::string& strUri, int nLine) {
     return Frame(Request(
         nId, "textDocument/hover",
         {{"textDocument", {{"uri", strUri}}}, {"position", {{"line", nLine}, {"character", 0}}}}));
-}
-
-std::string Convert(int nId, const std::string& strUri) {
-    return Frame(Request(nId, "workspace/executeCommand",
-                         {{"command", "quillbeat.convert"}, {"arguments", {strUri}}}));
 }
 
 // "LINE:CHARACTER code" of each published diagnostic.
@@ -349,6 +337,18 @@ TEST(LspFiles, ReadsStopAtTheirBound) {
 #include <sys/stat.h>
 
 namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Convert(int nId, const std::string& strUri) {
+    return Frame(Request(nId, "workspace/executeCommand",
+                         {{"command", "quillbeat.convert"}, {"arguments", {strUri}}}));
+}
 
 // /proc/self/pagemap: a regular file that says 0 bytes, and holds eight for
 // every page the server could map.
