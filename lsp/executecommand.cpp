@@ -1,12 +1,15 @@
 // workspace/executeCommand "quillbeat.convert": converts a score as saved on
 // the disk with the current settings, as the command line's own run does and
-// so with every safety rule of it. It runs away from the reading thread, and
-// only on files that are regular files of a bounded size.
+// so with every safety rule of it, and writes no MSD file out of the score's
+// folder unless the settings allow it. It runs away from the reading thread,
+// and only on files that are regular files of a bounded size.
+#include <filesystem>
 #include <sstream>
+#include <system_error>
 
-#include "frontend/driver.h"
 #include "lsp/handlers.h"
 #include "lsp/readablefile.h"
+#include "lsp/serverconversion.h"
 
 using nlohmann::json;
 
@@ -30,13 +33,21 @@ void RegisterExecuteCommand(stServer& server) {
             std::string strProblem;
             const stCheckSettings settings =
                 session.CheckSettingsFor(strPath, nullptr, &strProblem);
-            // The run reads the custom MML file itself.
-            if (!strProblem.empty()) throw RpcError(RPC_INVALID_PARAMS, strProblem);
+            // The run reads the custom MML file itself, and says so when it
+            // is missing, as the command line does.
+            const std::string& strCustom = settings.options.strCustomMMLFileName;
+            std::error_code error;
+            const bool bMissing =
+                !strCustom.empty() &&
+                std::filesystem::status(std::filesystem::u8path(strCustom), error).type() ==
+                    std::filesystem::file_type::not_found;
+            if (!strProblem.empty() && !bMissing) throw RpcError(RPC_INVALID_PARAMS, strProblem);
             ConversionRequest request;
             request.options = settings.options;
             request.strInputFileName = strPath;
             std::ostringstream console;
-            const int nStatus = RunConversion(request, console);
+            const int nStatus =
+                RunServerConversion(request, session.Settings().bAllowWritesOutsideFolder, console);
             session.Log("converted " + strPath + ": exit status " + std::to_string(nStatus));
             return json{
                 {"status", nStatus}, {"output", request.MsdFileName()}, {"console", console.str()}};

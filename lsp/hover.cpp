@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lsp/handlers.h"
+#include "lsp/markdown.h"
 
 using nlohmann::json;
 
@@ -38,21 +39,26 @@ void RegisterHover(stServer& server) {
         // Plain text for a client that shows no markdown.
         const bool bMarkdown = session.MarkdownHover();
         const std::string strBold = bMarkdown ? "**" : "";
-        const std::string strCode = bMarkdown ? "`" : "";
-        std::string strText2 = strBold + "[" + section.strName + "]" + strBold + ": ";
+        // What the score wrote reads as written, never as markup.
+        auto quoted = [bMarkdown](const std::string& strText) {
+            return bMarkdown ? EscapeMarkdown(strText) : strText;
+        };
+        auto code = [bMarkdown](const std::string& strText) {
+            return bMarkdown ? MarkdownCode(strText) : strText;
+        };
+        std::string strText2 = strBold + quoted("[" + section.strName + "]") + strBold + ": ";
         if (section.bReserved) {
             strText2 += "a reserved section; it holds no channel and none plays it.";
         } else if (section.playedBy.empty()) {
-            strText2 += "channel section with content key " + strCode + section.strContentKey +
-                        strCode +
+            strText2 += "channel section with content key " + code(section.strContentKey) +
                         "; no output channel plays it (only the first 17 channel sections are "
                         "played).";
         } else {
-            strText2 += "channel section with content key " + strCode + section.strContentKey +
-                        strCode + ", played by ";
+            strText2 +=
+                "channel section with content key " + code(section.strContentKey) + ", played by ";
             for (std::size_t n = 0; n < section.playedBy.size(); ++n) {
                 if (n > 0) strText2 += ", ";
-                strText2 += section.playedBy[n];
+                strText2 += quoted(section.playedBy[n]);
             }
             strText2 += ".";
         }

@@ -1,7 +1,8 @@
-// Checking a named file before it is read.
+// Checking a named file before it is read, and reading it within its bound.
 #include "lsp/readablefile.h"
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 std::optional<std::string> ReasonNotToRead(const std::string& strPath, std::uintmax_t nMostBytes) {
@@ -17,4 +18,47 @@ std::optional<std::string> ReasonNotToRead(const std::string& strPath, std::uint
         return "has " + std::to_string(nSize) + " bytes, more than the " +
                std::to_string(nMostBytes) + " taken";
     return std::nullopt;
+}
+
+std::string ReasonTooLong(std::uintmax_t nMostBytes) {
+    return "has more than the " + std::to_string(nMostBytes) + " bytes taken";
+}
+
+std::optional<std::string> ReadBoundedFile(const std::string& strPath, std::uintmax_t nMostBytes,
+                                           std::string& strReason) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::status(fs::u8path(strPath), error).type() == fs::file_type::not_found) {
+        strReason = "does not exist";
+        return std::nullopt;
+    }
+    if (const std::optional<std::string> reason = ReasonNotToRead(strPath, nMostBytes)) {
+        strReason = *reason;
+        return std::nullopt;
+    }
+    std::ifstream in(fs::u8path(strPath), std::ios::binary);
+    if (!in) {
+        strReason = "cannot be opened";
+        return std::nullopt;
+    }
+    // Read in steps up to one byte past the bound: the size the file told may
+    // be wrong, or it may grow meanwhile.
+    constexpr std::size_t kStep = std::size_t{1} << 16;
+    std::string strText;
+    for (;;) {
+        const std::size_t nStart = strText.size();
+        strText.resize(nStart + kStep);
+        in.read(&strText[nStart], static_cast<std::streamsize>(kStep));
+        strText.resize(nStart + static_cast<std::size_t>(in.gcount()));
+        if (strText.size() > nMostBytes) {
+            strReason = ReasonTooLong(nMostBytes);
+            return std::nullopt;
+        }
+        if (!in) break;
+    }
+    if (in.bad()) {
+        strReason = "cannot be read to its end";
+        return std::nullopt;
+    }
+    return strText;
 }

@@ -2,8 +2,6 @@
 #include "lsp/session.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "lsp/readablefile.h"
 #include "lsp/uri.h"
@@ -32,6 +30,14 @@ void Session::Log(const std::string& strLine) {
     log.flush();
 }
 
+void Session::ShowError(const std::string& strMessage) {
+    Log(strMessage);
+    publish(json{{"jsonrpc", "2.0"},
+                 {"method", "window/showMessage"},
+                 {"params", {{"type", 1}, {"message", strMessage}}}}
+                .dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
 void Session::SetSettings(const json& object) {
     stServerSettings newSettings;
     // Some clients send an empty table as an empty array.
@@ -48,6 +54,7 @@ void Session::SetSettings(const json& object) {
         take("removeComments", newSettings.bRemoveComments);
         take("customMML", newSettings.strCustomMML);
         take("customMMLFile", newSettings.strCustomMMLFile);
+        take("allowWritesOutsideFolder", newSettings.bAllowWritesOutsideFolder);
         const auto itMost = object.find("maxDiagnostics");
         if (itMost != object.end() && !itMost->is_null()) {
             if (!itMost->is_number_unsigned())
@@ -57,7 +64,17 @@ void Session::SetSettings(const json& object) {
     }
     {
         const std::lock_guard<std::mutex> lock(mutex);
+        const stServerSettings& old = settings;
+        // The same settings again change no check.
+        const bool bSame = old.bFindTempo == newSettings.bFindTempo &&
+                           old.bRemoveInstruments == newSettings.bRemoveInstruments &&
+                           old.bRemoveComments == newSettings.bRemoveComments &&
+                           old.strCustomMML == newSettings.strCustomMML &&
+                           old.strCustomMMLFile == newSettings.strCustomMMLFile &&
+                           old.nMaxDiagnostics == newSettings.nMaxDiagnostics &&
+                           old.bAllowWritesOutsideFolder == newSettings.bAllowWritesOutsideFolder;
         settings = newSettings;
+        if (bSame) return;
     }
     QueueAllScores();
 }
@@ -79,17 +96,18 @@ void Session::Open(const std::string& strUri, const std::string& strPath, bool b
         document.nGeneration = nNextGeneration++;
         document.pText = std::make_shared<std::string>(std::move(strText));
     }
-    // A custom MML file's text is part of the check of every score.
+    // A custom MML file's text is part of the check of the scores that read it.
     if (bScore) {
         Queue(strUri);
     } else {
-        QueueAllScores();
+        QueueScoresReading(strPath);
     }
 }
 
 bool Session::Change(const std::string& strUri, long nVersion,
                      const std::function<void(std::string& strText)>& edit) {
     bool bScore = false;
+    std::string strPath;
     std::exception_ptr problem;
     {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -98,31 +116,38 @@ bool Session::Change(const std::string& strUri, long nVersion,
         stDocument& document = itDocument->second;
         // The text is the document's alone (a check works on a copy), and
         // only this thread changes it: it is changed in place, not copied.
+        // A change that fails has left the text as it was: the document
+        // stays at its version.
         try {
             edit(*document.pText);
         } catch (...) {
             problem = std::current_exception();
         }
-        document.nVersion = nVersion;
-        document.nGeneration = nNextGeneration++;
+        if (!problem) {
+            document.nVersion = nVersion;
+            document.nGeneration = nNextGeneration++;
+        }
         bScore = document.bScore;
+        strPath = document.strPath;
     }
+    if (problem) std::rethrow_exception(problem);
     if (bScore) {
         Queue(strUri);
     } else {
-        QueueAllScores();
+        QueueScoresReading(strPath);
     }
-    if (problem) std::rethrow_exception(problem);
     return true;
 }
 
 void Session::Close(const std::string& strUri) {
     bool bScore = false;
+    std::string strPath;
     {
         const std::lock_guard<std::mutex> lock(mutex);
         const auto itDocument = documents.find(strUri);
         if (itDocument == documents.end()) return;
         bScore = itDocument->second.bScore;
+        strPath = itDocument->second.strPath;
         documents.erase(itDocument);
         checks.erase(strUri);
         outlines.erase(strUri);
@@ -131,7 +156,18 @@ void Session::Close(const std::string& strUri) {
                  {"method", "textDocument/publishDiagnostics"},
                  {"params", {{"uri", strUri}, {"diagnostics", json::array()}}}}
                 .dump(-1, ' ', false, json::error_handler_t::replace));
-    if (!bScore) QueueAllScores();
+    if (!bScore) QueueScoresReading(strPath);
+}
+
+void Session::FileChanged(const std::string& strPath) {
+    {
+        // An open document's text is what the scores read, not the file's.
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& itDocument : documents) {
+            if (itDocument.second.strPath == strPath) return;
+        }
+    }
+    QueueScoresReading(strPath);
 }
 
 std::optional<stDocument> Session::Document(const std::string& strUri) const {
@@ -172,16 +208,13 @@ stCheckSettings Session::CheckSettingsFor(const std::string& strScorePath,
     if (pText == nullptr) {
         // Not open: as it is on the disk, or, when it cannot be read, a file
         // that cannot be opened, as on the command line.
-        const std::optional<std::string> reason =
-            ReasonNotToRead(strCustomPath, kMostCustomMMLBytes);
-        if (reason && pProblem != nullptr)
-            *pProblem = "the custom MML file " + strCustomPath + " is not read: it " + *reason;
-        std::ifstream in;
-        if (!reason) in.open(strCustomPath, std::ios::binary);
-        if (in) {
-            std::ostringstream text;
-            text << in.rdbuf();
-            if (!in.bad()) pText = std::make_shared<const std::string>(text.str());
+        std::string strReason;
+        std::optional<std::string> text =
+            ReadBoundedFile(strCustomPath, kMostCustomMMLBytes, strReason);
+        if (text) {
+            pText = std::make_shared<const std::string>(std::move(*text));
+        } else if (pProblem != nullptr) {
+            *pProblem = "the custom MML file " + strCustomPath + " is not read: it " + strReason;
         }
     }
     if (pText != nullptr) checkSettings.strCustomMMLText = *pText;
@@ -251,6 +284,21 @@ void Session::Queue(const std::string& strUri) {
         queue.push_back(strUri);
     }
     wake.notify_all();
+}
+
+void Session::QueueScoresReading(const std::string& strPath) {
+    std::vector<std::string> scores;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (settings.strCustomMMLFile.empty()) return;
+        for (const auto& itDocument : documents) {
+            const stDocument& document = itDocument.second;
+            if (document.bScore &&
+                ResolvedPath(FolderOf(document.strPath), settings.strCustomMMLFile) == strPath)
+                scores.push_back(itDocument.first);
+        }
+    }
+    for (const std::string& strUri : scores) Queue(strUri);
 }
 
 void Session::QueueAllScores() {

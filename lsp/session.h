@@ -31,6 +31,9 @@ struct stServerSettings {
     std::string strCustomMMLFile;
     /// How many diagnostics a document gets at most; 0 for all.
     std::size_t nMaxDiagnostics = 1000;
+    /// Whether quillbeat.convert may write where a symbolic link (or a path)
+    /// leads out of the score's folder.
+    bool bAllowWritesOutsideFolder = false;
 };
 
 /// An open document's text at one version.
@@ -75,7 +78,8 @@ class Session {
     bool MarkdownHover() const { return bMarkdownHover; }
     void SetMarkdownHover(bool bMarkdown) { bMarkdownHover = bMarkdown; }
 
-    /// Takes the "quillbeat" settings object; re-checks every open score.
+    /// Takes the "quillbeat" settings object; re-checks every open score
+    /// unless they are the settings it had.
     /// Throws nlohmann::json::exception for a value of the wrong type.
     void SetSettings(const nlohmann::json& settings);
     stServerSettings Settings() const;
@@ -83,11 +87,14 @@ class Session {
     void Open(const std::string& strUri, const std::string& strPath, bool bScore, long nVersion,
               std::string strText);
     /// Changes the text of an open document with `edit`; false when it is not
-    /// open. What `edit` throws is thrown on, the text then changed as far
-    /// as `edit` went.
+    /// open. What `edit` throws is thrown on; `edit` must then have left the
+    /// text as it was, and the document keeps its version.
     bool Change(const std::string& strUri, long nVersion,
                 const std::function<void(std::string& strText)>& edit);
     void Close(const std::string& strUri);
+    /// The file at `strPath` changed on the disk: the open scores that read
+    /// it as their custom MML file are checked again (none when it is open).
+    void FileChanged(const std::string& strPath);
     std::optional<stDocument> Document(const std::string& strUri) const;
 
     /// The finished check of the document's current text; none while it is
@@ -122,10 +129,15 @@ class Session {
     void Stop();
 
     void Log(const std::string& strLine);
+    /// Logs `strMessage` and shows it to the user (window/showMessage, an
+    /// error): for what goes wrong with a notification, which has no answer.
+    void ShowError(const std::string& strMessage);
 
   private:
     void Queue(const std::string& strUri);
     void QueueAllScores();
+    /// Queues the open scores whose custom MML file is the one at `strPath`.
+    void QueueScoresReading(const std::string& strPath);
     void CheckLoop();
     void AsideLoop();
     std::shared_ptr<stScoreCheck> RunCheck(const stDocument& document) const;

@@ -71,10 +71,28 @@ bool MessageReader::ReadHeaderLine(std::string& strLine, bool& bLong) {
         if (strLine.size() < kMostHeaderBytes) {
             strLine += static_cast<char>(nChar);
         } else {
+            // The last bytes are kept too: where a body too short runs into
+            // the next frame, its Content-Length ends the line.
+            if (!bLong) strLongTail.clear();
             bLong = true;
+            strLongTail += static_cast<char>(nChar);
+            if (strLongTail.size() >= 2 * kMostHeaderBytes) strLongTail.erase(0, kMostHeaderBytes);
         }
     }
     if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+    if (bLong && !strLongTail.empty() && strLongTail.back() == '\r') strLongTail.pop_back();
+    return true;
+}
+
+bool MessageReader::ResyncInside(const std::string& strLine, bool bLong) {
+    // A Content-Length header inside a line, not at its start: the body
+    // before it was cut short (its length said more than it had), and the
+    // header line of the next frame was taken for part of it.
+    const std::string& strSeen = bLong ? strLongTail : strLine;
+    const std::size_t nAt = strSeen.rfind(kLengthHeader);
+    if (nAt == std::string::npos || (nAt == 0 && !bLong)) return false;
+    strPending = strSeen.substr(nAt);
+    bPending = true;
     return true;
 }
 
@@ -110,6 +128,10 @@ MessageReader::Status MessageReader::Next(std::string& strBody, std::string& str
     bool bBad = false;
     std::size_t nLength = 0;
     for (;;) {
+        if (ResyncInside(strLine, bLong)) {
+            strProblem = "a header line runs into the next frame's Content-Length";
+            return Status::BAD_FRAME;
+        }
         if (bLong) {
             if (!bBad)
                 strProblem = "a header line above " + std::to_string(kMostHeaderBytes) + " bytes";

@@ -39,11 +39,17 @@ class MessageReader {
     /// body without a line end runs into the next frame's header); false at
     /// the end of the input.
     bool ReadLineTail(std::string& strLine);
+    /// Whether `strLine` (or, for a long line, its last bytes) holds a
+    /// Content-Length header after its start; the line from there on is
+    /// then the next header line read.
+    bool ResyncInside(const std::string& strLine, bool bLong);
 
     std::istream& in;
     /// A header line already read while looking for the next frame.
     std::string strPending;
     bool bPending = false;
+    /// The last bytes of the header line read last, when it was too long.
+    std::string strLongTail;
 };
 
 /// Writes framed messages; safe to use from several threads.

@@ -5,6 +5,7 @@
 //   quillbeat_lsp_load big SERVER SCORE        one score: publish, a hover, the end
 //   quillbeat_lsp_load busy SERVER SCORE       50 requests while the score is checked
 //   quillbeat_lsp_load changes SERVER SCORE    incremental changes of a huge score
+//   quillbeat_lsp_load many SERVER SCORE       5,000 open scores, then 20 other documents
 //   quillbeat_lsp_load hostile SERVER CASE DIR one hostile input (a FIFO and files in DIR)
 #include <sys/stat.h>
 
@@ -283,11 +284,55 @@ int Hostile(Server& server, const std::string& strCase, const std::string& strDi
     return 0;
 }
 
+// 5,000 open scores, then 20 documents that are no scores (the settings name
+// no custom MML file): the time from the first of them until shutdown is
+// answered, which waits for every check under way, and the checks made
+// meanwhile.
+int Many(Server& server, const std::string& strScore) {
+    constexpr int kScores = 5000;
+    constexpr int kOthers = 20;
+    Initialize(server);
+    const Clock::time_point opened = Clock::now();
+    for (int n = 0; n < kScores; ++n)
+        Open(server, "file:///bench/many/s" + std::to_string(n) + ".3mle", strScore);
+    for (int n = 0; n < kScores; ++n) {
+        if (server.WaitFor(PublishedFor("file:///bench/many/s" + std::to_string(n) + ".3mle"))
+                .message.is_null()) {
+            std::printf("score %d was never published\n", n);
+            End(server);
+            return 1;
+        }
+    }
+    std::printf("%d scores opened and published in %.1f ms\n", kScores, Ms(Clock::now() - opened));
+    const Clock::time_point sent = Clock::now();
+    for (int n = 0; n < kOthers; ++n) {
+        server.Send(Message("textDocument/didOpen",
+                            {{"textDocument",
+                              {{"uri", "file:///bench/many/notes" + std::to_string(n) + ".txt"},
+                               {"languageId", "plaintext"},
+                               {"version", 1},
+                               {"text", "notes\n"}}}}));
+    }
+    server.Send(Message("shutdown", nullptr, 9998));
+    const Received answer = server.WaitFor(IdIs(9998));
+    std::printf("%d other documents opened, shutdown answered after %.1f ms\n", kOthers,
+                Ms(answer.at - sent));
+    int nRechecked = 0;
+    const auto anyPublished = [](const json& m) {
+        return m.value("method", "") == "textDocument/publishDiagnostics";
+    };
+    while (!server.WaitFor(anyPublished, std::chrono::milliseconds(0)).message.is_null())
+        ++nRechecked;
+    std::printf("scores checked again: %d\n", nRechecked);
+    End(server);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s big|busy|changes|hostile SERVER SCORE|CASE [DIR]\n",
+        std::fprintf(stderr, "usage: %s big|busy|changes|many|hostile SERVER SCORE|CASE [DIR]\n",
                      argv[0]);
         return 2;
     }
@@ -300,6 +345,7 @@ int main(int argc, char** argv) {
     if (strMode == "big") return Big(server, strScore);
     if (strMode == "busy") return Busy(server, strScore);
     if (strMode == "changes") return Changes(server, strScore);
+    if (strMode == "many") return Many(server, strScore);
     std::fprintf(stderr, "no mode %s\n", strMode.c_str());
     return 2;
 }

@@ -300,9 +300,10 @@ TEST(LspDiagnostics, ChangesSettingsAndTheCustomFile) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> steps = {
         // An incremental change: "c d" becomes "c v20 d".
         {Change(kScoreUri, 2, 1, 2, 1, 2, "v20 "), {"1:2-1:5 volume"}},
+        // The custom MML file is not on the disk (nor open yet): a warning.
         {Configure({{"findTempo", true}, {"customMMLFile", "my.custom"}}),
-         {"1:2-1:5 volume", "0:0-0:0 tempo"}},
-        {FullChange(kScoreUri, 3, "[A]\nt120 c\n"), {}},
+         {"0:0-0:0 custom", "1:2-1:5 volume", "0:0-0:0 tempo"}},
+        {FullChange(kScoreUri, 3, "[A]\nt120 c\n"), {"0:0-0:0 custom"}},
     };
     std::string strInput = Initialize() + Open(kScoreUri, "[A]\nc d\n", 1);
     for (const auto& step : steps) {
@@ -321,6 +322,8 @@ TEST(LspDiagnostics, ChangesSettingsAndTheCustomFile) {
     const std::vector<json> custom = run.Published(strCustomUri);
     ASSERT_FALSE(custom.empty());
     EXPECT_EQ(Ranges(custom.back()), std::vector<std::string>{"1:0-1:6 custom"});
+    // Open, it is read: the score's warning that it is not is gone.
+    EXPECT_TRUE(Ranges(run.Published(kScoreUri).back()).empty());
 }
 
 TEST(LspDiagnostics, ALongListEndsInOneThatSaysHowManyAreLeftOut) {
@@ -470,7 +473,7 @@ TEST(LspOutline, SymbolsAndHover) {
     EXPECT_EQ(symbols[10]["detail"], "CH10 \xC2\xB7 PSG1");
     EXPECT_EQ(symbols[18]["detail"], "CH18 \xC2\xB7 played on no channel");
     const std::string strBass = run.Answer(3)["result"]["contents"]["value"];
-    EXPECT_NE(strBass.find("[Bass]"), std::string::npos);
+    EXPECT_EQ(strBass.find("**\\[Bass\\]**: "), 0u) << strBass;
     EXPECT_NE(strBass.find("`CH2`, played by FM2"), std::string::npos) << strBass;
     EXPECT_NE(run.Answer(4)["result"]["contents"]["value"].get<std::string>().find("reserved"),
               std::string::npos);
