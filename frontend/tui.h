@@ -30,8 +30,6 @@ class TUI {
     bool GetWarnings() const { return bWarnings; }
     /// "-map": also write the origins of the MSD bytes as a source map.
     bool GetMap() const { return bMap; }
-    /// The source map's name: the output name with ".map" appended.
-    std::string GetMapFileName() const { return GetOutputFileName() + ".map"; }
     bool HasInvalidArguments() const { return bInvalidArguments; }
     bool HasCustomMML() const { return !strCustomMML.empty(); }
     bool HasCustomMMLFileName() const { return !strCustomMMLFileName.empty(); }

@@ -7,8 +7,6 @@
 
 using nlohmann::json;
 
-std::string SectionDetail(const ThreeML::stSectionOutline& section);
-
 void RegisterHover(stServer& server) {
     Session& session = server.session;
     server.dispatcher.OnRequest("textDocument/hover", [&session](const json& params) {

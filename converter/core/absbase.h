@@ -1,4 +1,5 @@
-// The part every converter shares: the four option flags and Run.
+// What the converter keeps of the interface beside its stages: the four
+// option flags and Run.
 #pragma once
 
 #include "converter/core/base.h"

@@ -1,6 +1,7 @@
 // The converter interface: open the files, run, close, the four option flags
-// and the custom MML store. The front end and the custom MML reader reach the
-// converter only through it.
+// and the custom MML store. The custom MML reader reaches the converter only
+// through it; a conversion (conversion/), which also asks for diagnostics and
+// origins, and the readers of a score's outline use `ThreeML` itself.
 #pragma once
 
 #include <cstddef>
