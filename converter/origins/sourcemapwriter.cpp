@@ -214,15 +214,23 @@ bool SourceMapWriter::Seal(const stByteDigest& msd) {
     return bSealed;
 }
 
-bool SourceMapWriter::Commit() {
+bool SourceMapWriter::Commit(bool bUndoable) {
     if (pSink == nullptr || !bSealed) {
         Discard();
         return false;
     }
-    const bool bOk = pSink->Commit();
+    const bool bOk = (!bUndoable || pSink->KeepPrevious()) && pSink->Commit();
     if (!bOk) pSink->Discard();
-    pSink.reset();
+    // What an undo needs stays until it is asked for or dropped.
+    if (!bOk || !bUndoable) pSink.reset();
     return bOk;
+}
+
+bool SourceMapWriter::Undo() {
+    if (pSink == nullptr) return false;
+    const bool bUndone = pSink->Undo();
+    Discard();
+    return bUndone;
 }
 
 void SourceMapWriter::Discard() {
