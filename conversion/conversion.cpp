@@ -2,6 +2,7 @@
 #include "conversion/conversion.h"
 
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "conversion/diskstore.h"
@@ -153,7 +154,15 @@ int Run(const ConversionRequest& request, std::ostream& console) {
 }  // namespace
 
 int Convert(const ConversionRequest& request, std::ostream& console) {
-    const int nStatus = Run(request, console);
+    int nStatus = EXIT_STATUS_FAILED;
+    try {
+        nStatus = Run(request, console);
+    } catch (const std::bad_alloc&) {
+        // Everything the run made is gone with it, its outputs dropped: the
+        // old files stay, and the memory is free again for the message.
+        console << "main() - Error to allocate memory for MML input file ["
+                << request.strInputFileName << "]";
+    }
     if (request.pDiagnostics != nullptr) request.pDiagnostics->Finish();
     return nStatus;
 }
