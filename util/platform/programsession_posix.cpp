@@ -1,5 +1,6 @@
 // On POSIX the arguments are bytes already, the terminal takes them as they
-// are, and no window closes with the program.
+// are, no window closes with the program, and a file size limit fails a
+// write rather than ending the program.
 #include <signal.h>
 
 #include "util/platform/ownwindowseam.h"
