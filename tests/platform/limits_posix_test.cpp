@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <iostream>
 
 #include "tests/cli_support.h"
 
@@ -30,6 +31,20 @@ std::string LastLine(const std::string& strOut) {
     const std::string::size_type nStart = strOut.rfind('\n');
     return nStart == std::string::npos ? strOut : strOut.substr(nStart + 1);
 }
+
+// Built with a sanitizer, the program reserves more address space than any
+// memory limit of these tests leaves it, and cannot start under one.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // A launcher that runs the program under the shell's `ulimit` options.
 std::vector<std::string> Limited(const std::string& strLimit) {
@@ -79,6 +94,10 @@ TEST(Limits, FileSizeAndMemoryLimitsEndWithAMessage) {
     };
     for (const auto& limit : cases) {
         SCOPED_TRACE(limit.szCase);
+        if (kSanitized && limit.strLimit.rfind("-v", 0) == 0) {
+            std::cout << "not run in a sanitized build: " << limit.szCase << "\n";
+            continue;
+        }
         WriteBytes(dir / "out.msd", kOldMsd);
         WriteBytes(dir / "out.msd.map", kOldMap);
         const CliResult run = RunQuillbeat(dir, limit.args, Limited(limit.strLimit));
