@@ -2,6 +2,7 @@
 #include "conversion/conversion.h"
 
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "conversion/diskstore.h"
@@ -36,9 +37,11 @@ bool AddCustomMMLFile(const ConversionRequest& request, FileStore& files, IBase&
 
 // The map and the MSD file, both complete and the MSD file sealed, take their
 // places as a pair: the map is sealed too, naming the MSD file's bytes, and
-// only then the two are placed, the map first, in one commit section. A
-// failure before the map is placed leaves both old files. Returns whether
-// both were placed.
+// only then the two are placed, the map first, in one commit section. The old
+// map is kept aside until the MSD file is in place: a failure at any step
+// leaves both old files, and only a failing folder sync at the end leaves
+// both new ones with the status of a failure. Returns whether both were
+// placed.
 bool PlacePair(const ConversionRequest& request, std::ostream& console, bool bOnDisk,
                SourceMapWriter& map, HeldOutput& msd, const stByteDigest& msdDigest) {
     auto mapFailed = [&]() {
@@ -50,10 +53,12 @@ bool PlacePair(const ConversionRequest& request, std::ostream& console, bool bOn
     if (!map.Seal(msdDigest)) return mapFailed();
     std::optional<CommitSection> section;
     if (bOnDisk) section.emplace(request.MsdFileName());
-    if (!map.Commit()) return mapFailed();
+    if (!map.Commit(true)) return mapFailed();
     // The map in place names bytes the old MSD file does not have until the
-    // new one follows it.
+    // new one follows it; if it cannot, the old map goes back.
     const bool bPlaced = msd.Place();
+    if (!bPlaced) map.Undo();
+    map.Discard();
     if (!bPlaced || (section.has_value() && !section->Finish())) {
         console << "MML.Close() - Error to write MSD output file [" << request.MsdFileName() << "]";
         return false;
@@ -149,7 +154,15 @@ int Run(const ConversionRequest& request, std::ostream& console) {
 }  // namespace
 
 int Convert(const ConversionRequest& request, std::ostream& console) {
-    const int nStatus = Run(request, console);
+    int nStatus = EXIT_STATUS_FAILED;
+    try {
+        nStatus = Run(request, console);
+    } catch (const std::bad_alloc&) {
+        // Everything the run made is gone with it, its outputs dropped: the
+        // old files stay, and the memory is free again for the message.
+        console << "main() - Error to allocate memory for MML input file ["
+                << request.strInputFileName << "]";
+    }
     if (request.pDiagnostics != nullptr) request.pDiagnostics->Finish();
     return nStatus;
 }

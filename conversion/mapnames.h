@@ -8,7 +8,8 @@
 std::string MapFileField(const std::string& strMsdPath);
 
 /// The path of `strSourcePath` from the folder of `strMapPath`, both as given
-/// on the command line, with "/" between names ("\" is taken for one too). A
+/// on the command line, with "/" between names (on Windows "\" is taken for
+/// one too; on POSIX it is a byte of a name, as ":" is). A
 /// path that cannot be related to the map's folder without knowing the
 /// current folder (one absolute, the other not, or a map folder that goes up
 /// with "..") is given as it stands.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "util/fileidentity.h"
+#include "util/platform/pathnames.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ bool OutputsAllowed(const ConversionRequest& request, std::ostream& console) {
                       request.MsdFileName());
     }
     if (!request.bMap) return true;
-    if (msd.bExists && !msd.identity.bRegular) {
+    if (msd.bExists && (!msd.identity.bRegular || NamesAnOpenFile(request.MsdFileName()))) {
         return Refuse(console, "MSD output file is not a regular file for the source map",
                       request.MsdFileName());
     }

@@ -530,28 +530,41 @@ TEST(Origins, PlainLinesTakenInBlocksGiveWhatLineByLineGives) {
 }
 
 TEST(Origins, SourceNamesFromTheMapsFolder) {
+    // On Windows "\\" separates names too and "C:" starts a path; on POSIX
+    // both are bytes of a name.
+#ifdef _WIN32
+    constexpr bool bWindows = true;
+#else
+    constexpr bool bWindows = false;
+#endif
     struct stCase {
         const char* szMap;
         const char* szSource;
-        const char* szName;
+        const char* szPosixName;
+        const char* szWindowsName;
     };
     const stCase kCases[] = {
-        {"song.3mle.msd.map", "song.3mle", "song.3mle"},
-        {"out/song.msd.map", "song.3mle", "../song.3mle"},
-        {"a/b/song.msd.map", "a/c/song.3mle", "../c/song.3mle"},
-        {"./a/song.msd.map", "a/song.3mle", "song.3mle"},
-        {"song.msd.map", "scores\\song.3mle", "scores/song.3mle"},
-        {"/tmp/song.msd.map", "/tmp/in/song.3mle", "in/song.3mle"},
-        {"/tmp/song.msd.map", "/home/song.3mle", "/home/song.3mle"},
-        {"/tmp/song.msd.map", "song.3mle", "song.3mle"},
-        {"../out/song.msd.map", "song.3mle", "song.3mle"},
-        {"C:\\out\\song.msd.map", "D:\\song.3mle", "D:/song.3mle"},
+        {"song.3mle.msd.map", "song.3mle", "song.3mle", "song.3mle"},
+        {"out/song.msd.map", "song.3mle", "../song.3mle", "../song.3mle"},
+        {"a/b/song.msd.map", "a/c/song.3mle", "../c/song.3mle", "../c/song.3mle"},
+        {"./a/song.msd.map", "a/song.3mle", "song.3mle", "song.3mle"},
+        {"song.msd.map", "scores\\song.3mle", "scores\\song.3mle", "scores/song.3mle"},
+        {"out/song.msd.map", "back\\slash.3mle", "../back\\slash.3mle", "../back/slash.3mle"},
+        {"out/song.msd.map", "a:b.3mle", "../a:b.3mle", "a:b.3mle"},
+        {"/tmp/song.msd.map", "/tmp/in/song.3mle", "in/song.3mle", "in/song.3mle"},
+        {"/tmp/song.msd.map", "/home/song.3mle", "/home/song.3mle", "/home/song.3mle"},
+        {"/tmp/song.msd.map", "song.3mle", "song.3mle", "song.3mle"},
+        {"../out/song.msd.map", "song.3mle", "song.3mle", "song.3mle"},
+        {"C:\\out\\song.msd.map", "D:\\song.3mle", "D:\\song.3mle", "D:/song.3mle"},
     };
     for (const stCase& test : kCases) {
-        EXPECT_EQ(MapSourceName(test.szMap, test.szSource), test.szName) << test.szMap;
+        EXPECT_EQ(MapSourceName(test.szMap, test.szSource),
+                  bWindows ? test.szWindowsName : test.szPosixName)
+            << test.szMap << " " << test.szSource;
     }
     EXPECT_EQ(MapFileField("out/x/song.msd"), "song.msd");
     EXPECT_EQ(MapFileField("song.msd"), "song.msd");
+    EXPECT_EQ(MapFileField("out\\song.msd"), bWindows ? "song.msd" : "out\\song.msd");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "util/backgroundsink.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 #include <utility>
 
 #include "util/platform/workerthread.h"
@@ -45,10 +47,24 @@ void BackgroundSink::HandOver() {
     // The thread starts with the first full block: a small output is
     // written at commit, on the caller's thread, and costs no thread.
     if (!writer.joinable() && !bStopping) {
-        writer = std::thread([this]() {
-            BlockSignalsInThisThread();
-            Work();
-        });
+        try {
+            writer = std::thread([this]() {
+                BlockSignalsInThisThread();
+                Work();
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had (a limit on threads or on memory): the
+            // blocks are written here, as they come.
+            bStopping = true;
+        }
+    }
+    if (!writer.joinable()) {
+        if (!pInner->Write(strBlock.data(), strBlock.size())) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            bFailed = true;
+        }
+        strBlock.clear();
+        return;
     }
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [this]() { return queue.size() < kMostWaiting || bFailed; });
@@ -82,7 +98,11 @@ void BackgroundSink::Work() {
             bFailed = true;
             queue.clear();
         }
-        spare.push_back(std::move(strWrite));
+        try {
+            spare.push_back(std::move(strWrite));
+        } catch (const std::bad_alloc&) {
+            // A spare block is only saved work.
+        }
         changed.notify_all();
     }
 }

@@ -33,6 +33,8 @@ class BackgroundSink : public ByteSink {
     bool Commit() override;
     /// Drops what still waits, and discards the inner sink.
     void Discard() override;
+    bool KeepPrevious() override { return pInner->KeepPrevious(); }
+    bool Undo() override { return pInner->Undo(); }
     bool Discardable() const override { return pInner->Discardable(); }
 
   private:

@@ -21,8 +21,18 @@ class ByteSink {
     /// Makes everything written the output, sealing it first if it was not;
     /// false if that fails.
     virtual bool Commit() = 0;
-    /// Drops everything written; the previous output stays as it was.
+    /// Drops everything written; the previous output stays as it was. After a
+    /// Commit, drops only what `KeepPrevious` kept.
     virtual void Discard() = 0;
+    /// Before Commit: keeps the output it is to replace under a second name,
+    /// so that `Undo` can put it back; false if that fails, when the caller
+    /// discards the sink and the previous output stays. A sink that cannot
+    /// undo keeps nothing and says true.
+    virtual bool KeepPrevious() { return true; }
+    /// After a Commit that followed `KeepPrevious`: puts the previous output
+    /// back in its place, or removes the new one where there was none; false
+    /// when that fails, or when the sink cannot undo.
+    virtual bool Undo() { return false; }
     /// True when `Discard` really drops what was written, so that bytes may be
     /// written before it is known whether the output will be kept.
     virtual bool Discardable() const { return true; }

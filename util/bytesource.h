@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,11 @@ class MemorySource : public ByteSource {
 /// A file opened for reading, as bytes. The platform layer implements it.
 class FileSource : public ByteSource {
   public:
+    /// The most bytes read from a file whose size the system does not tell
+    /// (a pipe, a device, a file of /proc that says 0 bytes); a read past
+    /// them fails, so that an endless file ends the run with a read error.
+    static constexpr std::uint64_t kMostUnsizedBytes = std::uint64_t{256} << 20;
+
     /// Opens `strPath` (UTF-8) for reading. Returns null when it cannot be
     /// opened or when it is a directory, which holds no text to read.
     static std::unique_ptr<FileSource> Open(const std::string& strPath);

@@ -29,6 +29,8 @@ class DigestSink : public ByteSink {
     void Discard() override {
         if (pInner != nullptr) pInner->Discard();
     }
+    bool KeepPrevious() override { return pInner == nullptr || pInner->KeepPrevious(); }
+    bool Undo() override { return pInner != nullptr && pInner->Undo(); }
     bool Discardable() const override { return pInner == nullptr || pInner->Discardable(); }
 
   private:

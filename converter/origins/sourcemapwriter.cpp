@@ -28,12 +28,51 @@ inline char* PutVlq(char* pOut, long long nValue) {
     return pOut;
 }
 
-// A JSON string of `strText`, quotes included; other bytes are written as
-// they are, so that a UTF-8 name stays UTF-8.
+// The length of the UTF-8 sequence at `pBytes` (of `nLeft` bytes): 1 to 4,
+// or 0 when the bytes there are no character (a byte that cannot start one,
+// one cut short, an overlong form, a surrogate or a code above U+10FFFF).
+std::size_t Utf8Length(const unsigned char* pBytes, std::size_t nLeft) {
+    const unsigned nLead = pBytes[0];
+    if (nLead < 0x80) return 1;
+    std::size_t nLength = 0;
+    unsigned nLow = 0x80;  // the bounds of the second byte
+    unsigned nHigh = 0xbf;
+    if (nLead >= 0xc2 && nLead <= 0xdf) {
+        nLength = 2;
+    } else if (nLead >= 0xe0 && nLead <= 0xef) {
+        nLength = 3;
+        if (nLead == 0xe0) nLow = 0xa0;
+        if (nLead == 0xed) nHigh = 0x9f;
+    } else if (nLead >= 0xf0 && nLead <= 0xf4) {
+        nLength = 4;
+        if (nLead == 0xf0) nLow = 0x90;
+        if (nLead == 0xf4) nHigh = 0x8f;
+    } else {
+        return 0;
+    }
+    if (nLeft < nLength || pBytes[1] < nLow || pBytes[1] > nHigh) return 0;
+    for (std::size_t nPos = 2; nPos < nLength; ++nPos) {
+        if (pBytes[nPos] < 0x80 || pBytes[nPos] > 0xbf) return 0;
+    }
+    return nLength;
+}
+
+// A JSON string of `strText`, quotes included. UTF-8 is written as it is, so
+// that a UTF-8 name stays UTF-8; each byte that is no part of a UTF-8
+// character is written as U+FFFD (`\ufffd`), so that the map stays JSON
+// whatever bytes a name has.
 std::string JsonString(const std::string& strText) {
     std::string strJson = "\"";
-    for (const char chByte : strText) {
+    const auto* pBytes = reinterpret_cast<const unsigned char*>(strText.data());
+    for (std::size_t nPos = 0; nPos < strText.size();) {
+        const char chByte = strText[nPos];
         const auto nByte = static_cast<unsigned char>(chByte);
+        const std::size_t nLength = Utf8Length(pBytes + nPos, strText.size() - nPos);
+        if (nLength == 0) {
+            strJson += "\\ufffd";
+            ++nPos;
+            continue;
+        }
         if (chByte == '"' || chByte == '\\') {
             strJson += '\\';
             strJson += chByte;
@@ -42,8 +81,9 @@ std::string JsonString(const std::string& strText) {
             std::snprintf(szEscape, sizeof szEscape, "\\u%04x", nByte);
             strJson += szEscape;
         } else {
-            strJson += chByte;
+            strJson.append(strText, nPos, nLength);
         }
+        nPos += nLength;
     }
     strJson += '"';
     return strJson;
@@ -214,15 +254,23 @@ bool SourceMapWriter::Seal(const stByteDigest& msd) {
     return bSealed;
 }
 
-bool SourceMapWriter::Commit() {
+bool SourceMapWriter::Commit(bool bUndoable) {
     if (pSink == nullptr || !bSealed) {
         Discard();
         return false;
     }
-    const bool bOk = pSink->Commit();
+    const bool bOk = (!bUndoable || pSink->KeepPrevious()) && pSink->Commit();
     if (!bOk) pSink->Discard();
-    pSink.reset();
+    // What an undo needs stays until it is asked for or dropped.
+    if (!bOk || !bUndoable) pSink.reset();
     return bOk;
+}
+
+bool SourceMapWriter::Undo() {
+    if (pSink == nullptr) return false;
+    const bool bUndone = pSink->Undo();
+    Discard();
+    return bUndone;
 }
 
 void SourceMapWriter::Discard() {

@@ -43,9 +43,14 @@ class SourceMapWriter : public OriginSink {
     /// in full, when it is dropped and the previous output stays.
     bool Seal(const stByteDigest& msd);
     /// Makes the sealed map the output; false if it was not sealed or that
-    /// fails, when the previous output stays.
-    bool Commit();
-    /// Drops the map; the previous output stays as it was.
+    /// fails, when the previous output stays. With `bUndoable` the previous
+    /// map is kept (see `ByteSink::KeepPrevious`) until `Undo` or `Discard`.
+    bool Commit(bool bUndoable = false);
+    /// After an undoable Commit: puts the previous map back; false if that
+    /// fails. Either way nothing is kept after it.
+    bool Undo();
+    /// Drops the map; the previous output stays as it was. After an undoable
+    /// Commit, drops the previous map that was kept.
     void Discard();
 
   private:

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,8 +96,13 @@ class HeldConversion {
 
 TEST_P(HeldOutput, InterruptedConversionLeavesNoTemporaryFile) {
     // A named temporary file is removed by the program when a signal it can
-    // catch ends it; an unnamed one goes with the process, however it ends.
-    for (const int nSignal : {SIGTERM, SIGINT, SIGKILL}) {
+    // catch ends it, any signal that ends a program unless it is handled; an
+    // unnamed one goes with the process, however it ends.
+    const rlimit noCore{0, 0};  // those that would dump a core leave none here
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+    for (const int nSignal :
+         {SIGTERM, SIGINT, SIGKILL, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+          SIGXCPU, SIGPIPE, SIGPOLL, SIGPWR, SIGSYS, SIGABRT, SIGRTMIN, SIGRTMAX}) {
         ScratchDir dir;
         WriteBytes(dir / "out.msd", "previous good file");
         HeldConversion conversion(dir, Program(), "out.msd");

@@ -1,6 +1,7 @@
 // A run ended in the one moment between placing the map and placing its MSD
 // file: killed, the new map stays beside the old MSD file and its digest
-// tells them apart; interrupted, the run places the MSD file before it ends.
+// tells them apart, and the old map is left under a temporary name;
+// interrupted, the run places the MSD file before it ends.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -61,7 +62,16 @@ TEST(PairKill, EndedBetweenTheTwoPlaces) {
             EXPECT_EQ(strMsd, strNewMsd) << "signal " << nSignal;
         }
         EXPECT_EQ(ReadBytes(dir / "out.msd.map"), strNewMap);
-        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"out.msd", "out.msd.map", "song.3mle"}));
+        // The old map was kept aside to be put back if the MSD file failed:
+        // a kill leaves it there, whole, under a temporary name.
+        std::vector<std::string> entries = dir.Entries();
+        const bool bKeptMap = !entries.empty() && IsTempName(entries[0], "out.msd.map");
+        EXPECT_EQ(bKeptMap, nSignal == SIGKILL) << "signal " << nSignal;
+        if (bKeptMap) {
+            EXPECT_EQ(ReadBytes(dir / entries[0]), kOldMap);
+            entries.erase(entries.begin());
+        }
+        EXPECT_EQ(entries, (std::vector<std::string>{"out.msd", "out.msd.map", "song.3mle"}));
     }
 }
 

@@ -244,3 +244,37 @@ test('the map of every corpus song', async (t) => {
     }
     console.log(`source map corpus: ${scores.length} songs, ${total} bytes checked, 0 failures`);
 });
+
+test('a map is UTF-8 JSON whatever bytes the names have', async () => {
+    // Each byte that is no part of a UTF-8 character is U+FFFD in the map; on
+    // POSIX "\" and ":" are bytes of a name.
+    const cases = [
+        { score: Buffer.from('caf\xe9.3mle', 'latin1'), source: 'caf\ufffd.3mle', file: 'x.msd' },
+        { score: Buffer.from('\xe2\x82\xff:\\.3mle', 'latin1'), source: '\ufffd\ufffd\ufffd:\\.3mle', file: 'x.msd' },
+        { score: Buffer.from('caf\xc3\xa9.3mle', 'latin1'), source: 'café.3mle', file: 'x.msd' },
+    ];
+    for (const { score, source, file } of cases) {
+        const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillbeat-map-'));
+        try {
+            fs.writeFileSync(Buffer.concat([Buffer.from(`${dir}/`), score]), '[Lead]\r\nt120 v20 c4&c4\r\n');
+            // An argument of any bytes, which node passes only as UTF-8, made by printf.
+            const octal = [...score].map((byte) => `\\${byte.toString(8).padStart(3, '0')}`).join('');
+            const run = spawnSync('/bin/sh', ['-c', 'exec "$0" -map -of "$1" "$(printf "$2")"', exe, file, octal],
+                { cwd: dir });
+            assert.equal(run.status, 0, source);
+            const bytes = fs.readFileSync(path.join(dir, `${file}.map`));
+            const text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+            const raw = JSON.parse(text);
+            assert.deepEqual(raw.sources, [source]);
+            assert.equal(raw.file, file);
+            await SourceMapConsumer.with(raw, null, (consumer) => {
+                assert.deepEqual(consumer.sources, [source]);
+                const named = [];
+                consumer.eachMapping((mapping) => named.push(mapping.source));
+                assert.ok(named.includes(source), 'segments from the score');
+            });
+        } finally {
+            fs.rmSync(dir, { recursive: true, force: true });
+        }
+    }
+});

@@ -23,27 +23,66 @@
 namespace {
 
 // Set through the test seam: named temporary files even where unnamed ones
-// exist, and a stop after the first output placed in a commit section.
+// exist, a stop after the first output placed in a commit section, and the
+// step of a commit section that fails as in a full folder (0 for none).
 bool bForceNamedTemp = false;
 bool bStopBetweenPlaces = false;
+int nFailingStep = 0;
+int nStepsInSection = 0;
 
-// A fresh name for a temporary file beside `strTarget`.
-std::string TempNameFor(const std::string& strTarget) {
+// Whether a commit section is open, and whether it has placed an output.
+bool bInSection = false;
+bool bPlacedInSection = false;
+
+// The bytes a temporary name adds to the target's name: "." before it, and
+// "." with eight hexadecimal digits and ".tmp" after it.
+constexpr std::size_t kTempNameExtra = 14;
+// The most of the target's name a temporary name keeps, short enough for any
+// file system, however long the target's name.
+constexpr std::size_t kTempNameKept = 180;
+
+// A fresh name for a temporary file beside `strTarget`, keeping at most
+// `nKept` bytes of its name.
+std::string TempNameFor(const std::string& strTarget, std::size_t nKept) {
     static std::mt19937 generator{std::random_device{}()};
-    // Keep the name short enough for any file system, however long the target's.
     char szSuffix[16];
     std::snprintf(szSuffix, sizeof szSuffix, "%08x.tmp",
                   static_cast<unsigned>(generator() & 0xffffffffu));
-    return DirectoryOf(strTarget) + "/." + NameOf(strTarget).substr(0, 180) + "." + szSuffix;
+    return DirectoryOf(strTarget) + "/." + NameOf(strTarget).substr(0, nKept) + "." + szSuffix;
 }
 
-// The temporary files being written (an MSD file and its source map), removed
-// if a signal ends the program before the output is complete, so that no
-// partial file is left behind.
-constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGTERM, SIGPIPE};
+// The temporary files being written (an MSD file and its source map, and the
+// old map kept aside while the pair is placed), removed if a signal ends the
+// program before the output is complete, so that no partial file is left
+// behind: every signal whose default is to end the program, but those that
+// cannot be caught and those the caller ignores or handles itself.
+constexpr int kCleanupSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 constexpr int kPendingSlots = 4;
 char szPendingTemp[kPendingSlots][PATH_MAX + 1];
 volatile std::sig_atomic_t bPendingTemp[kPendingSlots] = {};
+
+// The signals above, with the real-time ones where there are any.
+sigset_t CleanupSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int nSignal : kCleanupSignals) sigaddset(&signals, nSignal);
+#ifdef SIGRTMIN
+    for (int nSignal = SIGRTMIN; nSignal <= SIGRTMAX; ++nSignal) sigaddset(&signals, nSignal);
+#endif
+    return signals;
+}
 
 extern "C" void RemovePendingTempAndDie(int nSignal) {
     for (int nSlot = 0; nSlot < kPendingSlots; ++nSlot) {
@@ -55,15 +94,20 @@ extern "C" void RemovePendingTempAndDie(int nSignal) {
 
 void SetPendingTemp(const std::string& strTempPath) {
     static const bool bInstalled = [] {
-        for (const int nSignal : kCleanupSignals) {
+        const sigset_t signals = CleanupSignals();
+        for (int nSignal = 1; nSignal < NSIG; ++nSignal) {
+            if (sigismember(&signals, nSignal) != 1) continue;
             struct sigaction previous {};
-            // A signal the caller chose to ignore (nohup) stays ignored.
-            if (::sigaction(nSignal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+            // A signal the caller chose to ignore (nohup) stays ignored, and
+            // one that has a handler already keeps it.
+            if (::sigaction(nSignal, nullptr, &previous) != 0 ||
+                (previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) {
                 continue;
             }
             struct sigaction action {};
             action.sa_handler = RemovePendingTempAndDie;
-            sigemptyset(&action.sa_mask);
+            // One signal at a time: the first removes the files and ends it.
+            action.sa_mask = signals;
             ::sigaction(nSignal, &action, nullptr);
         }
         return true;
@@ -90,13 +134,8 @@ void ClearPendingTemp(const std::string& strTempPath) {
 class SignalsHeld {
   public:
     explicit SignalsHeld(bool bEvery) {
-        sigset_t signals;
-        if (bEvery) {
-            sigfillset(&signals);
-        } else {
-            sigemptyset(&signals);
-            for (const int nSignal : kCleanupSignals) sigaddset(&signals, nSignal);
-        }
+        sigset_t signals = CleanupSignals();
+        if (bEvery) sigfillset(&signals);
         ::sigprocmask(SIG_BLOCK, &signals, &previousMask);
     }
     ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previousMask, nullptr); }
@@ -107,9 +146,9 @@ class SignalsHeld {
     sigset_t previousMask;
 };
 
-int CreateTempFile(const std::string& strTarget, std::string& strTempPath) {
+int CreateTempFile(const std::string& strTarget, std::size_t nKept, std::string& strTempPath) {
     for (int nTry = 0; nTry < 100; ++nTry) {
-        strTempPath = TempNameFor(strTarget);
+        strTempPath = TempNameFor(strTarget, nKept);
         // The signals that remove the file wait until it is known to be ours.
         const SignalsHeld held(false);
         // 0666 less the umask: the permissions of any newly created file.
@@ -143,10 +182,29 @@ int OpenUnnamedFile(const std::string& strDirectory) {
 
 #endif
 
+// A step of a commit section that gives a file a name or syncs a folder: the
+// test seam may make it fail, as a full folder would.
+bool StepFails() {
+    if (!bInSection || nFailingStep == 0 || ++nStepsInSection != nFailingStep) return false;
+    errno = ENOSPC;
+    return true;
+}
+
+int StepLink(const std::string& strFrom, const std::string& strTo, int nFlags) {
+    if (StepFails()) return -1;
+    return ::linkat(AT_FDCWD, strFrom.c_str(), AT_FDCWD, strTo.c_str(), nFlags);
+}
+
+int StepRename(const std::string& strFrom, const std::string& strTo) {
+    if (StepFails()) return -1;
+    return ::rename(strFrom.c_str(), strTo.c_str());
+}
+
 // Syncs the folder `strFolder`, so that the names just given in it survive
 // a power cut. A folder that cannot be opened for reading, or a file system
 // that syncs no folders, leaves nothing to do.
 bool SyncFolder(const std::string& strFolder) {
+    if (StepFails()) return false;
     const int nFd = ::open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (nFd < 0) return true;
     const bool bSynced = ::fsync(nFd) == 0 || errno == EINVAL;
@@ -154,9 +212,7 @@ bool SyncFolder(const std::string& strFolder) {
     return bSynced;
 }
 
-// The folders a commit section syncs at its end, and whether one is open.
-bool bInSection = false;
-bool bPlacedInSection = false;
+// The folders a commit section syncs at its end.
 std::vector<std::string> sectionFolders;
 
 // An output has taken its place at `strTarget`: its folder is synced now, or
@@ -189,13 +245,14 @@ enum Staging {
 class PosixFileSink : public FileSink {
   public:
     PosixFileSink(int nFd, Staging staging, std::string strTempPath, std::string strTargetPath,
-                  bool bKeepMode, mode_t nMode)
+                  bool bKeepMode, mode_t nMode, std::size_t nKept)
         : nFd(nFd),
           staging(staging),
           strTempPath(std::move(strTempPath)),
           strTargetPath(std::move(strTargetPath)),
           bKeepMode(bKeepMode),
-          nMode(nMode) {}
+          nMode(nMode),
+          nKept(nKept) {}
     ~PosixFileSink() override { Discard(); }
     PosixFileSink(const PosixFileSink&) = delete;
     PosixFileSink& operator=(const PosixFileSink&) = delete;
@@ -204,6 +261,8 @@ class PosixFileSink : public FileSink {
     bool Seal() override;
     bool Commit() override;
     void Discard() override;
+    bool KeepPrevious() override;
+    bool Undo() override;
     /// False for a terminal, a pipe or a device, which are written directly;
     /// true for the null device, where nothing written can do harm.
     bool Discardable() const override { return staging != STAGING_DIRECT; }
@@ -219,6 +278,9 @@ class PosixFileSink : public FileSink {
     std::string strTargetPath;  // the file the temporary file replaces
     bool bKeepMode;             // the target exists: give its permission bits back
     mode_t nMode;
+    std::size_t nKept;                    // the most of the target's name a temporary name keeps
+    bool bKept = false;                   // KeepPrevious was done: Undo can follow a commit
+    std::string strKeptPath;              // the old file's second name, while there is one
     bool bSealed = false;                 // every byte on the disk, the mode given back
     off_t nWritten = 0;                   // bytes written so far
     [[maybe_unused]] off_t nFlushed = 0;  // bytes handed to the disk (Linux)
@@ -232,6 +294,10 @@ void ForceNamedTempFiles(bool bForce) {
 
 void StopBetweenPlaces(bool bStop) {
     bStopBetweenPlaces = bStop;
+}
+
+void FailCommitStep(int nStep) {
+    nFailingStep = nStep;
 }
 
 struct CommitSection::stHeld {
@@ -255,6 +321,7 @@ CommitSection::CommitSection(const std::string& strOutputPath) : pHeld(std::make
     }
     bInSection = true;
     bPlacedInSection = false;
+    nStepsInSection = 0;
     sectionFolders.clear();
 }
 
@@ -300,7 +367,7 @@ std::unique_ptr<FileSink> FileSink::Open(const std::string& strPath, const stFil
             error = OpenError::NONE;
             return std::make_unique<PosixFileSink>(
                 nFd, IsNullDevice(targetStatus) ? STAGING_NULL : STAGING_DIRECT, std::string(),
-                strPath, false, 0);
+                strPath, false, 0, kTempNameKept);
         }
         if (char* szReal = ::realpath(strPath.c_str(), nullptr)) {
             strTarget = szReal;
@@ -316,13 +383,28 @@ std::unique_ptr<FileSink> FileSink::Open(const std::string& strPath, const stFil
         if (::lstat(strTarget.c_str(), &linkedStatus) != 0 && errno != ENOENT) return nullptr;
     }
     const mode_t nMode = targetStatus.st_mode & 07777;
+    // The name must be one that can be replaced next time too: the temporary
+    // names beside it fit the folder's longest name, and with the folder's
+    // whole path they fit the longest path.
+    std::size_t nKept = kTempNameKept;
+    const long nNameMax = ::pathconf(DirectoryOf(strTarget).c_str(), _PC_NAME_MAX);
+    if (nNameMax > 0 && static_cast<std::size_t>(nNameMax) < kTempNameKept + kTempNameExtra) {
+        if (static_cast<std::size_t>(nNameMax) <= kTempNameExtra) return nullptr;
+        nKept = static_cast<std::size_t>(nNameMax) - kTempNameExtra;
+    }
+    char* szFolder = ::realpath(DirectoryOf(strTarget).c_str(), nullptr);
+    if (szFolder == nullptr) return nullptr;
+    const std::size_t nLongest =
+        std::strlen(szFolder) + 1 + std::min(NameOf(strTarget).size(), nKept) + kTempNameExtra;
+    std::free(szFolder);
+    if (nLongest >= PATH_MAX || TempNameFor(strTarget, nKept).size() >= PATH_MAX) return nullptr;
 #ifdef O_TMPFILE
     if (!bForceNamedTemp) {
         const int nFd = OpenUnnamedFile(DirectoryOf(strTarget));
         if (nFd >= 0) {
             error = OpenError::NONE;
             return std::make_unique<PosixFileSink>(nFd, STAGING_UNNAMED, std::string(), strTarget,
-                                                   bExists, nMode);
+                                                   bExists, nMode, nKept);
         }
         // A kernel or a file system without unnamed files says EOPNOTSUPP,
         // EISDIR or EINVAL; whatever the reason, the named file is tried next,
@@ -331,11 +413,11 @@ std::unique_ptr<FileSink> FileSink::Open(const std::string& strPath, const stFil
     }
 #endif
     std::string strTempPath;
-    const int nFd = CreateTempFile(strTarget, strTempPath);
+    const int nFd = CreateTempFile(strTarget, nKept, strTempPath);
     if (nFd < 0) return nullptr;
     error = OpenError::NONE;
     return std::make_unique<PosixFileSink>(nFd, STAGING_NAMED, strTempPath, strTarget, bExists,
-                                           nMode);
+                                           nMode, nKept);
 }
 
 bool PosixFileSink::Write(const char* pData, std::size_t nSize) {
@@ -390,7 +472,7 @@ bool PosixFileSink::Commit() {
 bool PosixFileSink::CommitNamed() {
     const bool bClosed = ::close(nFd) == 0;
     nFd = -1;
-    if (!bClosed || ::rename(strTempPath.c_str(), strTargetPath.c_str()) != 0) return false;
+    if (!bClosed || StepRename(strTempPath, strTargetPath) != 0) return false;
     ClearPendingTemp(strTempPath);
     strTempPath.clear();
     return true;
@@ -406,8 +488,7 @@ bool PosixFileSink::CommitUnnamed() {
     // A new output takes its name at once and leaves nothing to chance; if
     // the name has come to exist since Open, it is replaced like any other.
     if (!bKeepMode) {
-        if (::linkat(AT_FDCWD, strProcPath.c_str(), AT_FDCWD, strTargetPath.c_str(),
-                     AT_SYMLINK_FOLLOW) == 0) {
+        if (StepLink(strProcPath, strTargetPath, AT_SYMLINK_FOLLOW) == 0) {
             bPlaced = true;
         } else if (errno != EEXIST) {
             return false;
@@ -417,13 +498,12 @@ bool PosixFileSink::CommitUnnamed() {
         std::string strLinkPath;
         bool bLinked = false;
         for (int nTry = 0; nTry < 100 && !bLinked; ++nTry) {
-            strLinkPath = TempNameFor(strTargetPath);
-            bLinked = ::linkat(AT_FDCWD, strProcPath.c_str(), AT_FDCWD, strLinkPath.c_str(),
-                               AT_SYMLINK_FOLLOW) == 0;
+            strLinkPath = TempNameFor(strTargetPath, nKept);
+            bLinked = StepLink(strProcPath, strLinkPath, AT_SYMLINK_FOLLOW) == 0;
             if (!bLinked && errno != EEXIST) return false;
         }
         if (!bLinked) return false;
-        if (::rename(strLinkPath.c_str(), strTargetPath.c_str()) != 0) {
+        if (StepRename(strLinkPath, strTargetPath) != 0) {
             ::unlink(strLinkPath.c_str());
             return false;
         }
@@ -442,10 +522,44 @@ void PosixFileSink::Discard() {
         ::close(nFd);
         nFd = -1;
     }
-    if (!strTempPath.empty()) {
-        // Removed first, forgotten after: a signal in between removes nothing else.
-        ::unlink(strTempPath.c_str());
-        ClearPendingTemp(strTempPath);
-        strTempPath.clear();
+    // Removed first, forgotten after: a signal in between removes nothing else.
+    for (std::string* pPath : {&strTempPath, &strKeptPath}) {
+        if (pPath->empty()) continue;
+        ::unlink(pPath->c_str());
+        ClearPendingTemp(*pPath);
+        pPath->clear();
     }
+    bKept = false;
+}
+
+bool PosixFileSink::KeepPrevious() {
+    if (!Staged()) return true;
+    bKept = true;
+    for (int nTry = 0; nTry < 100; ++nTry) {
+        std::string strPath = TempNameFor(strTargetPath, nKept);
+        // A second name of the old file (not of a link's target): it is
+        // removed by a signal like a temporary file.
+        const SignalsHeld held(false);
+        if (StepLink(strTargetPath, strPath, 0) == 0) {
+            SetPendingTemp(strPath);
+            strKeptPath = std::move(strPath);
+            return true;
+        }
+        // With no old file, undoing removes the new one.
+        if (errno == ENOENT) return true;
+        if (errno != EEXIST) break;
+    }
+    bKept = false;
+    return false;
+}
+
+bool PosixFileSink::Undo() {
+    if (!bKept) return false;
+    bKept = false;
+    // Neither needs room in the folder: a name is given back or removed.
+    if (strKeptPath.empty()) return ::unlink(strTargetPath.c_str()) == 0;
+    if (::rename(strKeptPath.c_str(), strTargetPath.c_str()) != 0) return false;
+    ClearPendingTemp(strKeptPath);
+    strKeptPath.clear();
+    return true;
 }

@@ -11,3 +11,8 @@ void ForceNamedTempFiles(bool bForce);
 /// itself (SIGSTOP) between the two, once the map is in place, so that a test
 /// can end it there. POSIX only.
 void StopBetweenPlaces(bool bStop);
+
+/// With `nStep` above 0, the `nStep`th step of a commit section that gives a
+/// file a name or syncs a folder fails as in a full folder (ENOSPC); 0 makes
+/// none fail. POSIX only.
+void FailCommitStep(int nStep);
