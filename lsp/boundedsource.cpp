@@ -6,9 +6,11 @@
 long BoundedSource::Read(char* pBuffer, std::size_t nSize) {
     if (nSize == 0) return 0;
     if (nLeft == 0) {
-        // Past the bound, a byte that still comes tells the file is longer.
+        // Past the bound, a byte that still comes tells the file is longer;
+        // so does a failed read, for a file whose size the system does not
+        // tell: its own source fails the read past the same limit.
         const long nRead = pSource->Read(pBuffer, nSize);
-        if (nRead <= 0) return nRead;
+        if (nRead == 0) return 0;
         if (pPassed != nullptr) *pPassed = true;
         return -1;
     }

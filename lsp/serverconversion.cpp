@@ -14,6 +14,11 @@
 #include "lsp/uri.h"
 #include "util/platform/folderoutput.h"
 
+// A score that passes the bound is told as too long also where the file's own
+// source, which takes no more of a file the system cannot size, fails first.
+static_assert(kMostScoreBytes == FileSource::kMostUnsizedBytes,
+              "the score's bound is the file source's limit");
+
 namespace {
 
 // The score and the MSD file opened beforehand, the custom MML file opened
