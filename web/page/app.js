@@ -321,6 +321,8 @@ function showResult(result, job) {
         msd: { bytes: result.msd || new Uint8Array(0), encoding },
     };
     markDiagnostics(result, job);
+    // The run of the MSD byte chosen went with the result it was of.
+    runShownIn = null;
     // The largest change of the document last, laid out with the rest.
     markRanges(editors.msd, []);
     showBytes(editors.msd, ui.msdMore, state.shown.msd.bytes, encoding);
@@ -428,6 +430,8 @@ function drawMarks(view) {
     const first = doc.lineAt(view.viewport.from).number;
     const last = doc.lineAt(view.viewport.to).number;
     if (marked.window && marked.window[0] <= first && last <= marked.window[1]) return;
+    // Drawn for a new result (or a file now all there), the marks of the last one go.
+    const fresh = !marked.window;
     marked.window = [first - MARKED_MARGIN, last + MARKED_MARGIN];
     const listed = state.lastResult.diagnostics;
     const marks = [];
@@ -447,7 +451,7 @@ function drawMarks(view) {
             key: `${place.index} ${current.id}`,
         });
     }
-    underline(view, marks);
+    underline(view, marks, fresh);
 }
 
 function messageOf(diagnostic) {

@@ -92,7 +92,9 @@ export function makeEditor(parent, {
         // where the user writes; the read-only pane shows the browser's own.
         readOnly ? [] : [drawSelection(), highlightActiveLine(), matches.of(matchesShown), matchesFollowUser],
         keymap.of([...defaultKeymap, ...searchKeymap, ...lintKeymap, ...(readOnly ? [] : historyKeymap)]),
-        EditorView.contentAttributes.of(attributes),
+        // The content is the editor's one stop of the keyboard, said so in
+        // so many words for the tools that look for what takes the focus.
+        EditorView.contentAttributes.of({ tabindex: '0', ...attributes }),
         Object.values(marks).map((kind) => kind.field),
         wrapped ? EditorView.lineWrapping : [],
         EditorView.scrollHandler.of((view) => {
@@ -179,19 +181,20 @@ function sameDiagnostic(left, right) {
 
 /**
  * Underlines `diagnostics` ({ from, to, severity, message, renderMessage,
- * key }) and clears the marked ranges, in one update: each update of an
- * editor makes the browser lay out what changed before it, since the editor
- * reads the document's selection. Underlines equal to those there (by place,
- * message and `key`) are left as they are.
+ * key }) and, with `clearMarks` (a new result), clears the marked ranges, in
+ * one update: each update of an editor makes the browser lay out what
+ * changed before it, since the editor reads the document's selection.
+ * Underlines equal to those there (by place, message and `key`) are left as
+ * they are.
  */
-export function showDiagnostics(view, diagnostics) {
+export function showDiagnostics(view, diagnostics, clearMarks = true) {
     const shown = [];
     forEachDiagnostic(view.state, (diagnostic, from, to) => shown.push({ ...diagnostic, from, to }));
     const sorted = [...diagnostics].sort((left, right) => left.from - right.from || left.to - right.to);
     shown.sort((left, right) => left.from - right.from || left.to - right.to);
     const same = shown.length === sorted.length && sorted.every((diagnostic, index) => sameDiagnostic(diagnostic, shown[index]));
-    const effects = [...markedKinds(view)].map((kind) => marks[kind].set.of([]));
-    withMarks.delete(view);
+    const effects = clearMarks ? [...markedKinds(view)].map((kind) => marks[kind].set.of([])) : [];
+    if (clearMarks) withMarks.delete(view);
     if (same) {
         if (effects.length) view.dispatch({ effects, annotations: fromPage.of(true) });
         return;
