@@ -7,7 +7,8 @@ import {
 } from './editors.js';
 import { exampleScores } from './example.js';
 import { chosenFixes, keepsMusic, plainShown, previewLine } from './fixpreview.js';
-import { customLanguage, mmlLanguage, msdLanguage } from './mml-language.js';
+import { customLanguage, mmlLanguage } from './mml-language.js';
+import { msdColours } from './msd-colours.js';
 import { lineStarts, placeOf, positionOf, positionOfOffset } from './positions.js';
 import { lineSpans } from './score-classes.js';
 import { belowDesk, revealInWindow } from './reveal.js';
@@ -94,7 +95,7 @@ const editors = {
     msd: makeEditor($('msd-editor'), {
         attributes: { id: 'msd', 'aria-labelledby': 'msd-title', 'aria-describedby': 'msd-hint' },
         readOnly: true,
-        language: msdLanguage,
+        colours: msdColours,
         // A channel's content is one line, often of many hundred bytes: it
         // wraps, so that every byte of it can be seen and chosen.
         wrapped: true,

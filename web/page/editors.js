@@ -72,14 +72,15 @@ function keepWindow() {
 /**
  * An editor in `parent`; its content element gets `attributes` (its id and
  * labels), and its lines end at `lineSeparator`; `lineNumbered` puts the
- * line numbers in a gutter; `language` colours it; `wrapped` wraps its long
+ * line numbers in a gutter; `language` colours it (or `colours`, an extension
+ * of its own); `wrapped` wraps its long
  * lines; with `windowStill` nothing it does scrolls the window (a read-only
  * pane, whose keys and clicks only move in it). `onChange(view)` hears the
  * user's edits, `onSelect(view)` every move of the selection or the cursor,
  * `onViewport(view)` every change of the lines drawn.
  */
 export function makeEditor(parent, {
-    attributes, readOnly = false, language = null, wrapped = false, windowStill = false, lineNumbered = true,
+    attributes, readOnly = false, language = null, colours = null, wrapped = false, windowStill = false, lineNumbered = true,
     lineSeparator = '\n', onChange, onSelect, onViewport,
 }) {
     const extensions = [
@@ -121,6 +122,7 @@ export function makeEditor(parent, {
         extensions.push(history(), lintGutter(), bracketMatching(), editable.of([]));
     }
     if (language) extensions.push(language, syntaxHighlighting(mmlHighlighter));
+    if (colours) extensions.push(colours);
     return new EditorView({ parent, state: EditorState.create({ doc: '', extensions }) });
 }
 

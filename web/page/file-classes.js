@@ -22,16 +22,17 @@ const MML_KEY = /^(?:CH|C)\d+$/;
 /**
  * A line of an MSD file: ";" starts a remark line; in "KEY=VALUE" a channel's
  * content and a custom MML definition are MML, and a channel's definition
- * names the keys it plays, one after the other.
+ * names the keys it plays, one after the other. MML is read from column
+ * `from` (from 0) to `to` only: a content line can be very long.
  */
-export function msdLineSpans(text) {
+export function msdLineSpans(text, from = 0, to = text.length) {
     if (text.startsWith(';')) return [[0, text.length, 'remark']];
     const equals = text.indexOf('=');
     if (equals < 0) return [];
     const spans = equals > 0 ? [[0, equals, 'key']] : [];
     spans.push([equals, equals + 1, 'equals']);
     if (MML_KEY.test(text.slice(0, equals))) {
-        spans.push(...mmlSpans(text, equals + 1));
+        spans.push(...mmlSpans(text, Math.max(equals + 1, from), Math.min(to, text.length)));
         return spans;
     }
     for (let at = equals + 1; at < text.length;) {

@@ -1,10 +1,10 @@
-// The colours of the page's editors: each line's spans as score-classes.js
-// (a score) and file-classes.js (a custom MML file, an MSD file) read them,
-// one token per span.
+// The colours of the score and custom MML editors: each line's spans as
+// score-classes.js (a score) and file-classes.js (a custom MML file) read
+// them, one token per span.
 import { StreamLanguage } from '@codemirror/language';
 import { Tag, tagHighlighter } from '@lezer/highlight';
 
-import { customLineSpans, msdLineSpans } from './file-classes.js';
+import { customLineSpans } from './file-classes.js';
 import { lineSpans, SCORE_CLASSES } from './score-classes.js';
 
 const tags = Object.fromEntries(SCORE_CLASSES.map((name) => [name, Tag.define()]));
@@ -55,5 +55,3 @@ function spanLanguage(name, readLine) {
 export const mmlLanguage = spanLanguage('3mle', lineSpans);
 /** A custom MML file, as its own reader reads it. */
 export const customLanguage = spanLanguage('custom-mml', (text) => ({ spans: customLineSpans(text), kind: null }));
-/** An MSD file. */
-export const msdLanguage = spanLanguage('msd', (text) => ({ spans: msdLineSpans(text), kind: null }));

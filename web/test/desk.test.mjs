@@ -228,6 +228,14 @@ describe('the MSD pane', () => {
                 });
                 const chosenAt = await msdPosition(page, lines[first - 1]) + col - 1;
                 assert.ok(chosen.at <= chosenAt && chosen.inScroller, JSON.stringify(chosen));
+                // The colours follow the pane there: they are drawn for what is on the screen.
+                await page.waitForFunction(() => {
+                    const box = window.quillbeat.editors.msd.scrollDOM.getBoundingClientRect();
+                    return [...document.querySelectorAll('#msd [class^="qb-note"]')].filter((span) => {
+                        const rect = span.getBoundingClientRect();
+                        return rect.top >= box.top && rect.bottom <= box.bottom;
+                    }).length > 100;
+                });
                 await page.waitForFunction(() => document.querySelector('#score .qb-run'));
                 const run = await page.evaluate(() => {
                     const mark = document.querySelector('#score .qb-run');

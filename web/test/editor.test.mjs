@@ -318,8 +318,9 @@ describe('the MSD pane', () => {
             view.dispatch({ selection: { anchor: from, head: to }, userEvent: 'select' });
         }, [cdef, cdef + 4]);
         await page.waitForFunction(() => document.getElementById('msd').dataset.marked === '4');
-        assert.deepEqual(await page.$$eval('#msd .qb-origin', (spans) => spans.map((span) => span.textContent)),
-            ['CDEF']);
+        // (Drawn in pieces, one in each coloured token.)
+        assert.equal(await page.$$eval('#msd .qb-origin', (spans) => spans.map((span) => span.textContent).join('')),
+            'CDEF');
 
         // A place typed into the Go to field, as the next tool printed it.
         const msdLines = msd.split('\n');
