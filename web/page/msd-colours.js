@@ -1,8 +1,9 @@
 // The colours of the MSD pane, drawn for the part of each line on the screen
 // only: its channel lines run to many kilobytes, a token a byte or two, and
 // a span for every token of every line in view would hold up each result for
-// tens of milliseconds. The pane's font is monospaced, so the columns on the
-// screen follow from the scroll position and the width of a character.
+// tens of milliseconds. Where lines run on, the pane's font is monospaced,
+// so the columns on the screen follow from the scroll position and the
+// width of a character.
 import { RangeSetBuilder, StateEffect } from '@codemirror/state';
 import { Decoration, ViewPlugin } from '@codemirror/view';
 
@@ -14,38 +15,45 @@ function markOf(name) {
     return classMarks.get(name);
 }
 
-// Rows (wrapped) or characters (not) coloured past each edge of the screen,
+// Rows and characters coloured past each edge of the screen,
 // and the bytes read before a part's start: an MML token is a few bytes long.
 const MARGIN_ROWS = 3;
 const MARGIN_CHARS = 40;
 const LOOK_BEHIND = 64;
 
-/** The document ranges on the screen, a range a line, with a margin. */
+/** The document ranges on the screen, a range a line, with a margin (read in a measure). */
 function rangesOnScreen(view) {
     const scroller = view.scrollDOM;
+    const charWidth = view.defaultCharacterWidth;
+    const perRow = Math.max(1, Math.floor(view.contentDOM.clientWidth / charWidth));
+    const ranges = [];
+    if (view.lineWrapping) {
+        // Wrapped, a row breaks where the browser finds room: the places at
+        // the screen's corners are asked of the editor.
+        const box = scroller.getBoundingClientRect();
+        const content = view.contentDOM.getBoundingClientRect();
+        const top = Math.max(box.top, content.top) + 1;
+        const bottom = Math.min(box.bottom, content.bottom) - 1;
+        if (bottom <= top) return ranges;
+        const doc = view.state.doc;
+        const extra = MARGIN_ROWS * perRow;
+        const from = Math.max(0, view.posAtCoords({ x: content.left + 1, y: top }, false) - extra);
+        const to = Math.min(doc.length, view.posAtCoords({ x: content.right - 1, y: bottom }, false) + extra);
+        for (let line = doc.lineAt(from); ; line = doc.line(line.number + 1)) {
+            ranges.push([Math.max(line.from, from), Math.min(line.to, to)]);
+            if (line.to >= to || line.number === doc.lines) break;
+        }
+        return ranges;
+    }
     const top = scroller.scrollTop - view.documentPadding.top;
     const bottom = top + scroller.clientHeight;
-    const charWidth = view.defaultCharacterWidth;
-    const rowHeight = view.defaultLineHeight;
-    const perRow = Math.max(1, Math.floor(view.contentDOM.clientWidth / charWidth));
+    const margin = MARGIN_ROWS * view.defaultLineHeight;
     const firstColumn = Math.max(0, Math.floor(scroller.scrollLeft / charWidth) - MARGIN_CHARS);
     const columns = Math.ceil(scroller.clientWidth / charWidth) + 2 * MARGIN_CHARS;
-    const ranges = [];
     for (const block of view.viewportLineBlocks) {
-        const margin = MARGIN_ROWS * rowHeight;
         if (block.bottom < top - margin || block.top > bottom + margin) continue;
-        let from = block.from;
-        let to = block.to;
-        if (view.lineWrapping) {
-            const firstRow = Math.max(0, Math.floor((top - block.top) / rowHeight) - MARGIN_ROWS);
-            const lastRow = Math.ceil((bottom - block.top) / rowHeight) + MARGIN_ROWS;
-            from = Math.min(block.to, block.from + firstRow * perRow);
-            to = Math.min(block.to, block.from + lastRow * perRow);
-        } else {
-            from = Math.min(block.to, block.from + firstColumn);
-            to = Math.min(block.to, from + columns);
-        }
-        ranges.push([from, to]);
+        const from = Math.min(block.to, block.from + firstColumn);
+        ranges.push([from, Math.min(block.to, from + columns)]);
     }
     return ranges;
 }
