@@ -793,7 +793,7 @@ function showRun(view, ranges) {
     markRanges(view, ranges, false, 'run');
     selectRange(view, ranges[0].from, ranges[ranges.length - 1].to, false);
     runShownIn = view;
-    if (belowDesk()) revealInWindow(view, ranges[0].from);
+    if (belowDesk()) revealInWindow(view, ranges[0].from, false, { view: editors.msd, position: editors.msd.state.selection.main.head });
 }
 
 /** Clears the marked run, and the selection that showed it. */
@@ -976,7 +976,7 @@ async function sourceSelected(view) {
     ranges.sort((left, right) => left.from - right.from);
     markRanges(editors.msd, ranges, true);
     editors.msd.contentDOM.dataset.marked = String(answer.runs.reduce((total, run) => total + run.length, 0));
-    if (ranges.length && belowDesk()) revealInWindow(editors.msd, ranges[0].from);
+    if (ranges.length && belowDesk()) revealInWindow(editors.msd, ranges[0].from, false, { view, position: view.state.selection.main.head });
 }
 
 function appendDiagnostics(diagnostics) {

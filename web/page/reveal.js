@@ -20,9 +20,11 @@ function lineRect(view, position) {
  * Scrolls the window as little as it takes to show editor `view`'s place at
  * `position`, once the editor has scrolled to it: with `whole`, the whole
  * editor where it fits in the window; else the place with a few lines
- * around it. Resolves to whether the place is in the window then.
+ * around it. `keep` ({ view, position }), the place the choice was made at,
+ * stays in the window where both fit. Resolves to whether the place is in
+ * the window then.
  */
-export async function revealInWindow(view, position, whole = false) {
+export async function revealInWindow(view, position, whole = false, keep = null) {
     // The editor scrolls to the place in its next measure.
     await nextFrame();
     await nextFrame();
@@ -36,6 +38,16 @@ export async function revealInWindow(view, position, whole = false) {
     let delta = 0;
     if (target.top < 0) delta = target.top;
     else if (target.bottom > height) delta = Math.min(target.bottom - height, target.top);
+    // The scrolls that keep the place shown in the window; of them, those
+    // that keep the place chosen there too, where there are any.
+    let low = rect.bottom - height;
+    let high = rect.top;
+    const kept = keep && lineRect(keep.view, keep.position);
+    if (kept && Math.max(low, kept.bottom - height) <= Math.min(high, kept.top)) {
+        low = Math.max(low, kept.bottom - height);
+        high = Math.min(high, kept.top);
+    }
+    delta = Math.min(Math.max(delta, low), high);
     if (delta) window.scrollBy({ top: delta, behavior: 'instant' });
     const after = view.coordsAtPos(position, 1) || view.coordsAtPos(position, -1);
     return Boolean(after) && after.bottom > 0 && after.top < height;

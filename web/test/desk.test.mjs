@@ -265,14 +265,19 @@ describe('below the desk', () => {
         test(`${size.join('x')}: a place chosen in one pane shows the other pane's place in the window`, async (t) => {
             const page = await openAt('light', size);
             await openScoreFile(page, 'warnings.3mle', warnings);
-            // The V15 the loud v20 became: the score's v20 comes into the window.
-            await clickMsd(page, await msdPosition(page, 'V15CDEF', 1));
+            // The V15 the loud v20 became: the score's v20 comes into the
+            // window, and the byte clicked stays in it.
+            const clicked = await msdPosition(page, 'V15CDEF', 1);
+            await clickMsd(page, clicked);
             await page.waitForFunction(() => / v20$/.test(document.getElementById('msd-origin').textContent));
             await frames(page);
             const v20 = warningsText.indexOf('v20 cdef');
             await page.waitForFunction(() => document.querySelector('#score .qb-run'));
+            await frames(page);
             const run = await placeShown(page, 'score', v20);
             assert.ok(run.inWindow && run.inScroller, `the run: ${JSON.stringify(run)}`);
+            const byte = await placeShown(page, 'msd', clicked);
+            assert.ok(byte.inWindow, `the byte clicked: ${JSON.stringify(byte)}`);
 
             // Score text selected, the window at the score: the MSD bytes it became come into view.
             await page.evaluate(() => document.getElementById('score-editor').scrollIntoView({ block: 'start' }));
@@ -288,7 +293,8 @@ describe('below the desk', () => {
             const marked = await placeShown(page, 'msd', await msdPosition(page, 'CDEFV01'));
             assert.ok(marked.inWindow && marked.inScroller, `the MSD bytes: ${JSON.stringify(marked)}`);
             const score = await placeShown(page, 'score', cdef);
-            t.diagnostic(`${size.join('x')}: the score's run at y=${run.top}; score text at y=${score.top}, ` +
+            t.diagnostic(`${size.join('x')}: the MSD byte clicked at y=${byte.top}, its score run at y=${run.top}; ` +
+                `score text at y=${score.top}, ` +
                 `its MSD bytes at y=${marked.top}`);
             await page.close();
         });
