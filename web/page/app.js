@@ -557,17 +557,28 @@ function applyFixes(fixes) {
 // score takes the converter a while: there they are asked for on a click.
 const FIXES_AHEAD_LIMIT = 256 * 1024;
 const FIXES_AHEAD_PLACES = 500;
+// The fixes that keep the music are proven one by one, a conversion each:
+// ahead of a click only for a score up to this size.
+const KEEPING_AHEAD_LIMIT = 64 * 1024;
 let fixable = null;
 // What the last Apply made, told until the result of its edits is shown.
 let lastMade = '';
 
-/** The proven fixes of `result`: { plain, keeping } (see fixpreview.js), asked for once. */
-async function fixesOf(result) {
-    if (fixable && fixable.result === result) return fixable;
-    const plain = await lookUp({ type: 'fixes', which: 'all' });
-    const keeping = plain && await lookUp({ type: 'fixes', which: 'keep-length' });
-    if (!plain || !keeping || state.lastResult !== result) return null;
-    fixable = { result, plain: plain.fixes, keeping: keeping.fixes.filter(keepsMusic) };
+/**
+ * The proven fixes of `result`: { plain, keeping } (see fixpreview.js), each
+ * asked for once; without `keepingToo` the keeping ones may stay null.
+ */
+async function fixesOf(result, keepingToo = true) {
+    if (!fixable || fixable.result !== result) {
+        const plain = await lookUp({ type: 'fixes', which: 'all' });
+        if (!plain || state.lastResult !== result) return null;
+        fixable = { result, plain: plain.fixes, keeping: null };
+    }
+    if (keepingToo && !fixable.keeping) {
+        const keeping = await lookUp({ type: 'fixes', which: 'keep-length' });
+        if (!keeping || state.lastResult !== result) return null;
+        fixable.keeping = keeping.fixes.filter(keepsMusic);
+    }
     return fixable;
 }
 
@@ -592,9 +603,10 @@ async function showFixable(result) {
         ui.fixAll.disabled = false;
         return;
     }
-    const fixes = await fixesOf(result);
+    const fixes = await fixesOf(result, state.score.bytes.length <= KEEPING_AHEAD_LIMIT);
     if (!fixes) return;
-    if (fixes.plain.length || fixes.keeping.length) ui.fixAll.disabled = false;
+    // Keeping fixes not asked for yet may be there: the click asks.
+    if (fixes.plain.length || !fixes.keeping || fixes.keeping.length) ui.fixAll.disabled = false;
     else showNoFix(made);
 }
 
