@@ -87,10 +87,14 @@ async function msdPosition(page, text, offset = 0) {
     return index + offset - (msd.slice(0, index).match(/\r\n/g) || []).length;
 }
 
-// WCAG's contrast of two CSS colours (rgb() or rgba() over `under`).
+// WCAG's contrast of two opaque CSS colours, as computed styles give them:
+// rgb() with channels to 255, or color(srgb ...) with channels to 1.
 function contrastScript() {
     window.qbContrast = (foreground, background) => {
-        const parse = (text) => text.match(/[\d.]+/g).map(Number);
+        const parse = (text) => {
+            const channels = text.match(/[\d.]+/g).slice(0, 3).map(Number);
+            return text.startsWith('color(') ? channels.map((channel) => channel * 255) : channels;
+        };
         const lum = ([r, g, b]) => {
             const channel = (value) => {
                 const c = value / 255;
@@ -431,9 +435,12 @@ describe('the keyboard and axe-core', () => {
             };
         });
         t.diagnostic(JSON.stringify(pieces));
-        // Each as dark as the panel or near it: its contrast with the panel's white text is high.
+        // Each dark: the text on it reads at 7:1 and more, where the editor
+        // library's light grey selection (#d9d9d9) gives it under 1.5:1.
+        assert.ok(await page.evaluate(() => window.qbContrast('rgb(236, 236, 241)', 'rgb(217, 217, 217)')) < 1.5);
         for (const name of ['gutter', 'selection']) {
             const ratio = await page.evaluate((colour) => window.qbContrast('rgb(236, 236, 241)', colour), pieces[name]);
+            t.diagnostic(`${name}: ${pieces[name]}, ${ratio.toFixed(2)}:1 with the text`);
             assert.ok(ratio >= 7, `${name} ${pieces[name]}: ${ratio.toFixed(2)}:1 with the text`);
         }
         await page.close();
