@@ -15,6 +15,7 @@
 #include "converter/origins/origintable.h"
 #include "frontend/driver.h"
 #include "service/channelmap.h"
+#include "service/keeplengthfix.h"
 #include "service/scorecheck.h"
 #include "service/scorefixes.h"
 #include "web/diagnosticlist.h"
@@ -237,16 +238,27 @@ EMSCRIPTEN_KEEPALIVE void QbOriginsFrom(int nSource, long nLine, std::size_t nFi
     session.strResult = result.TakeBytes();
 }
 
-/// The proven fixes of the last run's score: every one that can be made at
-/// once with `bAll`, else those of the diagnostics that meet bytes `nFrom` to
-/// `nTo`. The result block: how many, then each one's diagnostic, offset,
-/// length, new text and title.
-EMSCRIPTEN_KEEPALIVE void QbFixes(int bAll, std::size_t nFrom, std::size_t nTo) {
+/// The proven fixes of the last run's score, by `nMode`: 1, every one that
+/// can be made at once; 2, the fix of every diagnostic that keeps the length
+/// of the notes it joins (each proven on its own); else those of the
+/// diagnostics that meet bytes `nFrom` to `nTo`. The result block: how many,
+/// then each one's diagnostic, offset, length, new text and title.
+EMSCRIPTEN_KEEPALIVE void QbFixes(int nMode, std::size_t nFrom, std::size_t nTo) {
     stWebSession& session = Session();
     const stFixInput input = FixInput(session);
+    std::vector<stFix> fixes;
+    if (nMode == 1) {
+        fixes = FixAll(input, *session.check);
+    } else if (nMode == 2) {
+        for (std::size_t nIndex = 0; nIndex < session.check->diagnostics.size(); ++nIndex) {
+            if (std::optional<stFix> fix = ProvenKeepLengthFix(input, *session.check, nIndex))
+                fixes.push_back(*fix);
+        }
+    } else {
+        fixes = ProvenFixesIn(input, *session.check, nFrom, nTo);
+    }
     ResultWriter result;
-    AddFixes(result, bAll != 0 ? FixAll(input, *session.check)
-                               : ProvenFixesIn(input, *session.check, nFrom, nTo));
+    AddFixes(result, fixes);
     session.strResult = result.TakeBytes();
 }
 

@@ -2,10 +2,16 @@
 // the conversion worker on every change and shows what comes back, the
 // changes underlined in the editors.
 import {
-    appendText, fromPage, markRanges, makeEditor, selectRange, setEditable, setText, showDiagnostics as underline,
+    appendText, collapseSelection, fromPage, markRanges, makeEditor, scrollEditorTo, selectRange, setEditable, setText,
+    showDiagnostics as underline,
 } from './editors.js';
+import { exampleScores } from './example.js';
+import { chosenFixes, keepsMusic, plainShown, previewLine } from './fixpreview.js';
+import { customLanguage, mmlLanguage } from './mml-language.js';
+import { msdColours } from './msd-colours.js';
 import { lineStarts, placeOf, positionOf, positionOfOffset } from './positions.js';
 import { lineSpans } from './score-classes.js';
+import { belowDesk, revealInWindow } from './reveal.js';
 import { startWorker } from './startworker.js';
 
 const DEFAULT_SCORE_NAME = 'score.3mle';
@@ -37,6 +43,9 @@ const ui = {
     msdMore: $('msd-more'), msdOrigin: $('msd-origin'), msdPlace: $('msd-place'), msdGoto: $('msd-goto'), msdGotoForm: $('msd-goto-form'),
     fixAll: $('fix-all'), fixAllNote: $('fix-all-note'), console: $('console'), consoleMore: $('console-more'),
     fixConfirm: $('fix-confirm'), fixPreview: $('fix-preview'), fixApply: $('fix-apply'), fixCancel: $('fix-cancel'),
+    fixKeep: $('fix-keep'), fixKeepGroup: $('fix-keep-group'), fixKeepList: $('fix-keep-list'),
+    fixPlain: $('fix-plain'), fixPlainGroup: $('fix-plain-group'),
+    scoreStart: $('score-start'),
     channelMap: $('channel-map'), unplayed: $('unplayed-sections'),
 };
 
@@ -63,18 +72,22 @@ const state = {
     // The documents of the result shown: the score, the custom MML file and
     // the MSD file ({ bytes, encoding }).
     shown: null,
+    // How many scores were opened (a file, an example, a new empty score); typing makes none.
+    opened: 0,
 };
 
 // The editors; each content element keeps the id the text areas had.
 const editors = {
     score: makeEditor($('score-editor'), {
         attributes: { id: 'score', 'aria-labelledby': 'score-label', 'aria-describedby': 'score-hint score-note' },
+        language: mmlLanguage,
         onChange: scoreEdited,
         onViewport: drawMarks,
         onSelect: sourceSelected,
     }),
     custom: makeEditor($('custom-editor'), {
         attributes: { id: 'custom-text', 'aria-labelledby': 'custom-label', 'aria-describedby': 'custom-hint' },
+        language: customLanguage,
         onChange: customEdited,
         onViewport: drawMarks,
         onSelect: sourceSelected,
@@ -82,7 +95,11 @@ const editors = {
     msd: makeEditor($('msd-editor'), {
         attributes: { id: 'msd', 'aria-labelledby': 'msd-title', 'aria-describedby': 'msd-hint' },
         readOnly: true,
-        mml: false,
+        colours: msdColours,
+        // A channel's content is one line, often of many hundred bytes: it
+        // wraps, so that every byte of it can be seen and chosen.
+        wrapped: true,
+        windowStill: true,
         // The MSD file's line ends: every line feed in it is written as CR LF.
         lineSeparator: '\r\n',
         // #msd-place tells the cursor's line and column in bytes instead: a
@@ -144,6 +161,8 @@ function encodingNote(documentState) {
 
 function showScoreSource() {
     const score = state.score;
+    // An empty score offers the examples to start from.
+    ui.scoreStart.hidden = score.bytes.length > 0;
     ui.scoreSource.textContent = `(${encodingNote(score)})`;
     if (!score.typed && score.encoding !== 'utf-8') {
         ui.scoreNote.textContent =
@@ -303,9 +322,12 @@ function showResult(result, job) {
         msd: { bytes: result.msd || new Uint8Array(0), encoding },
     };
     markDiagnostics(result, job);
+    // The run of the MSD byte chosen went with the result it was of.
+    runShownIn = null;
     // The largest change of the document last, laid out with the rest.
     markRanges(editors.msd, []);
     showBytes(editors.msd, ui.msdMore, state.shown.msd.bytes, encoding);
+    showFirstChannel();
     ui.msdOrigin.textContent = '-';
     ui.msdPlace.textContent = 'The byte at the cursor';
 
@@ -327,6 +349,25 @@ function showResult(result, job) {
     showChannelMap(result);
     ui.announce.textContent = `Exit status ${result.status}, ` +
         `${result.diagnosticCount} change${result.diagnosticCount === 1 ? '' : 's'} listed.`;
+}
+
+// The MSD file of a score just opened shows its first channel's content,
+// past the header and the channel definitions; after an edit it stays where
+// the user left it.
+let channelShownFor = -1;
+
+function showFirstChannel() {
+    const view = editors.msd;
+    if (channelShownFor === state.opened) return;
+    const doc = view.state.doc;
+    for (let number = 1; number <= Math.min(doc.lines, 200); ++number) {
+        const line = doc.line(number);
+        if (/^CH\d+=/.test(line.text)) {
+            scrollEditorTo(view, line.from);
+            channelShownFor = state.opened;
+            return;
+        }
+    }
 }
 
 function showDiagnostics(result) {
@@ -390,6 +431,8 @@ function drawMarks(view) {
     const first = doc.lineAt(view.viewport.from).number;
     const last = doc.lineAt(view.viewport.to).number;
     if (marked.window && marked.window[0] <= first && last <= marked.window[1]) return;
+    // Drawn for a new result (or a file now all there), the marks of the last one go.
+    const fresh = !marked.window;
     marked.window = [first - MARKED_MARGIN, last + MARKED_MARGIN];
     const listed = state.lastResult.diagnostics;
     const marks = [];
@@ -409,7 +452,7 @@ function drawMarks(view) {
             key: `${place.index} ${current.id}`,
         });
     }
-    underline(view, marks);
+    underline(view, marks, fresh);
 }
 
 function messageOf(diagnostic) {
@@ -452,7 +495,7 @@ function messageWithFixes(place, scoreState) {
     fixes.textContent = 'Looking for a proven fix…';
     box.append(fixes);
     const from = lineStarts(scoreState)[place.line - 1] + place.col - 1;
-    lookUp({ type: 'fixes', all: false, from, to: from + place.length }).then((answer) => {
+    lookUp({ type: 'fixes', which: 'in', from, to: from + place.length }).then((answer) => {
         const own = answer ? answer.fixes.filter((fix) => fix.diagnostic === place.index) : [];
         fixes.replaceChildren();
         if (!own.length) {
@@ -514,16 +557,33 @@ function applyFixes(fixes) {
 // score takes the converter a while: there they are asked for on a click.
 const FIXES_AHEAD_LIMIT = 256 * 1024;
 const FIXES_AHEAD_PLACES = 500;
+// The fixes that keep the music are proven one by one, a conversion each:
+// ahead of a click only for a score up to this size.
+const KEEPING_AHEAD_LIMIT = 64 * 1024;
 let fixable = null;
 // What the last Apply made, told until the result of its edits is shown.
 let lastMade = '';
 
-async function fixesOf(result) {
-    if (fixable && fixable.result === result) return fixable.fixes;
-    const answer = await lookUp({ type: 'fixes', all: true });
-    if (!answer || state.lastResult !== result) return null;
-    fixable = { result, fixes: answer.fixes };
-    return answer.fixes;
+/**
+ * The proven fixes of `result`: { plain, keeping } (see fixpreview.js), each
+ * asked for once; without `keepingToo` the keeping ones may stay null.
+ */
+async function fixesOf(result, keepingToo = true) {
+    if (!fixable || fixable.result !== result) {
+        const plain = await lookUp({ type: 'fixes', which: 'all' });
+        if (!plain || state.lastResult !== result) return null;
+        fixable = { result, plain: plain.fixes, keeping: null };
+    }
+    if (keepingToo && !fixable.keeping) {
+        const keeping = await lookUp({ type: 'fixes', which: 'keep-length' });
+        if (!keeping || state.lastResult !== result) return null;
+        fixable.keeping = keeping.fixes.filter(keepsMusic);
+    }
+    return fixable;
+}
+
+function fixCount(count) {
+    return `${count} fix${count === 1 ? '' : 'es'}`;
 }
 
 function showNoFix(made = '') {
@@ -543,39 +603,60 @@ async function showFixable(result) {
         ui.fixAll.disabled = false;
         return;
     }
-    const fixes = await fixesOf(result);
+    const fixes = await fixesOf(result, state.score.bytes.length <= KEEPING_AHEAD_LIMIT);
     if (!fixes) return;
-    if (fixes.length) ui.fixAll.disabled = false;
+    // Keeping fixes not asked for yet may be there: the click asks.
+    if (fixes.plain.length || !fixes.keeping || fixes.keeping.length) ui.fixAll.disabled = false;
     else showNoFix(made);
 }
 
 function closeFixPreview() {
     ui.fixConfirm.hidden = true;
     ui.fixPreview.replaceChildren();
+    ui.fixKeepList.replaceChildren();
 }
 
-// A fix's place and its text before and after, on one line of the list.
+// A fix on one line of the list: its place, its title, and its line with
+// the text taken out and put in.
 function previewItem(fix, documentState, starts) {
     const item = document.createElement('li');
-    let line = 1;
-    for (let low = 0, high = starts.length - 1; low <= high;) {
-        const middle = (low + high) >> 1;
-        if (starts[middle] <= fix.offset) {
-            line = middle + 1;
-            low = middle + 1;
-        } else {
-            high = middle - 1;
-        }
-    }
+    const shown = previewLine(documentState.bytes, starts, fix, (bytes) => decode(bytes, documentState.encoding));
     const place = document.createElement('span');
     place.className = 'place';
-    place.textContent = `${documentState.name}:${line}:${fix.offset - starts[line - 1] + 1}`;
+    place.textContent = `${documentState.name}:${shown.line}:${shown.col}`;
+    const title = document.createElement('span');
+    title.className = 'title';
+    title.textContent = fix.title;
+    const line = document.createElement('code');
+    line.className = 'line';
     const before = document.createElement('del');
-    before.textContent = decode(documentState.bytes.subarray(fix.offset, fix.offset + fix.length), documentState.encoding);
+    before.textContent = shown.removed;
     const after = document.createElement('ins');
-    after.textContent = decode(fix.text, documentState.encoding);
-    item.append(place, ' ', before, ' \u2192 ', after, ` ${fix.title}`);
+    after.textContent = shown.inserted;
+    line.append(shown.before, before, after, shown.after);
+    item.append(place, ' ', title, line);
     return item;
+}
+
+/** The edits Fix all makes with the groups chosen now. */
+function fixesChosen() {
+    if (!fixable || fixable.result !== state.lastResult) return [];
+    return chosenFixes(fixable.keeping, fixable.plain, { keep: ui.fixKeep.checked, plainChosen: ui.fixPlain.checked });
+}
+
+/** Lists both groups' edits, and tells how many the choice makes. */
+function showFixGroups() {
+    const documentState = state.score;
+    const starts = lineStarts(documentState);
+    const { keeping, plain } = fixable;
+    ui.fixKeepGroup.hidden = !keeping.length;
+    ui.fixKeepList.replaceChildren(...keeping.map((fix) => previewItem(fix, documentState, starts)));
+    const others = plainShown(keeping, plain, ui.fixKeep.checked);
+    ui.fixPlainGroup.hidden = !others.length;
+    ui.fixPreview.replaceChildren(...others.map((fix) => previewItem(fix, documentState, starts)));
+    const count = fixesChosen().length;
+    ui.fixApply.disabled = count === 0;
+    ui.fixAllNote.textContent = `${fixCount(count)} to apply.`;
 }
 
 ui.fixAll.addEventListener('click', async () => {
@@ -588,34 +669,49 @@ ui.fixAll.addEventListener('click', async () => {
         ui.fixAllNote.textContent = 'The score changed meanwhile; try again.';
         return;
     }
-    if (!fixes.length) {
+    if (!fixes.plain.length && !fixes.keeping.length) {
         showNoFix();
         return;
     }
     ui.fixAll.disabled = false;
-    const documentState = state.score;
-    const starts = lineStarts(documentState);
-    ui.fixPreview.replaceChildren(...fixes.map((fix) => previewItem(fix, documentState, starts)));
+    ui.fixKeep.checked = true;
+    ui.fixPlain.checked = true;
+    showFixGroups();
     ui.fixConfirm.hidden = false;
-    ui.fixAllNote.textContent = `${fixes.length} fix${fixes.length === 1 ? '' : 'es'} to apply.`;
     ui.fixApply.focus({ preventScroll: true });
+    keepApplyInView();
 });
 
+// Apply is in the window whenever it has the focus: Enter makes the edits
+// the user can see it will.
+function keepApplyInView() {
+    ui.fixApply.scrollIntoView({ block: 'nearest', behavior: 'instant' });
+}
+ui.fixApply.addEventListener('focus', keepApplyInView);
+ui.fixKeep.addEventListener('change', showFixGroups);
+ui.fixPlain.addEventListener('change', showFixGroups);
+
 ui.fixApply.addEventListener('click', () => {
-    const fixes = fixable && fixable.result === state.lastResult ? fixable.fixes : [];
+    const fixes = fixesChosen();
     closeFixPreview();
     const made = applyFixes(fixes);
     ui.fixAll.disabled = true;
-    ui.fixAllNote.textContent = made
-        ? `${fixes.length} fix${fixes.length === 1 ? '' : 'es'} made.`
-        : 'The score changed meanwhile; try again.';
+    ui.fixAllNote.textContent = made ? `${fixCount(fixes.length)} made.` : 'The score changed meanwhile; try again.';
     lastMade = made ? ui.fixAllNote.textContent : '';
     ui.announce.textContent = ui.fixAllNote.textContent;
 });
 
-ui.fixCancel.addEventListener('click', () => {
+function cancelFixes() {
     closeFixPreview();
     ui.fixAllNote.textContent = '';
+    ui.fixAll.focus();
+}
+
+ui.fixCancel.addEventListener('click', cancelFixes);
+ui.fixConfirm.addEventListener('keydown', (event) => {
+    if (event.key !== 'Escape') return;
+    event.preventDefault();
+    cancelFixes();
 });
 
 // ---- where the MSD bytes came from ----
@@ -666,8 +762,7 @@ async function showOrigins(places, whole = false) {
     const origins = answer.origins;
     ui.msdOrigin.textContent = originName(origins[0]);
     ui.msdOrigin.dataset.source = origins[0] ? origins[0].source : 'generated';
-    markRanges(editors.score, []);
-    markRanges(editors.custom, []);
+    clearRuns();
     const found = origins.filter((origin) => origin && origin.source !== 'command');
     if (!found.length) return;
     const source = found[0].source;
@@ -689,15 +784,36 @@ async function showOrigins(places, whole = false) {
         const to = positionOf(doc, documentState, origin.line, run.last + 1);
         const columns = run.last > run.first ? `${run.first}-${run.last}` : `${run.first}`;
         ui.msdOrigin.textContent = `${originName({ ...origin, col: columns })} ${doc.sliceString(from, to)}`;
-        selectRange(view, from, to, false);
+        showRun(view, [{ from, to }]);
         return;
     }
     const ranges = found.filter((origin) => origin.source === source).map((origin) => {
         const from = positionOf(doc, documentState, origin.line, origin.col);
         return { from, to: positionOf(doc, documentState, origin.line, origin.col + 1) };
     });
-    markRanges(view, ranges);
+    showRun(view, ranges);
+}
+
+// The editor whose selection shows the run of the MSD byte chosen.
+let runShownIn = null;
+
+/**
+ * Marks and selects the source text (`ranges`, in order) that the MSD bytes
+ * chosen came from; below the desk the window shows it too.
+ */
+function showRun(view, ranges) {
+    markRanges(view, ranges, false, 'run');
     selectRange(view, ranges[0].from, ranges[ranges.length - 1].to, false);
+    runShownIn = view;
+    if (belowDesk()) revealInWindow(view, ranges[0].from, false, { view: editors.msd, position: editors.msd.state.selection.main.head });
+}
+
+/** Clears the marked run, and the selection that showed it. */
+function clearRuns() {
+    markRanges(editors.score, [], false, 'run');
+    markRanges(editors.custom, [], false, 'run');
+    if (runShownIn) collapseSelection(runShownIn);
+    runShownIn = null;
 }
 
 // ---- who plays what ----
@@ -708,7 +824,7 @@ function goToSection(section) {
     if (!state.shown || state.shown.score !== documentState) return;
     const doc = editors.score.state.doc;
     const from = positionOf(doc, documentState, section.line, section.col);
-    selectRange(editors.score, from, positionOf(doc, documentState, section.line, section.col + section.length));
+    chooseInEditor(editors.score, from, positionOf(doc, documentState, section.line, section.col + section.length));
 }
 
 function sectionButton(section) {
@@ -788,6 +904,9 @@ function msdMoved(view) {
     // The cursor stands for the whole MSD token it is in.
     const whole = from === to && from < doc.length && from < doc.lineAt(from).to;
     const [first, end] = whole ? msdToken(doc, from) : [from, Math.max(to, from + 1)];
+    // The token chosen is marked; a selection shows as itself. (Not from the
+    // editor's own update, which is still going on.)
+    queueMicrotask(() => markRanges(view, whole ? [{ from: first, to: end }] : [], false, 'chosen'));
     const places = [];
     for (let position = first; position < end && places.length < ORIGIN_PLACES_LIMIT;) {
         if (position >= doc.length) break;
@@ -796,8 +915,12 @@ function msdMoved(view) {
         if (position < line.to) places.push(place);
         position = position < line.to ? position + 1 : line.to + 1;
     }
-    if (places.length) showOrigins(places, whole);
-    else ui.msdOrigin.textContent = 'generated';
+    if (places.length) {
+        showOrigins(places, whole);
+    } else {
+        ui.msdOrigin.textContent = 'generated';
+        clearRuns();
+    }
 }
 
 // "LINE:COL" as a tool prints it; "LINE,COL" and "LINE COL" too.
@@ -817,12 +940,14 @@ ui.msdGotoForm.addEventListener('submit', (event) => {
         return;
     }
     const position = positionOf(doc, state.shown.msd, line, col);
-    markRanges(editors.msd, [{ from: position, to: Math.min(position + 1, doc.lineAt(position).to) }], true);
     if (position >= doc.lineAt(position).to) {
+        markRanges(editors.msd, [], false, 'chosen');
+        scrollEditorTo(editors.msd, position, 'center');
         showOrigins([{ line, col }]);
         return;
     }
     const [first, end] = msdToken(doc, position);
+    markRanges(editors.msd, [{ from: first, to: end }], true, 'chosen');
     const places = [];
     for (let at = first; at < end; ++at) places.push(placeOf(doc, state.shown.msd, at));
     showOrigins(places, true);
@@ -863,6 +988,7 @@ async function sourceSelected(view) {
     ranges.sort((left, right) => left.from - right.from);
     markRanges(editors.msd, ranges, true);
     editors.msd.contentDOM.dataset.marked = String(answer.runs.reduce((total, run) => total + run.length, 0));
+    if (ranges.length && belowDesk()) revealInWindow(editors.msd, ranges[0].from, false, { view, position: view.state.selection.main.head });
 }
 
 function appendDiagnostics(diagnostics) {
@@ -917,15 +1043,25 @@ function editorOfFile(file) {
         : { view: editors.score, documentState: state.score };
 }
 
+/**
+ * Selects `from` to `to` in `view`, chosen in a list: the editor scrolls to
+ * it and the window to the editor; the focus goes there only when the place
+ * is in the window.
+ */
+async function chooseInEditor(view, from, to) {
+    selectRange(view, from, to, false);
+    if (await revealInWindow(view, from, true)) view.focus();
+}
+
 function selectDiagnostic(item) {
     const { view, documentState } = editorOfFile(item.dataset.file);
     const line = Number(item.dataset.line);
     if (line === 0) {
-        view.focus();
+        chooseInEditor(view, 0, 0);
         return;
     }
     const start = positionOf(view.state.doc, documentState, line, Number(item.dataset.col));
-    selectRange(view, start, Math.min(start + 1, view.state.doc.length));
+    chooseInEditor(view, start, Math.min(start + 1, view.state.doc.length));
 }
 
 ui.diagnostics.addEventListener('click', (event) => {
@@ -977,6 +1113,7 @@ async function openScore(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     const documentState = makeDocument(bytes, file.name, false);
     state.score = documentState;
+    state.opened += 1;
     showScoreSource();
     scheduleConversion(0);
     if (await loadIntoEditor(editors.score, documentState, () => state.score === documentState)) {
@@ -1021,12 +1158,26 @@ function customEdited(view) {
 
 ui.scoreClear.addEventListener('click', () => {
     state.score = makeDocument(new Uint8Array(0), DEFAULT_SCORE_NAME, true);
+    state.opened += 1;
     setText(editors.score, '');
     ui.scoreFile.value = '';
     showScoreSource();
     editors.score.focus();
     scheduleConversion(0);
 });
+for (const example of exampleScores) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'quiet';
+    button.dataset.example = example.name;
+    button.textContent = `${example.name}: ${example.title}`;
+    button.addEventListener('click', () => {
+        openScore(new File([example.text], example.name));
+        editors.score.focus();
+    });
+    ui.scoreStart.append(button);
+}
+
 ui.customClear.addEventListener('click', () => {
     state.custom = null;
     setText(editors.custom, '');

@@ -1,6 +1,6 @@
 // The page's three editors: the score and the custom MML file, coloured and
-// with the conversion's changes underlined, and the MSD file, read-only, whose
-// bytes can be marked where a score selection went.
+// with the conversion's changes underlined, and the MSD file, read-only and
+// coloured, whose bytes can be marked where a score selection went.
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { bracketMatching, syntaxHighlighting } from '@codemirror/language';
 import { forEachDiagnostic, lintGutter, lintKeymap, setDiagnostics } from '@codemirror/lint';
@@ -11,7 +11,7 @@ import {
     highlightSpecialChars, keymap, lineNumbers,
 } from '@codemirror/view';
 
-import { mmlHighlighter, mmlLanguage } from './mml-language.js';
+import { mmlHighlighter } from './mml-language.js';
 
 // Whether the user may edit: not while a file is still being put in.
 const editable = new Compartment();
@@ -27,34 +27,61 @@ const matchesFollowUser = EditorState.transactionExtender.of((transaction) => {
 /** Marks a change the page made itself, not the user. */
 export const fromPage = Annotation.define();
 
-// Marked ranges: the MSD bytes a score selection became, or the score bytes
-// an MSD byte came from.
-const setMarks = StateEffect.define();
-const markDecoration = Decoration.mark({ class: 'qb-origin' });
-const marksField = StateField.define({
-    create: () => Decoration.none,
-    update(marks, transaction) {
-        let updated = marks.map(transaction.changes);
-        for (const effect of transaction.effects) {
-            if (effect.is(setMarks)) {
-                updated = Decoration.set(effect.value.filter((range) => range.to > range.from)
-                    .map((range) => markDecoration.range(range.from, range.to)), true);
+// Marked ranges, each kind with its class: `origin`, the MSD bytes a score
+// selection became; `run`, the score bytes an MSD byte came from; `chosen`,
+// the MSD bytes chosen.
+function marksOf(kind) {
+    const set = StateEffect.define();
+    const decoration = Decoration.mark({ class: `qb-${kind}` });
+    const field = StateField.define({
+        create: () => Decoration.none,
+        update(marks, transaction) {
+            let updated = marks.map(transaction.changes);
+            for (const effect of transaction.effects) {
+                if (effect.is(set)) {
+                    updated = Decoration.set(effect.value.filter((range) => range.to > range.from)
+                        .map((range) => decoration.range(range.from, range.to)), true);
+                }
             }
+            return updated;
+        },
+        provide: (marked) => EditorView.decorations.from(marked),
+    });
+    return { set, field };
+}
+const marks = { origin: marksOf('origin'), run: marksOf('run'), chosen: marksOf('chosen') };
+
+// The editors whose next scroll into view is the page's own: it scrolls the
+// editor's scroller alone, never the window.
+const pageScrolls = new WeakSet();
+
+/**
+ * Lets the editor library scroll its own scroller to a place as it does, and
+ * puts the window back where it was before it is drawn again.
+ */
+function keepWindow() {
+    const { scrollX, scrollY } = window;
+    queueMicrotask(() => {
+        if (window.scrollX !== scrollX || window.scrollY !== scrollY) {
+            window.scrollTo({ left: scrollX, top: scrollY, behavior: 'instant' });
         }
-        return updated;
-    },
-    provide: (field) => EditorView.decorations.from(field),
-});
+    });
+    return false;
+}
 
 /**
  * An editor in `parent`; its content element gets `attributes` (its id and
  * labels), and its lines end at `lineSeparator`; `lineNumbered` puts the
- * line numbers in a gutter. `onChange(view)` hears the
+ * line numbers in a gutter; `language` colours it (or `colours`, an extension
+ * of its own); `wrapped` wraps its long
+ * lines; with `windowStill` nothing it does scrolls the window (a read-only
+ * pane, whose keys and clicks only move in it). `onChange(view)` hears the
  * user's edits, `onSelect(view)` every move of the selection or the cursor,
  * `onViewport(view)` every change of the lines drawn.
  */
 export function makeEditor(parent, {
-    attributes, readOnly = false, mml = true, lineNumbered = true, lineSeparator = '\n', onChange, onSelect, onViewport,
+    attributes, readOnly = false, language = null, colours = null, wrapped = false, windowStill = false, lineNumbered = true,
+    lineSeparator = '\n', onChange, onSelect, onViewport,
 }) {
     const extensions = [
         // Lines end there only: a lone CR is an ordinary byte of its line, as
@@ -66,8 +93,16 @@ export function makeEditor(parent, {
         // where the user writes; the read-only pane shows the browser's own.
         readOnly ? [] : [drawSelection(), highlightActiveLine(), matches.of(matchesShown), matchesFollowUser],
         keymap.of([...defaultKeymap, ...searchKeymap, ...lintKeymap, ...(readOnly ? [] : historyKeymap)]),
-        EditorView.contentAttributes.of(attributes),
-        marksField,
+        // The content is the editor's one stop of the keyboard, said so in
+        // so many words for the tools that look for what takes the focus.
+        EditorView.contentAttributes.of({ tabindex: '0', ...attributes }),
+        Object.values(marks).map((kind) => kind.field),
+        wrapped ? EditorView.lineWrapping : [],
+        EditorView.scrollHandler.of((view) => {
+            if (!windowStill && !pageScrolls.has(view)) return false;
+            pageScrolls.delete(view);
+            return keepWindow();
+        }),
         EditorView.updateListener.of((update) => {
             if (update.docChanged && onChange &&
                 update.transactions.some((transaction) => !transaction.annotation(fromPage))) {
@@ -86,7 +121,8 @@ export function makeEditor(parent, {
     } else {
         extensions.push(history(), lintGutter(), bracketMatching(), editable.of([]));
     }
-    if (mml) extensions.push(mmlLanguage, syntaxHighlighting(mmlHighlighter));
+    if (language) extensions.push(language, syntaxHighlighting(mmlHighlighter));
+    if (colours) extensions.push(colours);
     return new EditorView({ parent, state: EditorState.create({ doc: '', extensions }) });
 }
 
@@ -132,8 +168,13 @@ export function setEditable(view, yes) {
     });
 }
 
-// Editors with marked ranges, which a new result clears.
-const withMarks = new WeakSet();
+// The kinds of marks each editor has, which a new result clears.
+const withMarks = new WeakMap();
+
+function markedKinds(view) {
+    if (!withMarks.has(view)) withMarks.set(view, new Set());
+    return withMarks.get(view);
+}
 
 function sameDiagnostic(left, right) {
     return left.from === right.from && left.to === right.to && left.severity === right.severity &&
@@ -142,19 +183,20 @@ function sameDiagnostic(left, right) {
 
 /**
  * Underlines `diagnostics` ({ from, to, severity, message, renderMessage,
- * key }) and clears the marked ranges, in one update: each update of an
- * editor makes the browser lay out what changed before it, since the editor
- * reads the document's selection. Underlines equal to those there (by place,
- * message and `key`) are left as they are.
+ * key }) and, with `clearMarks` (a new result), clears the marked ranges, in
+ * one update: each update of an editor makes the browser lay out what
+ * changed before it, since the editor reads the document's selection.
+ * Underlines equal to those there (by place, message and `key`) are left as
+ * they are.
  */
-export function showDiagnostics(view, diagnostics) {
+export function showDiagnostics(view, diagnostics, clearMarks = true) {
     const shown = [];
     forEachDiagnostic(view.state, (diagnostic, from, to) => shown.push({ ...diagnostic, from, to }));
     const sorted = [...diagnostics].sort((left, right) => left.from - right.from || left.to - right.to);
     shown.sort((left, right) => left.from - right.from || left.to - right.to);
     const same = shown.length === sorted.length && sorted.every((diagnostic, index) => sameDiagnostic(diagnostic, shown[index]));
-    const effects = withMarks.has(view) ? [setMarks.of([])] : [];
-    withMarks.delete(view);
+    const effects = clearMarks ? [...markedKinds(view)].map((kind) => marks[kind].set.of([])) : [];
+    if (clearMarks) withMarks.delete(view);
     if (same) {
         if (effects.length) view.dispatch({ effects, annotations: fromPage.of(true) });
         return;
@@ -168,35 +210,21 @@ export function showDiagnostics(view, diagnostics) {
 }
 
 /**
- * Scrolls the editor's own scroller so that `position` stands in its middle
- * (and its start in view, for a long line); the window stays where it is.
+ * Marks the ranges ({ from, to }) with the marks of `kind`, in place of those
+ * it had; `scrollTo` brings the first into the editor's view (the window
+ * stays where it is).
  */
-function scrollInside(view, position) {
-    view.requestMeasure({
-        read: () => {
-            const block = view.lineBlockAt(position);
-            const scroller = view.scrollDOM;
-            const coords = view.coordsAtPos(position);
-            const left = coords ? coords.left - scroller.getBoundingClientRect().left + scroller.scrollLeft : 0;
-            return {
-                top: Math.max(0, block.top + view.documentPadding.top - (scroller.clientHeight - block.height) / 2),
-                left: left > scroller.clientWidth * 0.8 ? left - scroller.clientWidth / 2 : null,
-            };
-        },
-        write: ({ top, left }) => {
-            view.scrollDOM.scrollTop = top;
-            if (left !== null) view.scrollDOM.scrollLeft = left;
-        },
+export function markRanges(view, ranges, scrollTo = false, kind = 'origin') {
+    const kinds = markedKinds(view);
+    if (!ranges.length && !kinds.has(kind)) return;
+    if (ranges.length) kinds.add(kind);
+    else kinds.delete(kind);
+    const scroll = scrollTo && ranges.length;
+    if (scroll) pageScrolls.add(view);
+    view.dispatch({
+        effects: [marks[kind].set.of(ranges), ...(scroll ? [EditorView.scrollIntoView(ranges[0].from, { y: 'center' })] : [])],
+        annotations: fromPage.of(true),
     });
-}
-
-/** Marks the ranges ({ from, to }); `scrollTo` brings the first into the editor's view. */
-export function markRanges(view, ranges, scrollTo = false) {
-    if (!ranges.length && !withMarks.has(view)) return;
-    if (ranges.length) withMarks.add(view);
-    else withMarks.delete(view);
-    view.dispatch({ effects: [setMarks.of(ranges)], annotations: fromPage.of(true) });
-    if (scrollTo && ranges.length) scrollInside(view, ranges[0].from);
 }
 
 /**
@@ -205,12 +233,25 @@ export function markRanges(view, ranges, scrollTo = false) {
  * not scroll (`focus` gives the editor the focus without scrolling).
  */
 export function selectRange(view, from, to, focus = true) {
+    pageScrolls.add(view);
     view.dispatch({
         selection: { anchor: from, head: to },
-        effects: matches.reconfigure([]),
+        effects: [matches.reconfigure([]), EditorView.scrollIntoView(from, { y: 'center' })],
         annotations: fromPage.of(true),
     });
-    scrollInside(view, from);
     // The editor's own focus puts the selection in the DOM, without scrolling.
     if (focus) view.focus();
+}
+
+/** Puts the cursor at the head of the selection, as the page's own move: no selection is left lit. */
+export function collapseSelection(view) {
+    const { head, empty } = view.state.selection.main;
+    if (empty) return;
+    view.dispatch({ selection: { anchor: head }, annotations: fromPage.of(true) });
+}
+
+/** Scrolls the editor's own scroller so that `position` stands at its top (`y` "start") or middle. */
+export function scrollEditorTo(view, position, y = 'start') {
+    pageScrolls.add(view);
+    view.dispatch({ effects: EditorView.scrollIntoView(position, { y, yMargin: 4 }), annotations: fromPage.of(true) });
 }

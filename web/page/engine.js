@@ -267,13 +267,15 @@ class QuillbeatEngine {
     }
 
     /**
-     * The proven fixes of the last conversion's score: all that can be made
-     * at once with `all`, else those of the diagnostics meeting bytes `from`
-     * to `to`. Each: { diagnostic (its index), offset, length, text (bytes),
-     * title }.
+     * The proven fixes of the last conversion's score: with `which` "all",
+     * all that can be made at once; with "keep-length", each diagnostic's fix
+     * that keeps the length of the notes it joins; else those of the
+     * diagnostics meeting bytes `from` to `to`. Each: { diagnostic (its
+     * index), offset, length, text (bytes), title }.
      */
-    fixes(all, from = 0, to = 0) {
-        this.module._QbFixes(all ? 1 : 0, from, to);
+    fixes(which, from = 0, to = 0) {
+        const modes = { all: 1, 'keep-length': 2 };
+        this.module._QbFixes(modes[which] || 0, from, to);
         const reader = this.resultReader();
         const fixes = [];
         for (let count = reader.number(); count > 0; --count) {

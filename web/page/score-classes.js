@@ -115,3 +115,10 @@ export function scoreClasses(lines) {
         return bytes;
     });
 }
+
+/** The classed spans of the MML from column `from` to `to` of `text`. */
+export function mmlSpans(text, from = 0, to = text.length) {
+    const spans = [];
+    addMml(spans, text, from, to);
+    return spans;
+}

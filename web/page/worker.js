@@ -46,7 +46,7 @@ function lookUp(engine, request) {
         answer.runs = request.pieces.flatMap((piece) =>
             engine.originsFrom(request.source, piece.line, piece.first, piece.last));
     } else {
-        answer.fixes = engine.fixes(request.all, request.from, request.to);
+        answer.fixes = engine.fixes(request.which, request.from, request.to);
     }
     return answer;
 }

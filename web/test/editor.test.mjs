@@ -155,9 +155,12 @@ describe('the score editor', () => {
             items.map((item) => `${item.dataset.file}:${item.dataset.line}:${item.dataset.kind}`));
         const before = await places();
         // Fix all first lists its edits, before and after; Cancel changes nothing.
+        // (The edits that keep the music change the MSD file: they are left
+        // out here; see the desk's tests.)
         const original = await editorText(page, 'score');
         await page.click('#fix-all');
         await page.locator('#fix-confirm:not([hidden])').waitFor();
+        await page.uncheck('#fix-keep');
         const edits = await page.$$eval('#fix-preview li', (items) => items.map((item) =>
             [item.querySelector('.place').textContent, item.querySelector('del').textContent, item.querySelector('ins').textContent]));
         assert.ok(edits.length > 5, `${edits.length} edits`);
@@ -169,6 +172,7 @@ describe('the score editor', () => {
         assert.equal(await editorText(page, 'score'), original);
         await page.click('#fix-all');
         await page.locator('#fix-confirm:not([hidden])').waitFor();
+        await page.uncheck('#fix-keep');
         await afterConversion(page, () => page.click('#fix-apply'));
         await page.waitForFunction((text) => document.getElementById('fix-all-note').textContent === text,
             `${edits.length} fixes made. No change left has a proven fix.`);
@@ -314,8 +318,9 @@ describe('the MSD pane', () => {
             view.dispatch({ selection: { anchor: from, head: to }, userEvent: 'select' });
         }, [cdef, cdef + 4]);
         await page.waitForFunction(() => document.getElementById('msd').dataset.marked === '4');
-        assert.deepEqual(await page.$$eval('#msd .qb-origin', (spans) => spans.map((span) => span.textContent)),
-            ['CDEF']);
+        // (Drawn in pieces, one in each coloured token.)
+        assert.equal(await page.$$eval('#msd .qb-origin', (spans) => spans.map((span) => span.textContent).join('')),
+            'CDEF');
 
         // A place typed into the Go to field, as the next tool printed it.
         const msdLines = msd.split('\n');

@@ -158,7 +158,8 @@ describe('diagnostics', () => {
         await page.click('#diagnostics li[data-kind="octave"]');
         const octave = shown.indexOf('<<');
         assert.deepEqual(await selection(), [octave, octave + 1]);
-        assert.equal(await page.evaluate(() => document.activeElement.id), 'score');
+        // The focus follows once the place is in the window.
+        await page.waitForFunction(() => document.activeElement.id === 'score');
 
         await page.focus('#diagnostics li[data-kind="volume"] button');
         await page.keyboard.press('Enter');
@@ -211,7 +212,7 @@ describe('diagnostics', () => {
         await page.click('#diagnostics li[data-file="warnings.custom"][data-line="4"]');
         const custom = readExample('warnings.custom').toString('latin1').replace(/\r\n/g, '\n');
         const lineStart = custom.split('\n').slice(0, 3).join('\n').length + 1;
-        assert.equal(await page.evaluate(() => document.activeElement.id), 'custom-text');
+        await page.waitForFunction(() => document.activeElement.id === 'custom-text');
         assert.equal((await editorSelection(page, 'custom'))[0], lineStart);
         await page.close();
     });

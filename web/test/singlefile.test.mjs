@@ -27,6 +27,8 @@ test('quillbeat.html from file:// converts each example as the command line does
     page.on('pageerror', (error) => problems.push(error.message));
     await page.goto(pathToFileURL(singlePage).href);
     await page.waitForFunction(() => Number(document.getElementById('status').dataset.done) > 0);
+    // Its script is inside: the word for index.html opened from the disk is not for it.
+    assert.equal(await page.isHidden('#file-note'), true);
     for (const example of examples) {
         await openExample(page, example);
         const scoreName = `${example.name}.3mle`;
