@@ -43,9 +43,9 @@ A plist with the keys :findTempo, :removeInstruments, :removeComments (each
 t or :json-false), :customMML and :customMMLFile (strings)."
   :type '(plist :key-type symbol :value-type sexp))
 
-(defface quillbeat-section '((t :inherit font-lock-function-name-face))
+(defface quillbeat-section '((t :inherit font-lock-function-name-face :weight bold))
   "A section header: its brackets and name.")
-(defface quillbeat-reserved '((t :inherit font-lock-keyword-face))
+(defface quillbeat-reserved '((t :inherit font-lock-keyword-face :weight bold))
   "The header of a SETTINGS or 3MLE EXTENSION section.")
 (defface quillbeat-remark '((t :inherit font-lock-comment-face))
   "Text that the converter drops as a remark.")
@@ -63,8 +63,12 @@ t or :json-false), :customMML and :customMMLFile (strings)."
     (((class color)) :foreground "magenta")
     (t :inherit font-lock-constant-face))
   "A rest: a colour of its own, apart from remarks and notes.")
-(defface quillbeat-length-number '((t :inherit font-lock-constant-face :weight bold))
-  "The digits of a note's or a rest's length.")
+(defface quillbeat-length-number
+  '((((class color) (min-colors 88) (background dark)) :foreground "orange")
+    (((class color) (min-colors 88) (background light)) :foreground "DarkOrange3")
+    (((class color)) :foreground "yellow")
+    (t :inherit font-lock-constant-face :weight bold))
+  "The digits of a note's or a rest's length: a colour apart from the note's.")
 (defface quillbeat-dot '((t :inherit font-lock-builtin-face))
   "A dot that lengthens a note or a length.")
 (defface quillbeat-octave '((t :inherit font-lock-keyword-face))
@@ -81,8 +85,10 @@ t or :json-false), :customMML and :customMMLFile (strings)."
   "A tempo command with its number.")
 (defface quillbeat-length '((t :inherit font-lock-type-face))
   "A length command with its number.")
-(defface quillbeat-number '((t :inherit font-lock-constant-face))
+(defface quillbeat-number '((t :inherit quillbeat-length-number))
   "A number that follows no command.")
+(defface quillbeat-value '((t :inherit font-lock-string-face))
+  "A value of a SETTINGS or 3MLE EXTENSION line that is not MML.")
 
 (defface quillbeat-warning
   '((((supports :underline (:style wave)))
@@ -100,14 +106,28 @@ never look alike.")
 (defconst quillbeat--mml-regexp
   (concat "\\([a-g][-+#]*\\)\\([0-9]*\\)\\|\\(r\\)\\([0-9]*\\)\\|\\(o[0-9]*\\|[<>]\\)"
           "\\|\\(t[0-9]*\\)\\|\\(l[0-9]*\\)\\|\\(v[0-9]*\\)\\|\\(@[0-9]*\\)"
-          "\\|\\(~[0-9]*\\)\\|\\(&\\)\\|\\(\\.\\)\\|\\([0-9]+\\)")
+          "\\|\\(~[0-9]*\\)\\|\\(&\\)\\|\\(\\.\\)\\|\\(n[0-9]*\\)\\|\\([0-9]+\\)")
   "The MML tokens; each group that matched names the face of its text.")
 
 (defconst quillbeat--mml-faces
   [nil quillbeat-note quillbeat-length-number quillbeat-rest quillbeat-length-number
        quillbeat-octave quillbeat-tempo quillbeat-length quillbeat-volume quillbeat-instrument
-       quillbeat-tilde quillbeat-tie quillbeat-dot quillbeat-number]
+       quillbeat-tilde quillbeat-tie quillbeat-dot quillbeat-note quillbeat-number]
   "The face of each group of `quillbeat--mml-regexp'.")
+
+(defconst quillbeat--mml-value-regexp "\\`\\(?:[a-g][-+#]*\\|[ rotlvn@~<>&.0-9]\\)*\\'"
+  "A reserved section's value that is made of MML tokens and spaces only.")
+
+(defun quillbeat--reserved-value (beg end)
+  "Colour the value from BEG to END of a reserved section's data line: as MML
+when it is MML as a whole (with more than digits in it), else as a value."
+  (let ((case-fold-search t)
+        (text (buffer-substring-no-properties beg end)))
+    (if (and (string-match-p quillbeat--mml-value-regexp text)
+             (string-match-p "[^ 0-9]" text))
+        (quillbeat--mml beg end)
+      (when (string-match "[^ ]\\(?:.*[^ ]\\)?" text)
+        (quillbeat--put (+ beg (match-beginning 0)) (+ beg (match-end 0)) 'quillbeat-value)))))
 
 (defun quillbeat--header-p (line)
   "Non-nil when LINE is a section header: it holds a \"[\" and a \"]\"."
@@ -195,7 +215,9 @@ the section that the next line stands in."
             (quillbeat--value bol eol kind)
           (quillbeat--put bol (+ bol equals) 'quillbeat-key)
           (quillbeat--put (+ bol equals) (+ bol equals 1) 'quillbeat-equals)
-          (quillbeat--value (+ bol equals 1) eol kind)))))
+          (if (eq kind 'reserved)
+              (quillbeat--reserved-value (+ bol equals 1) eol)
+            (quillbeat--value (+ bol equals 1) eol kind))))))
     kind))
 
 (defun quillbeat--fontify (limit)
