@@ -41,4 +41,13 @@ if has('nvim-0.7') && get(g:, 'quillbeat_lsp', 1)
   " Who plays what: the channels of the MSD file in the location list.
   command! -buffer QuillbeatChannels lua require('quillbeat').channels()
   let b:undo_ftplugin .= ' | silent! delcommand -buffer QuillbeatChannels'
+  " The lenses are drawn as remarks are, apart from the score's own text,
+  " also after a change of colour scheme.
+  highlight default link LspCodeLens Comment
+  highlight default link LspCodeLensSeparator Comment
+  augroup quillbeat_lens_colours
+    autocmd!
+    autocmd ColorScheme * highlight default link LspCodeLens Comment
+          \ | highlight default link LspCodeLensSeparator Comment
+  augroup END
 endif
