@@ -98,6 +98,31 @@ t or :json-false), :customMML and :customMMLFile (strings)."
 underlined over the text's own colour, so that a remark and a reported place
 never look alike.")
 
+(defface quillbeat-warning-mark
+  '((((class color) (min-colors 88) (background light))
+     :background "#ffd7a0" :inherit quillbeat-warning)
+    (((class color) (min-colors 88) (background dark))
+     :background "#6b4000" :inherit quillbeat-warning)
+    (t :inverse-video t :inherit quillbeat-warning))
+  "A warning on one character (a tie \"&\", a dot): underlined and on a
+background of its own, so that a single cell is seen, in a terminal too.")
+
+(declare-function flymake--diag-overlay "flymake")
+
+(defun quillbeat--mark-one-character (diagnostic &rest _)
+  "Give the overlay of DIAGNOSTIC, a warning in a score that covers one
+character, the face `quillbeat-warning-mark'."
+  (let ((overlay (and (fboundp 'flymake--diag-overlay) (flymake--diag-overlay diagnostic))))
+    (when (and (overlayp overlay)
+               (eq (buffer-local-value 'major-mode (overlay-buffer overlay)) 'quillbeat-mode)
+               (memq (flymake-diagnostic-type diagnostic) '(:warning eglot-warning))
+               (= (- (overlay-end overlay) (overlay-start overlay)) 1))
+      (overlay-put overlay 'face 'quillbeat-warning-mark))))
+
+(with-eval-after-load 'flymake
+  (when (fboundp 'flymake--highlight-line)
+    (advice-add 'flymake--highlight-line :after #'quillbeat--mark-one-character)))
+
 (defconst quillbeat--reserved-regexp
   "\\`[^][]*\\(\\[ *\\(?:settings\\|3mle extension\\) *\\]\\)\
 \\|\\`[^[]*\\][^[]*\\(\\[ *\\(?:settings\\|3mle extension\\) *\\)\\'"

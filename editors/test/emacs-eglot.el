@@ -2,7 +2,9 @@
 ;; and the settings of its committed diagnostics (-ft -ri -acf), waits for the
 ;; server's diagnostics in Flymake (until the one of findTempo is there, or 20
 ;; seconds) and writes what it saw to DUMP_TO: the server's name and each
-;; message.
+;; message; then "mark LENGTH FACE" for each warning's overlay, and "hover
+;; TEXT" for the first line of the hover that Eldoc asks for at the "v20" of
+;; line 12.
 (require 'eglot)
 (require 'quillbeat-mode)
 (setq quillbeat-lsp-program (getenv "QUILLBEAT_LSP")
@@ -21,5 +23,17 @@
   (with-temp-file (getenv "DUMP_TO")
     (insert (format "server %s\n" (and server (plist-get (eglot--server-info server) :name))))
     (dolist (message (sort messages #'string<))
-      (insert "diagnostic " message "\n")))
+      (insert "diagnostic " message "\n"))
+    (dolist (diagnostic (with-current-buffer (get-file-buffer (getenv "SCORE")) (flymake-diagnostics)))
+      (let ((overlay (flymake--diag-overlay diagnostic)))
+        (insert (format "mark %d %s\n" (- (overlay-end overlay) (overlay-start overlay))
+                        (overlay-get overlay 'face)))))
+    (when server
+      (let ((hover (with-current-buffer (get-file-buffer (getenv "SCORE"))
+                     (goto-char (point-min))
+                     (forward-line 11)
+                     (jsonrpc-request server :textDocument/hover
+                                      (eglot--TextDocumentPositionParams)))))
+        (insert "hover " (car (split-string (plist-get (plist-get hover :contents) :value) "\n"))
+                "\n"))))
   (when server (eglot-shutdown server)))

@@ -42,7 +42,18 @@ test('Eglot starts quillbeat-lsp with the settings of quillbeat-lsp-settings', (
             const [, text, kind] = /: warning: (.*) \[([a-z-]+)\]$/.exec(line);
             return `diagnostic quillbeat [${kind}]: ${text}`;
         }).sort();
-    assert.deepEqual(fs.readFileSync(out, 'utf8').split('\n').filter(Boolean), ['server quillbeat-lsp', ...want]);
+    const rows = fs.readFileSync(out, 'utf8').split('\n').filter(Boolean);
+    const other = (row) => row.startsWith('mark ') || row.startsWith('hover ');
+    assert.deepEqual(rows.filter((row) => !other(row)), ['server quillbeat-lsp', ...want]);
+    // A warning on one character has a background of its own; a longer one the underline alone.
+    const marks = rows.filter((row) => row.startsWith('mark ')).map((row) => row.split(' '));
+    assert.ok(marks.some(([, length]) => length === '1'), rows.join('\n'));
+    for (const [, length, face] of marks) {
+        if (length === '1') assert.equal(face, 'quillbeat-warning-mark');
+        else assert.notEqual(face, 'quillbeat-warning-mark');
+    }
+    // The hover at a diagnostic gives its message first (Eldoc's echo area shows this line).
+    assert.deepEqual(rows.filter((row) => row.startsWith('hover ')), ['hover V20 is above 15 and is written as V15']);
 });
 
 test('M-x quillbeat-channels lists each example\'s channels as its MSD file defines them', (t) => {
