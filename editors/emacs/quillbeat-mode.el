@@ -108,6 +108,7 @@ never look alike.")
 background of its own, so that a single cell is seen, in a terminal too.")
 
 (declare-function flymake--diag-overlay "flymake")
+(declare-function flymake-diagnostic-type "flymake")
 
 (defun quillbeat--mark-one-character (diagnostic &rest _)
   "Give the overlay of DIAGNOSTIC, a warning in a score that covers one
@@ -353,6 +354,73 @@ Asks quillbeat-lsp through Eglot; a click or RET on a section goes there."
     (display-buffer buffer)
     buffer))
 
+(defface quillbeat-lens '((t :inherit font-lock-comment-face))
+  "The words behind a section header that say who plays it, drawn as a remark
+is, apart from the score's own text.")
+
+(declare-function eglot--server-capable "eglot")
+(declare-function eglot-current-server "eglot")
+(declare-function jsonrpc-async-request "jsonrpc")
+(defvar eglot--managed-mode)
+
+(defvar-local quillbeat--lens-timer nil
+  "The idle timer that asks for the lenses again after a change.")
+
+(defun quillbeat--put-lenses (buffer lenses)
+  "Show LENSES, the server's code lenses of BUFFER, at the end of their lines."
+  (when (buffer-live-p buffer)
+    (with-current-buffer buffer
+      (remove-overlays (point-min) (point-max) 'quillbeat-lens t)
+      (seq-doseq (lens lenses)
+        (let* ((start (plist-get (plist-get lens :range) :start))
+               (title (plist-get (plist-get lens :command) :title)))
+          (when title
+            (save-excursion
+              (goto-char (point-min))
+              (forward-line (plist-get start :line))
+              (let ((overlay (make-overlay (line-end-position) (line-end-position) nil t)))
+                (overlay-put overlay 'quillbeat-lens t)
+                (overlay-put overlay 'evaporate nil)
+                (overlay-put overlay 'after-string
+                             (concat "  " (propertize title 'face 'quillbeat-lens)))))))))))
+
+(defun quillbeat-refresh-lenses ()
+  "Ask quillbeat-lsp for the code lenses of the score: who plays each section,
+shown behind its header."
+  (interactive)
+  (when (and (bound-and-true-p eglot--managed-mode) (eglot--server-capable :codeLensProvider))
+    (let ((buffer (current-buffer)))
+      (jsonrpc-async-request (eglot-current-server) :textDocument/codeLens
+                             (list :textDocument (eglot--TextDocumentIdentifier))
+                             :success-fn (lambda (lenses) (quillbeat--put-lenses buffer lenses))
+                             :error-fn #'ignore :timeout-fn #'ignore))))
+
+(defun quillbeat--lenses-after-change (&rest _)
+  "Ask for the lenses again once the typing rests."
+  (when (timerp quillbeat--lens-timer)
+    (cancel-timer quillbeat--lens-timer))
+  (let ((buffer (current-buffer)))
+    (setq quillbeat--lens-timer
+          (run-with-idle-timer 0.5 nil (lambda ()
+                                         (when (buffer-live-p buffer)
+                                           (with-current-buffer buffer
+                                             (quillbeat-refresh-lenses))))))))
+
+(defun quillbeat--eglot-managed ()
+  "Show the lenses of a score that Eglot now manages, and keep them."
+  (when (derived-mode-p 'quillbeat-mode)
+    (if (bound-and-true-p eglot--managed-mode)
+        (let ((buffer (current-buffer)))
+          (add-hook 'after-change-functions #'quillbeat--lenses-after-change nil t)
+          ;; Once Eglot has opened the document on the server, which it does
+          ;; right after this hook.
+          (run-at-time 0 nil (lambda ()
+                               (when (buffer-live-p buffer)
+                                 (with-current-buffer buffer
+                                   (quillbeat-refresh-lenses))))))
+      (remove-hook 'after-change-functions #'quillbeat--lenses-after-change t)
+      (remove-overlays (point-min) (point-max) 'quillbeat-lens t))))
+
 (defun quillbeat--settings-object ()
   "`quillbeat-lsp-settings' as a JSON object, {} when there are none."
   (or quillbeat-lsp-settings (make-hash-table)))
@@ -413,7 +481,8 @@ defaults."
 ;;;###autoload
 (with-eval-after-load 'eglot
   (add-to-list 'eglot-server-programs '(quillbeat-mode . quillbeat--lsp-contact))
-  (add-hook 'eglot-connect-hook #'quillbeat--eglot-connected t))
+  (add-hook 'eglot-connect-hook #'quillbeat--eglot-connected t)
+  (add-hook 'eglot-managed-mode-hook #'quillbeat--eglot-managed))
 
 ;; The diagnostics of "quillbeat -w": "file:line:column: warning: text" and,
 ;; for the whole file, "file: warning: text". The quoted source lines start

@@ -4,7 +4,7 @@
 ;; seconds) and writes what it saw to DUMP_TO: the server's name and each
 ;; message; then "mark LENGTH FACE" for each warning's overlay, and "hover
 ;; TEXT" for the first line of the hover that Eldoc asks for at the "v20" of
-;; line 12.
+;; line 12; then "lens LINE FACE TITLE" for each lens shown.
 (require 'eglot)
 (require 'quillbeat-mode)
 (setq quillbeat-lsp-program (getenv "QUILLBEAT_LSP")
@@ -35,5 +35,17 @@
                      (jsonrpc-request server :textDocument/hover
                                       (eglot--TextDocumentPositionParams)))))
         (insert "hover " (car (split-string (plist-get (plist-get hover :contents) :value) "\n"))
-                "\n"))))
+                "\n")))
+    (let ((rows (with-current-buffer (get-file-buffer (getenv "SCORE"))
+                  (let ((deadline (+ (float-time) 10)) (lenses nil))
+                    (while (and (null lenses) (< (float-time) deadline))
+                      (accept-process-output nil 0.1)
+                      (setq lenses (seq-filter (lambda (overlay) (overlay-get overlay 'quillbeat-lens))
+                                               (overlays-in (point-min) (point-max)))))
+                    (mapcar (lambda (overlay)
+                              (let ((text (string-trim (overlay-get overlay 'after-string))))
+                                (format "lens %d %s %s\n" (line-number-at-pos (overlay-start overlay))
+                                        (get-text-property 0 'face text) text)))
+                            (sort lenses (lambda (a b) (< (overlay-start a) (overlay-start b)))))))))
+      (apply #'insert rows)))
   (when server (eglot-shutdown server)))
