@@ -64,8 +64,9 @@ t or :json-false), :customMML and :customMMLFile (strings)."
     (t :inherit font-lock-constant-face))
   "A rest: a colour of its own, apart from remarks and notes.")
 (defface quillbeat-length-number
-  '((((class color) (min-colors 88) (background dark)) :foreground "orange")
-    (((class color) (min-colors 88) (background light)) :foreground "DarkOrange3")
+  '((((class color) (min-colors 88) (background dark)) :foreground "gold")
+    (((class color) (min-colors 88) (background light)) :foreground "DarkGoldenrod")
+    (((class color) (background light)) :foreground "blue")
     (((class color)) :foreground "yellow")
     (t :inherit font-lock-constant-face :weight bold))
   "The digits of a note's or a rest's length: a colour apart from the note's.")
