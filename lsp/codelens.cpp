@@ -1,10 +1,22 @@
 // textDocument/codeLens: above every section header, who plays it ("FM1",
-// "FM3 · FM4", "not played"). The lenses run no command.
+// "FM3 · FM4", "not played"), or what a reserved section is ("settings, not
+// a channel"). The lenses run no command.
+#include <algorithm>
+#include <cctype>
+
 #include "lsp/handlers.h"
 
 using nlohmann::json;
 
 std::string PlayedByTitle(const ThreeML::stSectionOutline& section) {
+    if (section.bReserved) {
+        // The name as written: "[ settings ]" is SETTINGS too.
+        std::string strName = section.strName;
+        std::transform(strName.begin(), strName.end(), strName.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+        return strName.find("SETTINGS") != std::string::npos ? "settings, not a channel"
+                                                             : "3MLE extension, not a channel";
+    }
     if (section.playedBy.empty()) return "not played";
     std::string strTitle;
     for (const std::string& strChannel : section.playedBy) {

@@ -21,7 +21,8 @@ void RegisterCodeAction(stServer& server);
 void RegisterDocumentSymbol(stServer& server);
 void RegisterHover(stServer& server);
 void RegisterCodeLens(stServer& server);
-/// A code lens's words for who plays a section: "FM1", "FM3 · FM4", "not played".
+/// A code lens's words for who plays a section: "FM1", "FM3 · FM4", "not played";
+/// for a reserved section what it is: "settings, not a channel".
 std::string PlayedByTitle(const ThreeML::stSectionOutline& section);
 void RegisterFoldingRange(stServer& server);
 void RegisterCompletion(stServer& server);

@@ -1,5 +1,6 @@
-// textDocument/hover: the section under the cursor, its content key and the
-// output channels that play it, in words.
+// textDocument/hover: the messages of the diagnostics at the cursor first,
+// then the section under it, its content key and the output channels that
+// play it, in words.
 #include <algorithm>
 
 #include "lsp/handlers.h"
@@ -44,7 +45,19 @@ void RegisterHover(stServer& server) {
         auto code = [bMarkdown](const std::string& strText) {
             return bMarkdown ? MarkdownCode(strText) : strText;
         };
-        std::string strText2 = strBold + quoted("[" + section.strName + "]") + strBold + ": ";
+        // What the last check of this very text says about the place comes
+        // first; while the text is being checked there is none.
+        std::string strText2;
+        const std::shared_ptr<const stScoreCheck> pCheck = session.CurrentCheck(strUri);
+        if (pCheck != nullptr && pCheck->nGeneration == document->nGeneration) {
+            for (const stPlacedDiagnostic& placed : pCheck->check.diagnostics) {
+                if (placed.bInCustomFile || nOffset < placed.nOffset ||
+                    nOffset >= placed.nOffset + placed.nLength)
+                    continue;
+                strText2 += quoted(placed.record.Text()) + (bMarkdown ? "\n\n" : "\n");
+            }
+        }
+        strText2 += strBold + quoted("[" + section.strName + "]") + strBold + ": ";
         if (section.bReserved) {
             strText2 += "a reserved section; it holds no channel and none plays it.";
         } else if (section.playedBy.empty()) {

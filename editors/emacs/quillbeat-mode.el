@@ -43,9 +43,9 @@ A plist with the keys :findTempo, :removeInstruments, :removeComments (each
 t or :json-false), :customMML and :customMMLFile (strings)."
   :type '(plist :key-type symbol :value-type sexp))
 
-(defface quillbeat-section '((t :inherit font-lock-function-name-face))
+(defface quillbeat-section '((t :inherit font-lock-function-name-face :weight bold))
   "A section header: its brackets and name.")
-(defface quillbeat-reserved '((t :inherit font-lock-keyword-face))
+(defface quillbeat-reserved '((t :inherit font-lock-keyword-face :weight bold))
   "The header of a SETTINGS or 3MLE EXTENSION section.")
 (defface quillbeat-remark '((t :inherit font-lock-comment-face))
   "Text that the converter drops as a remark.")
@@ -63,8 +63,13 @@ t or :json-false), :customMML and :customMMLFile (strings)."
     (((class color)) :foreground "magenta")
     (t :inherit font-lock-constant-face))
   "A rest: a colour of its own, apart from remarks and notes.")
-(defface quillbeat-length-number '((t :inherit font-lock-constant-face :weight bold))
-  "The digits of a note's or a rest's length.")
+(defface quillbeat-length-number
+  '((((class color) (min-colors 88) (background dark)) :foreground "gold")
+    (((class color) (min-colors 88) (background light)) :foreground "DarkGoldenrod")
+    (((class color) (background light)) :foreground "blue")
+    (((class color)) :foreground "yellow")
+    (t :inherit font-lock-constant-face :weight bold))
+  "The digits of a note's or a rest's length: a colour apart from the note's.")
 (defface quillbeat-dot '((t :inherit font-lock-builtin-face))
   "A dot that lengthens a note or a length.")
 (defface quillbeat-octave '((t :inherit font-lock-keyword-face))
@@ -81,8 +86,10 @@ t or :json-false), :customMML and :customMMLFile (strings)."
   "A tempo command with its number.")
 (defface quillbeat-length '((t :inherit font-lock-type-face))
   "A length command with its number.")
-(defface quillbeat-number '((t :inherit font-lock-constant-face))
+(defface quillbeat-number '((t :inherit quillbeat-length-number))
   "A number that follows no command.")
+(defface quillbeat-value '((t :inherit font-lock-string-face))
+  "A value of a SETTINGS or 3MLE EXTENSION line that is not MML.")
 
 (defface quillbeat-warning
   '((((supports :underline (:style wave)))
@@ -92,6 +99,32 @@ t or :json-false), :customMML and :customMMLFile (strings)."
 underlined over the text's own colour, so that a remark and a reported place
 never look alike.")
 
+(defface quillbeat-warning-mark
+  '((((class color) (min-colors 88) (background light))
+     :background "#ffd7a0" :inherit quillbeat-warning)
+    (((class color) (min-colors 88) (background dark))
+     :background "#6b4000" :inherit quillbeat-warning)
+    (t :inverse-video t :inherit quillbeat-warning))
+  "A warning on one character (a tie \"&\", a dot): underlined and on a
+background of its own, so that a single cell is seen, in a terminal too.")
+
+(declare-function flymake--diag-overlay "flymake")
+(declare-function flymake-diagnostic-type "flymake")
+
+(defun quillbeat--mark-one-character (diagnostic &rest _)
+  "Give the overlay of DIAGNOSTIC, a warning in a score that covers one
+character, the face `quillbeat-warning-mark'."
+  (let ((overlay (and (fboundp 'flymake--diag-overlay) (flymake--diag-overlay diagnostic))))
+    (when (and (overlayp overlay)
+               (eq (buffer-local-value 'major-mode (overlay-buffer overlay)) 'quillbeat-mode)
+               (memq (flymake-diagnostic-type diagnostic) '(:warning eglot-warning))
+               (= (- (overlay-end overlay) (overlay-start overlay)) 1))
+      (overlay-put overlay 'face 'quillbeat-warning-mark))))
+
+(with-eval-after-load 'flymake
+  (when (fboundp 'flymake--highlight-line)
+    (advice-add 'flymake--highlight-line :after #'quillbeat--mark-one-character)))
+
 (defconst quillbeat--reserved-regexp
   "\\`[^][]*\\(\\[ *\\(?:settings\\|3mle extension\\) *\\]\\)\
 \\|\\`[^[]*\\][^[]*\\(\\[ *\\(?:settings\\|3mle extension\\) *\\)\\'"
@@ -100,14 +133,28 @@ never look alike.")
 (defconst quillbeat--mml-regexp
   (concat "\\([a-g][-+#]*\\)\\([0-9]*\\)\\|\\(r\\)\\([0-9]*\\)\\|\\(o[0-9]*\\|[<>]\\)"
           "\\|\\(t[0-9]*\\)\\|\\(l[0-9]*\\)\\|\\(v[0-9]*\\)\\|\\(@[0-9]*\\)"
-          "\\|\\(~[0-9]*\\)\\|\\(&\\)\\|\\(\\.\\)\\|\\([0-9]+\\)")
+          "\\|\\(~[0-9]*\\)\\|\\(&\\)\\|\\(\\.\\)\\|\\(n[0-9]*\\)\\|\\([0-9]+\\)")
   "The MML tokens; each group that matched names the face of its text.")
 
 (defconst quillbeat--mml-faces
   [nil quillbeat-note quillbeat-length-number quillbeat-rest quillbeat-length-number
        quillbeat-octave quillbeat-tempo quillbeat-length quillbeat-volume quillbeat-instrument
-       quillbeat-tilde quillbeat-tie quillbeat-dot quillbeat-number]
+       quillbeat-tilde quillbeat-tie quillbeat-dot quillbeat-note quillbeat-number]
   "The face of each group of `quillbeat--mml-regexp'.")
+
+(defconst quillbeat--mml-value-regexp "\\`\\(?:[a-g][-+#]*\\|[ rotlvn@~<>&.0-9]\\)*\\'"
+  "A reserved section's value that is made of MML tokens and spaces only.")
+
+(defun quillbeat--reserved-value (beg end)
+  "Colour the value from BEG to END of a reserved section's data line: as MML
+when it is MML as a whole (with more than digits in it), else as a value."
+  (let ((case-fold-search t)
+        (text (buffer-substring-no-properties beg end)))
+    (if (and (string-match-p quillbeat--mml-value-regexp text)
+             (string-match-p "[^ 0-9]" text))
+        (quillbeat--mml beg end)
+      (when (string-match "[^ ]\\(?:.*[^ ]\\)?" text)
+        (quillbeat--put (+ beg (match-beginning 0)) (+ beg (match-end 0)) 'quillbeat-value)))))
 
 (defun quillbeat--header-p (line)
   "Non-nil when LINE is a section header: it holds a \"[\" and a \"]\"."
@@ -195,7 +242,9 @@ the section that the next line stands in."
             (quillbeat--value bol eol kind)
           (quillbeat--put bol (+ bol equals) 'quillbeat-key)
           (quillbeat--put (+ bol equals) (+ bol equals 1) 'quillbeat-equals)
-          (quillbeat--value (+ bol equals 1) eol kind)))))
+          (if (eq kind 'reserved)
+              (quillbeat--reserved-value (+ bol equals 1) eol)
+            (quillbeat--value (+ bol equals 1) eol kind))))))
     kind))
 
 (defun quillbeat--fontify (limit)
@@ -306,6 +355,73 @@ Asks quillbeat-lsp through Eglot; a click or RET on a section goes there."
     (display-buffer buffer)
     buffer))
 
+(defface quillbeat-lens '((t :inherit font-lock-comment-face))
+  "The words behind a section header that say who plays it, drawn as a remark
+is, apart from the score's own text.")
+
+(declare-function eglot--server-capable "eglot")
+(declare-function eglot-current-server "eglot")
+(declare-function jsonrpc-async-request "jsonrpc")
+(defvar eglot--managed-mode)
+
+(defvar-local quillbeat--lens-timer nil
+  "The idle timer that asks for the lenses again after a change.")
+
+(defun quillbeat--put-lenses (buffer lenses)
+  "Show LENSES, the server's code lenses of BUFFER, at the end of their lines."
+  (when (buffer-live-p buffer)
+    (with-current-buffer buffer
+      (remove-overlays (point-min) (point-max) 'quillbeat-lens t)
+      (seq-doseq (lens lenses)
+        (let* ((start (plist-get (plist-get lens :range) :start))
+               (title (plist-get (plist-get lens :command) :title)))
+          (when title
+            (save-excursion
+              (goto-char (point-min))
+              (forward-line (plist-get start :line))
+              (let ((overlay (make-overlay (line-end-position) (line-end-position) nil t)))
+                (overlay-put overlay 'quillbeat-lens t)
+                (overlay-put overlay 'evaporate nil)
+                (overlay-put overlay 'after-string
+                             (concat "  " (propertize title 'face 'quillbeat-lens)))))))))))
+
+(defun quillbeat-refresh-lenses ()
+  "Ask quillbeat-lsp for the code lenses of the score: who plays each section,
+shown behind its header."
+  (interactive)
+  (when (and (bound-and-true-p eglot--managed-mode) (eglot--server-capable :codeLensProvider))
+    (let ((buffer (current-buffer)))
+      (jsonrpc-async-request (eglot-current-server) :textDocument/codeLens
+                             (list :textDocument (eglot--TextDocumentIdentifier))
+                             :success-fn (lambda (lenses) (quillbeat--put-lenses buffer lenses))
+                             :error-fn #'ignore :timeout-fn #'ignore))))
+
+(defun quillbeat--lenses-after-change (&rest _)
+  "Ask for the lenses again once the typing rests."
+  (when (timerp quillbeat--lens-timer)
+    (cancel-timer quillbeat--lens-timer))
+  (let ((buffer (current-buffer)))
+    (setq quillbeat--lens-timer
+          (run-with-idle-timer 0.5 nil (lambda ()
+                                         (when (buffer-live-p buffer)
+                                           (with-current-buffer buffer
+                                             (quillbeat-refresh-lenses))))))))
+
+(defun quillbeat--eglot-managed ()
+  "Show the lenses of a score that Eglot now manages, and keep them."
+  (when (derived-mode-p 'quillbeat-mode)
+    (if (bound-and-true-p eglot--managed-mode)
+        (let ((buffer (current-buffer)))
+          (add-hook 'after-change-functions #'quillbeat--lenses-after-change nil t)
+          ;; Once Eglot has opened the document on the server, which it does
+          ;; right after this hook.
+          (run-at-time 0 nil (lambda ()
+                               (when (buffer-live-p buffer)
+                                 (with-current-buffer buffer
+                                   (quillbeat-refresh-lenses))))))
+      (remove-hook 'after-change-functions #'quillbeat--lenses-after-change t)
+      (remove-overlays (point-min) (point-max) 'quillbeat-lens t))))
+
 (defun quillbeat--settings-object ()
   "`quillbeat-lsp-settings' as a JSON object, {} when there are none."
   (or quillbeat-lsp-settings (make-hash-table)))
@@ -366,7 +482,8 @@ defaults."
 ;;;###autoload
 (with-eval-after-load 'eglot
   (add-to-list 'eglot-server-programs '(quillbeat-mode . quillbeat--lsp-contact))
-  (add-hook 'eglot-connect-hook #'quillbeat--eglot-connected t))
+  (add-hook 'eglot-connect-hook #'quillbeat--eglot-connected t)
+  (add-hook 'eglot-managed-mode-hook #'quillbeat--eglot-managed))
 
 ;; The diagnostics of "quillbeat -w": "file:line:column: warning: text" and,
 ;; for the whole file, "file: warning: text". The quoted source lines start

@@ -1,12 +1,15 @@
 // Vim's quickfix list (":make" with the quillbeat compiler) and Emacs's
 // compilation buffer (M-x compile) hold exactly the diagnostics of "-w":
-// file, line, column, type and text, each whole-file one too.
+// file, line, column, type and text, each whole-file one too. Vim's
+// :QuillbeatChannels, through the same program, lists the channels the MSD
+// file defines.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
+import { exampleScores, msdDefinitions } from './channels.mjs';
 import { editorsDir, sourceDir } from './dumps.mjs';
 
 const program = path.resolve(process.env.QUILLBEAT || path.join(sourceDir, 'build', 'quillbeat'));
@@ -72,5 +75,35 @@ test('Emacs compilation mode finds every diagnostic and jumps to its line and co
                 assert.deepEqual(emacsCompilation(dir, score, options, only), committed(dir, diagnostics), score);
             }
         });
+    }
+});
+
+test('Vim\'s :QuillbeatChannels lists each example\'s channels as its MSD file defines them', () => {
+    for (const score of exampleScores) {
+        const name = path.basename(score);
+        const out = path.join(scratch, `vim-channels-${name}.txt`);
+        const pack = path.join(scratch, 'pack', 'editors', 'start');
+        if (!fs.existsSync(pack)) {
+            fs.mkdirSync(pack, { recursive: true });
+            fs.symlinkSync(path.join(editorsDir, 'vim'), path.join(pack, 'quillbeat'));
+        }
+        run('vim', ['-N', '-u', 'NONE', '-i', 'NONE', '-es', '--cmd', `set packpath=${scratch}`,
+            '--cmd', 'packloadall', '--cmd', 'filetype plugin on', '--cmd', `let g:quillbeat_program = '${program}'`,
+            '-c', `let g:dump_to = '${out}'`, '-c', `source ${path.join(editorsDir, 'test', 'vim-channels.vim')}`,
+            '-c', 'qa!', score]);
+        const [title, ...items] = fs.readFileSync(out, 'latin1').split('\n').filter(Boolean);
+        assert.equal(title, `title Channels of ${name}`);
+        // "LINE:COL FM1   Melody  CH1", "0:0 FMR   -"
+        const channels = items.slice(0, 18).map((item) => {
+            const words = item.split(/ +/);
+            return `${words[1]} ${words.length > 3 ? words[words.length - 1] : ''}`;
+        });
+        assert.deepEqual(channels, msdDefinitions(score), name);
+        assert.match(items[18], /^0:0 Played on no channel:/, name);
+        const lines = fs.readFileSync(score, 'latin1').split('\n');
+        for (const item of items.filter((entry) => !entry.startsWith('0:'))) {
+            const [line, col] = item.split(' ')[0].split(':').map(Number);
+            assert.equal(lines[line - 1][col - 1], '[', `${name}: ${item}`);
+        }
     }
 });

@@ -42,7 +42,28 @@ test('Eglot starts quillbeat-lsp with the settings of quillbeat-lsp-settings', (
             const [, text, kind] = /: warning: (.*) \[([a-z-]+)\]$/.exec(line);
             return `diagnostic quillbeat [${kind}]: ${text}`;
         }).sort();
-    assert.deepEqual(fs.readFileSync(out, 'utf8').split('\n').filter(Boolean), ['server quillbeat-lsp', ...want]);
+    const rows = fs.readFileSync(out, 'utf8').split('\n').filter(Boolean);
+    const other = (row) => ['mark ', 'hover ', 'lens '].some((start) => row.startsWith(start));
+    assert.deepEqual(rows.filter((row) => !other(row)), ['server quillbeat-lsp', ...want]);
+    // A warning on one character has a background of its own; a longer one the underline alone.
+    const marks = rows.filter((row) => row.startsWith('mark ')).map((row) => row.split(' '));
+    assert.ok(marks.some(([, length]) => length === '1'), rows.join('\n'));
+    for (const [, length, face] of marks) {
+        if (length === '1') assert.equal(face, 'quillbeat-warning-mark');
+        else assert.notEqual(face, 'quillbeat-warning-mark');
+    }
+    // The hover at a diagnostic gives its message first (Eldoc's echo area shows this line).
+    assert.deepEqual(rows.filter((row) => row.startsWith('hover ')), ['hover V20 is above 15 and is written as V15']);
+    // Behind each header who plays it, drawn as a remark is; the reserved sections named for what they are.
+    const score = fs.readFileSync(path.join(sourceDir, 'examples', 'warnings.3mle'), 'latin1').split(/\r?\n/);
+    const headers = score.flatMap((line, at) => (line.includes('[') && line.includes(']') ? [at + 1] : []));
+    const lenses = rows.filter((row) => row.startsWith('lens ')).map((row) => row.split(' '));
+    assert.deepEqual(lenses.map(([, line]) => Number(line)), headers);
+    for (const [, line, face] of lenses) assert.equal(face, 'quillbeat-lens', `lens at ${line}`);
+    const titles = lenses.map((words) => words.slice(3).join(' '));
+    assert.equal(titles[0], 'settings, not a channel');
+    assert.ok(titles.includes('3MLE extension, not a channel'), titles.join(' | '));
+    assert.ok(titles.includes('FM1'), titles.join(' | '));
 });
 
 test('M-x quillbeat-channels lists each example\'s channels as its MSD file defines them', (t) => {

@@ -72,7 +72,9 @@ const places = [
     [fixture, 21, ' trailing', '-'],
     [fixture, 22, 'Tempo ', 'key'],
     [fixture, 22, '=', 'equals'],
-    [fixture, 22, ' T132 c', '-'],
+    // A reserved section's value that is MML is coloured as MML; any other is a value.
+    [fixture, 22, '= T', ['equals', '-', 'tempo']],
+    [fixture, 22, 'T132 c', ['tempo', 'tempo', 'tempo', 'tempo', '-', 'note']],
     [fixture, 23, 'k=c // x', 'remark'],
     [fixture, 24, '/* a */', 'remark'],
     [fixture, 24, ' k = c', '-'],
@@ -84,6 +86,15 @@ const places = [
     [fixture, 27, 'c', 'note'],
     [fixture, 27, '/* x */', 'remark'],
     [fixture, 27, 'd4', ['note', 'length-number']],
+    // A note given by its number is a note as a whole.
+    [fixture, 28, 'o4 n82 c', ['octave', 'octave', '-', 'note', 'note', 'note', '-', 'note']],
+    [fixture, 29, '[Settings]', 'reserved'],
+    [fixture, 30, 'Title ', 'key'],
+    [fixture, 30, '= B', ['equals', '-', 'value']],
+    [fixture, 30, 'Bad Day', 'value'],
+    [fixture, 30, 'Day  ', ['value', 'value', 'value', '-', '-']],
+    [fixture, 31, '1', 'value'],
+    [fixture, 32, '=  t120 n60 ', ['equals', '-', '-', 'tempo', 'tempo', 'tempo', 'tempo', '-', 'note', 'note', 'note', '-']],
     [path.join(sourceDir, 'examples', 'warnings.3mle'), 16, 'l16 e&d c2', ['length', 'length', 'length', '-', 'note', 'tie', 'note', '-', 'note', 'length-number']],
     [path.join(sourceDir, 'examples', 'warnings.3mle'), 17, '*/', 'remark'],
     [path.join(sourceDir, 'examples', 'warnings.3mle'), 67, '[Coda]', 'section'],
@@ -181,9 +192,9 @@ test('the TextMate grammar tokenizes every example and corpus score', async (t) 
         // The header of a part, and its MML: the first byte of a part is never plain.
         const header = lines.findIndex(({ line }) => line === '[Part 1]');
         assert.ok(header > 0, name);
-        assert.ok(lines[header].tokens[0].scopes.includes('variable.parameter.section.3mle'), name);
+        assert.ok(lines[header].tokens[0].scopes.includes('markup.heading.section.3mle'), name);
         const mml = lines[header + 1].tokens[0].scopes;
         assert.ok(mml.includes('meta.section.channel.3mle') && mml.length > 2, `${name}: ${mml}`);
-        assert.ok(lines[2].tokens[0].scopes.includes('entity.other.attribute-name.key.3mle'), name);
+        assert.ok(lines[2].tokens[0].scopes.includes('entity.name.function.key.3mle'), name);
     }
 });

@@ -109,16 +109,45 @@ test('Neovim shows who plays each section above its header, with no refresh aske
         return;
     }
     for (const [index, block] of dumpOfExamples('nvim-lenses.lua').entries()) {
-        const [name, ...lenses] = block.split('\n').filter(Boolean);
+        const [name, ...rows] = block.split('\n').filter(Boolean);
+        // The lenses are drawn as a remark is, apart from the score's text.
+        assert.deepEqual(rows.filter((row) => row.startsWith('drawn ')), ['drawn Comment'], name);
+        const lenses = rows.filter((row) => !row.startsWith('drawn '));
         const lines = fs.readFileSync(exampleScores[index], 'latin1').split(/\r?\n/);
         // A line that holds a [ and a ], in either order, is a section header.
         const headers = lines.flatMap((line, at) => (line.includes('[') && line.includes(']') ? [at + 1] : []));
         assert.deepEqual(lenses.map((lens) => Number(lens.split(' ')[0])), headers, name);
         // Every channel the MSD file gives a section is named by one lens.
-        const named = lenses.map((lens) => lens.slice(lens.indexOf(' ') + 1)).filter((title) => title !== 'not played')
+        const named = lenses.map((lens) => lens.slice(lens.indexOf(' ') + 1))
+            .filter((title) => title !== 'not played' && !title.endsWith(', not a channel'))
             .flatMap((title) => title.split(' · ')).sort();
         const played = msdDefinitions(exampleScores[index]).filter((line) => !line.endsWith(' '))
             .map((line) => line.split(' ')[0]).sort();
         assert.deepEqual(named, played, name);
+    }
+});
+
+test('K on a diagnostic in Neovim shows its message first, then the section', (t) => {
+    if (!fs.existsSync(server)) {
+        t.skip(`no language server at ${server} (QUILLBEAT_LSP names another)`);
+        return;
+    }
+    // warnings.3mle:12:1 is "v20"; 12:5 the "c" behind it, which has no diagnostic.
+    for (const [col, first] of [[1, 'V20 is above 15 and is written as V15'], [5, '[Melody]']]) {
+        const { scratch, out } = packFolder();
+        const result = spawnSync('nvim', ['--headless', '-u', 'NONE', '-i', 'NONE', '--cmd', `set packpath=${scratch}`,
+            '--cmd', `let g:quillbeat_lsp_program = '${server}'`, '--cmd', 'packloadall',
+            '--cmd', 'filetype plugin on', '-c', `luafile ${path.join(editorsDir, 'test', 'nvim-hover.lua')}`], {
+            encoding: 'utf8', timeout: 60000,
+            env: { ...process.env, DUMP_TO: out, SCORE: path.join(sourceDir, 'examples', 'warnings.3mle'), LINE: '12', COL: String(col) },
+        });
+        assert.ifError(result.error);
+        assert.equal(result.status, 0, result.stderr);
+        // The window shows the markdown as it came, "**" and all.
+        const shown = fs.readFileSync(out, 'utf8').split('\n').filter((line) => line.startsWith('hover '))
+            .map((line) => line.slice(6).replace(/\*\*/g, '')).filter((line) => line.trim() !== '');
+        assert.ok(shown.length > 0, `no hover window at 12:${col}`);
+        assert.ok(shown[0].startsWith(first), `12:${col}: ${shown.join(' | ')}`);
+        assert.ok(shown.some((line) => line.includes('Melody')), `12:${col}: ${shown.join(' | ')}`);
     }
 });

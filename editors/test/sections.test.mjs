@@ -26,8 +26,8 @@ function moves(program, extra) {
 }
 
 // The headers of lines.3mle: 4, 15, 16, 18, 20 ("// [Coda]" holds both
-// brackets), 21 and 25; none after 25.
-const expected = ['gg]] 4', ']] 15', '2]] 18', '[[ 16', 'G[[ 25', 'gg3[[ 1', 'G]] 27', 'ggVj]] 4'];
+// brackets), 21, 25 and 29; none after 29.
+const expected = ['gg]] 4', ']] 15', '2]] 18', '[[ 16', 'G[[ 29', 'gg3[[ 1', 'G]] 32', 'ggVj]] 4'];
 
 test('Vim: ]] and [[ go to the section headers', () => {
     assert.deepEqual(moves('vim', ['-N', '-es']), expected);

@@ -495,6 +495,36 @@ TEST(LspOutline, SymbolsAndHover) {
     }
 }
 
+TEST(LspOutline, HoverOnADiagnosticGivesItsMessageFirst) {
+    // "v20" at line 1 is a diagnostic of three bytes; "c" behind it none.
+    const std::string strScore = "[Melody]\nv20 c4\n";
+    auto hover = [](int nId, int nLine, int nCharacter) {
+        return Frame(Request(nId, "textDocument/hover",
+                             {{"textDocument", {{"uri", kScoreUri}}},
+                              {"position", {{"line", nLine}, {"character", nCharacter}}}}));
+    };
+    const json markdown = {{"textDocument", {{"hover", {{"contentFormat", {"markdown"}}}}}}};
+    const ServerRun run = RunInTurns({{Initialize({}, markdown) + Open(kScoreUri, strScore)},
+                                      {hover(2, 1, 0) + hover(3, 1, 2) + hover(4, 1, 3) +
+                                           hover(5, 1, 4) + hover(6, 0, 1) + ShutdownAndExit(),
+                                       1}});
+    // The section's name as markdown escapes it.
+    const std::string strFacts = "**\\[Melody\\]**: channel section with content key `CH1`";
+    struct HoverCase {
+        int nId;
+        std::string strFirst;
+    };
+    for (const HoverCase& c :
+         std::vector<HoverCase>{{2, "V20 is above 15 and is written as V15\n\n" + strFacts},
+                                {3, "V20 is above 15 and is written as V15\n\n" + strFacts},
+                                {4, strFacts},
+                                {5, strFacts},
+                                {6, strFacts}}) {
+        const std::string strValue = run.Answer(c.nId)["result"]["contents"]["value"];
+        EXPECT_EQ(strValue.substr(0, c.strFirst.size()), c.strFirst) << c.nId << ": " << strValue;
+    }
+}
+
 TEST(LspOutline, CodeLensesAndFoldingRanges) {
     // Line ends of all kinds: a lone CR ends a line for the client, not for
     // the score's reading, where it stays in the line. A section runs to the
@@ -511,12 +541,22 @@ TEST(LspOutline, CodeLensesAndFoldingRanges) {
     ASSERT_EQ(lenses.size(), 19u);
     std::vector<std::string> titles;
     for (const json& lens : lenses) titles.push_back(lens["command"]["title"]);
-    EXPECT_EQ(titles[0], "not played");
+    EXPECT_EQ(titles[0], "settings, not a channel");
     EXPECT_EQ(titles[2], "FM2");
     EXPECT_EQ(titles[17], "SCC5");
     EXPECT_EQ(titles[18], "not played");
     EXPECT_EQ(lenses[2]["range"]["start"], (json{{"line", 6}, {"character", 0}}));
     EXPECT_EQ(lenses[2]["range"]["end"], (json{{"line", 6}, {"character", 6}}));
+    // Reserved sections are named for what they are, in any letter case.
+    for (const auto& [strName, strTitle] : std::vector<std::pair<std::string, std::string>>{
+             {"settings", "settings, not a channel"},
+             {"3mle extension", "3MLE extension, not a channel"},
+             {"3MLE EXTENSION", "3MLE extension, not a channel"}}) {
+        ThreeML::stSectionOutline reserved;
+        reserved.bReserved = true;
+        reserved.strName = strName;
+        EXPECT_EQ(PlayedByTitle(reserved), strTitle) << strName;
+    }
     // A section that two channels play.
     ThreeML::stSectionOutline shared;
     shared.playedBy = {"FM3", "FM4"};

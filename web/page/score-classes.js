@@ -2,25 +2,32 @@
 // the converter reads lines: a line with "[" and "]" is a header, a "//"
 // makes the whole line a remark, "/*" a remark from there to the first "*/"
 // behind it (or the line's end), a "*/" alone a remark up to it. MML is
-// split into classes in channel sections only; what stands before the first
-// header (but a "//" line) is an error. No imports: the page's editor and
+// split into classes in channel sections, and in a reserved section's value
+// when that value is MML as a whole ("Tempo = T132"); any other value there
+// is one run of its own. What stands before the first header (but a "//"
+// line) is an error. No imports: the page's editor and
 // the editor packages' tests read the same file.
 
 /** The class names, as editors/classes.json lists them. */
 export const SCORE_CLASSES = [
     'section', 'reserved', 'remark', 'key', 'equals', 'error', 'note', 'rest', 'length-number', 'dot',
-    'octave', 'tie', 'tilde', 'volume', 'instrument', 'tempo', 'length', 'number',
+    'octave', 'tie', 'tilde', 'volume', 'instrument', 'tempo', 'length', 'number', 'value',
 ];
 
 const RESERVED_NAME = /^ *(?:settings|3mle extension) *$/i;
 
 // One MML token at the place: the classes of its parts, in order. A note and
-// a rest keep their length apart; a command keeps its number.
-const MML_TOKEN = /([a-g][-+#]*)(\d*)|(r)(\d*)|(o\d*|[<>])|(t\d*)|(l\d*)|(v\d*)|(@\d*)|(~\d*)|(&)|(\.)|(\d+)/iy;
+// a rest keep their length apart; a command keeps its number, and a note
+// given by its number (N) is a note as a whole.
+const MML_TOKEN = /([a-g][-+#]*)(\d*)|(r)(\d*)|(o\d*|[<>])|(t\d*)|(l\d*)|(v\d*)|(@\d*)|(~\d*)|(&)|(\.)|(n\d*)|(\d+)/iy;
 const MML_GROUP_CLASSES = [
     null, 'note', 'length-number', 'rest', 'length-number', 'octave', 'tempo', 'length', 'volume',
-    'instrument', 'tilde', 'tie', 'dot', 'number',
+    'instrument', 'tilde', 'tie', 'dot', 'note', 'number',
 ];
+// A reserved section's value that is MML: MML tokens and spaces only, with
+// more in it than digits.
+const MML_VALUE = /^(?:[a-g][-+#]*|[ rotlvn@~<>&.\d])*$/i;
+const NOT_DIGITS = /[^ \d]/;
 
 function addMml(spans, text, from, to) {
     const part = text.slice(0, to);
@@ -51,6 +58,18 @@ function headerOf(text) {
     const end = close > open ? close + 1 : text.length;
     const name = text.slice(open + 1, close > open ? close : text.length);
     return { from: open, to: end, reserved: RESERVED_NAME.test(name) };
+}
+
+/** The value of a reserved section's data line, from `from` to the line's end. */
+function reservedValue(spans, text, from) {
+    const rest = text.slice(from);
+    if (MML_VALUE.test(rest) && NOT_DIGITS.test(rest)) {
+        addMml(spans, text, from, text.length);
+        return;
+    }
+    const start = from + rest.search(/[^ ]|$/);
+    const end = from + rest.replace(/ +$/, '').length;
+    if (start < end) spans.push([start, end, 'value']);
 }
 
 /**
@@ -98,7 +117,8 @@ export function lineSpans(text, kind) {
         } else {
             if (equals > 0) spans.push([0, equals, 'key']);
             spans.push([equals, equals + 1, 'equals']);
-            value(equals + 1, text.length);
+            if (kind === 'reserved') reservedValue(spans, text, equals + 1);
+            else value(equals + 1, text.length);
         }
     }
     return { spans, kind };

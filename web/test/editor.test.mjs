@@ -8,12 +8,27 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { SourceMapConsumer } from 'source-map';
 
+import { closePairs, deltaE, MEASURED_CLASSES, rgbOf } from '../../editors/test/colours.mjs';
+
 import {
     afterConversion, editorSelection, editorText, examples, fileInput, loadCorpusSongs, openPage,
     readExample, runNative, screenshotDir, setOptions, usePageSession,
 } from './support.mjs';
 
 const session = usePageSession({ before, after });
+
+/** The contrast ratio of two colours, as WCAG reckons it. */
+function contrast(first, second) {
+    const luminance = (colour) => {
+        const [r, g, b] = rgbOf(colour).map((v) => {
+            const c = v / 255;
+            return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const [dark, light] = [luminance(first), luminance(second)].sort((a, b) => a - b);
+    return (light + 0.05) / (dark + 0.05);
+}
 
 /** Opens a score (and custom MML file) with its options, as a user does. */
 async function openScore(page, options, scoreName, score, customName, custom) {
@@ -79,7 +94,8 @@ describe('the score editor', () => {
         // The classes of the editor packages: a command keeps its number, a
         // note or rest its length apart; the text around a header is plain.
         const expected = [
-            'reserved [Settings]', 'key Title ', 'equals =',
+            // A reserved section's value that is MML is coloured as MML.
+            'reserved [Settings]', 'key Title ', 'equals =', 'note c', 'length-number 4', 'note d', 'length-number 4',
             'section [Lead]',
             'tempo t120', 'octave o4', 'length l8', 'note c+', 'length-number 4',
             'dot .', 'tie &', 'note c', 'length-number 8', 'rest r', 'length-number 2', 'octave <', 'note d', 'octave >',
@@ -94,6 +110,55 @@ describe('the score editor', () => {
         assert.deepEqual(tokens, expected);
         await page.close();
     });
+
+    // The colours as the browser draws them, in the light and the dark scheme:
+    // the classes a musician tells apart at least ΔE 20 from each other, from
+    // the text and from remarks; headers bold; every class readable on the
+    // editor's background (contrast 4.5:1).
+    for (const scheme of ['light', 'dark']) {
+        test(`the ${scheme} scheme's classes lie ΔE 20 apart, headers bold`, async (t) => {
+            const page = await openPage(session.context, session.server.url);
+            await page.emulateMedia({ colorScheme: scheme });
+            const score = ['[Settings]', 'Title = Nocturne', '[Lead] // voice',
+                't120 o4 l8 c+4.&c8 r2 <d>e ~3 v15 @2 n82', 'c4 /* quiet */ e4', ''].join('\n');
+            await afterConversion(page, () => page.fill('#score', score));
+            const seen = await page.evaluate(() => {
+                const style = (element) => getComputedStyle(element);
+                const content = document.querySelector('#score');
+                let back = document.querySelector('#score-editor .cm-editor');
+                while (back && ['transparent', 'rgba(0, 0, 0, 0)'].includes(style(back).backgroundColor)) {
+                    back = back.parentElement;
+                }
+                const classes = {};
+                for (const span of document.querySelectorAll('#score .cm-line span[class^="qb-"]')) {
+                    const name = span.className.replace(/^qb-/, '').split(' ')[0];
+                    classes[name] ??= new Set();
+                    classes[name].add(`${style(span).color}|${style(span).fontWeight}`);
+                }
+                return {
+                    text: style(content).color, back: style(back).backgroundColor,
+                    classes: Object.fromEntries(Object.entries(classes).map(([name, set]) => [name, [...set]])),
+                };
+            });
+            const colours = {};
+            for (const cls of [...MEASURED_CLASSES, 'remark', 'tilde']) {
+                assert.equal(seen.classes[cls]?.length, 1, `${scheme}: ${cls} drawn in ${seen.classes[cls]}`);
+                [colours[cls]] = seen.classes[cls][0].split('|');
+            }
+            const { close, closest } = closePairs({ ...colours, text: seen.text }, 20);
+            assert.deepEqual(close.map(([a, b, d]) => `${a}/${b} ${d.toFixed(1)}`), [], scheme);
+            t.diagnostic(`${scheme}: closest pair ${closest[0]} / ${closest[1]}, ΔE ${closest[2].toFixed(1)}`);
+            for (const [cls, colour] of Object.entries(colours)) {
+                assert.ok(contrast(colour, seen.back) >= 4.5, `${scheme}: ${cls} ${colour} on ${seen.back}`);
+            }
+            for (const header of ['section', 'reserved']) {
+                assert.ok(Number(seen.classes[header][0].split('|')[1]) >= 700, `${scheme}: ${header} is not bold`);
+            }
+            assert.ok(Number(seen.classes.key[0].split('|')[1]) < 700, `${scheme}: a key is bold as a header is`);
+            assert.ok(deltaE(colours.note, colours['length-number']) >= 20);
+            await page.close();
+        });
+    }
 
     // CR LF line ends and a two-byte character before a column: the converter
     // counts bytes of the file, the editor characters of LF lines.

@@ -23,6 +23,8 @@ syntax match quillbeatNumber /\d\+/ contained
 " A note or a rest keeps its length apart; a command keeps its number.
 syntax match quillbeatNote /[a-g][-+#]*/ contained nextgroup=quillbeatLengthNumber
 syntax match quillbeatRest /r/ contained nextgroup=quillbeatLengthNumber
+" A note given by its number is a note as a whole.
+syntax match quillbeatNote /n\d*/ contained
 syntax match quillbeatLengthNumber /\d\+/ contained
 syntax match quillbeatOctave /o\d*\|[<>]/ contained
 syntax match quillbeatTempo /t\d*/ contained
@@ -39,6 +41,11 @@ syntax cluster quillbeatMML contains=quillbeatNumber,quillbeatNote,quillbeatRest
 " A data line with "=": the key in front of the first "=".
 execute 'syntax match quillbeatKey /^' . s:noblock . '[^=]\+\ze=/ contained'
 execute 'syntax match quillbeatEquals /\%(^' . s:noblock . '[^=]*\)\@<==/ contained'
+" A reserved section's value: MML where it is MML as a whole (MML tokens and
+" spaces, more than digits), one run of its own otherwise.
+execute 'syntax match quillbeatValue /\%(^' . s:noblock . '[^=]*=\)\@<= *\zs[^ ]\%(.*[^ ]\)\=/ contained'
+execute 'syntax match quillbeatValueMML /\%(^' . s:noblock . '[^=]*=\)\@<=\%(\%([a-g][-+#]*\|[ rotlvn@~<>&.0-9]\)*$\)\@=\%(.*[^ 0-9]\)\@=.*$/'
+      \ . ' contained transparent contains=@quillbeatMML'
 
 " Before the first header every line that would carry data is an error.
 syntax match quillbeatError excludenl /^ *\zs[^ ].*$/ contained
@@ -72,9 +79,12 @@ execute 'syntax region quillbeatChannelSection start=/^' . s:header . '/'
 execute 'syntax region quillbeatReservedSection'
       \ . ' start=/^\%([^][]*\[ *\%(settings\|3mle extension\) *\]\|[^[]*\][^[]*\[ *\%(settings\|3mle extension\) *$\)\@=/'
       \ . ' end=/\n' . s:header . '/me=s keepend'
-      \ . ' contains=quillbeatHeader,quillbeatRemark,quillbeatBlockRemark,quillbeatKey,quillbeatEquals'
+      \ . ' contains=quillbeatHeader,quillbeatRemark,quillbeatBlockRemark,quillbeatKey,quillbeatEquals,'
+      \ . 'quillbeatValue,quillbeatValueMML'
 
-highlight default link quillbeatSection PreProc
+" Vim's default scheme has six colours a background: a note (Constant) and
+" its length (Type) take two that differ on both, and a header is a Title.
+highlight default link quillbeatSection Title
 highlight default link quillbeatReserved Keyword
 highlight default link quillbeatRemark Comment
 highlight default link quillbeatBlockRemark Comment
@@ -83,16 +93,17 @@ highlight default link quillbeatEquals Operator
 highlight default link quillbeatError Error
 highlight default link quillbeatNote Constant
 highlight default link quillbeatRest Special
-highlight default link quillbeatLengthNumber Number
+highlight default link quillbeatLengthNumber Type
 highlight default link quillbeatDot Operator
 highlight default link quillbeatOctave Statement
 highlight default link quillbeatTie Operator
 highlight default link quillbeatTilde Operator
-highlight default link quillbeatVolume Type
-highlight default link quillbeatInstrument Special
-highlight default link quillbeatTempo Type
-highlight default link quillbeatLength Type
-highlight default link quillbeatNumber Number
+highlight default link quillbeatVolume PreProc
+highlight default link quillbeatInstrument PreProc
+highlight default link quillbeatTempo PreProc
+highlight default link quillbeatLength PreProc
+highlight default link quillbeatNumber Type
+highlight default link quillbeatValue String
 
 let b:current_syntax = '3mle'
 let &cpo = s:cpo_save
