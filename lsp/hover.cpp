@@ -57,7 +57,9 @@ void RegisterHover(stServer& server) {
                 strText2 += quoted(placed.record.Text()) + (bMarkdown ? "\n\n" : "\n");
             }
         }
-        strText2 += strBold + quoted("[" + section.strName + "]") + strBold + ": ";
+        // The brackets are ours: followed by the bold's stars they make no
+        // link, and what they hold is escaped, so they need no escape.
+        strText2 += strBold + "[" + quoted(section.strName) + "]" + strBold + ": ";
         if (section.bReserved) {
             strText2 += "a reserved section; it holds no channel and none plays it.";
         } else if (section.playedBy.empty()) {

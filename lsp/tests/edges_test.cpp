@@ -94,7 +94,7 @@ TEST(LspMarkdown, AHoverQuotesTheSectionNameAsWritten) {
     const ServerRun run = RunOn(Initialize({}, markdown) + Open(kScoreUri, strScore) +
                                 Hover(2, kScoreUri, 1) + ShutdownAndExit());
     EXPECT_EQ(run.Answer(2)["result"]["contents"]["value"],
-              "**\\[\\<img src\\=x onerror\\=alert\\(1\\)\\> \\[click\\]**: channel section "
+              "**[\\<img src\\=x onerror\\=alert\\(1\\)\\> \\[click]**: channel section "
               "with content key `CH1`, played by FM1.");
     // Plain text is shown as it is: nothing to escape.
     const ServerRun plain = RunOn(Initialize() + Open(kScoreUri, strScore) +

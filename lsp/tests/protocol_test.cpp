@@ -473,7 +473,7 @@ TEST(LspOutline, SymbolsAndHover) {
     EXPECT_EQ(symbols[10]["detail"], "CH10 \xC2\xB7 PSG1");
     EXPECT_EQ(symbols[18]["detail"], "CH18 \xC2\xB7 played on no channel");
     const std::string strBass = run.Answer(3)["result"]["contents"]["value"];
-    EXPECT_EQ(strBass.find("**\\[Bass\\]**: "), 0u) << strBass;
+    EXPECT_EQ(strBass.find("**[Bass]**: "), 0u) << strBass;
     EXPECT_NE(strBass.find("`CH2`, played by FM2"), std::string::npos) << strBass;
     EXPECT_NE(run.Answer(4)["result"]["contents"]["value"].get<std::string>().find("reserved"),
               std::string::npos);
@@ -508,8 +508,7 @@ TEST(LspOutline, HoverOnADiagnosticGivesItsMessageFirst) {
                                       {hover(2, 1, 0) + hover(3, 1, 2) + hover(4, 1, 3) +
                                            hover(5, 1, 4) + hover(6, 0, 1) + ShutdownAndExit(),
                                        1}});
-    // The section's name as markdown escapes it.
-    const std::string strFacts = "**\\[Melody\\]**: channel section with content key `CH1`";
+    const std::string strFacts = "**[Melody]**: channel section with content key `CH1`";
     struct HoverCase {
         int nId;
         std::string strFirst;
