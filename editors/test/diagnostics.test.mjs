@@ -42,7 +42,7 @@ function vimQuickfix(dir, score, options) {
         fs.mkdirSync(pack, { recursive: true });
         fs.symlinkSync(path.join(editorsDir, 'vim'), path.join(pack, 'quillbeat'));
     }
-    run('vim', ['-N', '-u', 'NONE', '-i', 'NONE', '-es', '--cmd', `set packpath=${scratch}`,
+    run('vim', ['-N', '-n', '-u', 'NONE', '-i', 'NONE', '-es', '--cmd', `set packpath=${scratch}`,
         '--cmd', 'packloadall', '--cmd', 'filetype plugin on', '--cmd', `let g:quillbeat_program = '${program}'`,
         '-c', `let g:make_args = '${options} -of ${path.join(scratch, 'out.msd')}'`, '-c', `let g:dump_to = '${out}'`,
         '-c', `source ${path.join(editorsDir, 'test', 'vim-quickfix.vim')}`, '-c', 'qa!', score], { cwd: dir });
@@ -87,7 +87,7 @@ test('Vim\'s :QuillbeatChannels lists each example\'s channels as its MSD file d
             fs.mkdirSync(pack, { recursive: true });
             fs.symlinkSync(path.join(editorsDir, 'vim'), path.join(pack, 'quillbeat'));
         }
-        run('vim', ['-N', '-u', 'NONE', '-i', 'NONE', '-es', '--cmd', `set packpath=${scratch}`,
+        run('vim', ['-N', '-n', '-u', 'NONE', '-i', 'NONE', '-es', '--cmd', `set packpath=${scratch}`,
             '--cmd', 'packloadall', '--cmd', 'filetype plugin on', '--cmd', `let g:quillbeat_program = '${program}'`,
             '-c', `let g:dump_to = '${out}'`, '-c', `source ${path.join(editorsDir, 'test', 'vim-channels.vim')}`,
             '-c', 'qa!', score]);

@@ -59,7 +59,7 @@ export function vimClasses(file) {
     const pack = path.join(path.dirname(out), 'pack', 'editors', 'start');
     fs.mkdirSync(pack, { recursive: true });
     fs.symlinkSync(path.join(editorsDir, 'vim'), path.join(pack, 'quillbeat'));
-    run('vim', ['-N', '-u', 'NONE', '-i', 'NONE', '-es', '--cmd', 'set encoding=latin1',
+    run('vim', ['-N', '-n', '-u', 'NONE', '-i', 'NONE', '-es', '--cmd', 'set encoding=latin1',
         '--cmd', `set packpath=${path.dirname(out)}`, '--cmd', 'packloadall', '--cmd', 'filetype plugin on',
         '--cmd', 'syntax on', '-c', `let g:dump_to = '${out}'`,
         '-c', `source ${path.join(editorsDir, 'test', 'vim-groups.vim')}`, '-c', 'qa!', file]);

@@ -16,7 +16,7 @@ function moves(program, extra) {
     fs.mkdirSync(pack, { recursive: true });
     fs.symlinkSync(path.join(editorsDir, 'vim'), path.join(pack, 'quillbeat'));
     const out = path.join(scratch, 'dump.txt');
-    const result = spawnSync(program, [...extra, '-u', 'NONE', '-i', 'NONE', '--cmd', `set packpath=${scratch}`,
+    const result = spawnSync(program, [...extra, '-n', '-u', 'NONE', '-i', 'NONE', '--cmd', `set packpath=${scratch}`,
         '--cmd', 'let g:quillbeat_lsp = 0', '--cmd', 'packloadall', '--cmd', 'filetype plugin on',
         '-c', `let g:dump_to = '${out}'`, '-c', `source ${path.join(editorsDir, 'test', 'vim-sections.vim')}`,
         '-c', 'qa!', fixture], { encoding: 'utf8', timeout: 60000 });

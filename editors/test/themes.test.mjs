@@ -105,7 +105,7 @@ for (const theme of themes) {
 
 test('Vim\'s default scheme gives a note and its length two colours, on a dark and a light background', () => {
     const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'quillbeat-vim-colours-')), 'dump.txt');
-    const result = spawnSync('vim', ['-N', '-u', 'NONE', '-i', 'NONE', '-es', '--cmd', 'set t_Co=256',
+    const result = spawnSync('vim', ['-N', '-n', '-u', 'NONE', '-i', 'NONE', '-es', '--cmd', 'set t_Co=256',
         '--cmd', `set runtimepath^=${path.join(editorsDir, 'vim')}`, '--cmd', 'filetype plugin on',
         '--cmd', 'syntax on', '-c', `let g:dump_to = '${out}'`,
         '-c', `source ${path.join(editorsDir, 'test', 'vim-colours.vim')}`, '-c', 'qa!',
