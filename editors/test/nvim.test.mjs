@@ -58,8 +58,8 @@ function dumpOfExamples(script) {
 
 test('Neovim loads the package: file type, syntax, comments and compiler, no error', () => {
     const seen = nvim('');
-    // Without the server it says so once, for two scores, and names the doc.
-    const told = 'quillbeat: quillbeat-lsp-not-installed not found, no diagnostics or fixes; see doc/editors.md';
+    // Without the server it says so once, for two scores, and what to do.
+    const told = 'quillbeat: quillbeat-lsp-not-installed not found; install it or set g:quillbeat_lsp_program';
     assert.deepEqual(seen, {
         filetype: '3mle', syntax: '3mle', commentstring: '// %s', makeprg: 'quillbeat -w $* %:S',
         group: 'quillbeatOctave', errmsg: '(none)', messages: told,

@@ -19,8 +19,9 @@ local function tell_missing()
     return
   end
   told_missing = true
-  -- One line, short enough for a terminal of 80 columns: no prompt to press Enter.
-  vim.notify(string.format('quillbeat: %s not found, no diagnostics or fixes; see doc/editors.md',
+  -- One line, short enough for a terminal of 80 columns: no prompt to press
+  -- Enter. It says what to do, for no doc of the sources is on the disk.
+  vim.notify(string.format('quillbeat: %s not found; install it or set g:quillbeat_lsp_program',
     M.config.cmd[1]), vim.log.levels.WARN)
 end
 
