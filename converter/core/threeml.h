@@ -127,6 +127,11 @@ class ThreeML : public AbstractBase {
     /// grammar: lines end as in a file, nothing after a byte 26 is read, and
     /// MML before the first header stops the reading as a syntax error does.
     static std::vector<stSectionOutline> Outline(std::string_view svScore);
+    /// The MML of every channel section of the score `svScore`, in score
+    /// order, as the careful path collects it: its lines' values joined,
+    /// upper-cased, without spaces and remarks, each byte traced to the line
+    /// and column it was written at. The lines are read as `Outline` reads them.
+    static std::vector<TracedText> ChannelSectionsMML(std::string_view svScore);
 
   protected:
     bool Compile() override;
