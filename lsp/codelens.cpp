@@ -1,5 +1,7 @@
 // textDocument/codeLens: above every section header, who plays it ("FM1",
-// "FM3 · FM4", "not played"). The lenses run no command.
+// "FM3 · FM4", "not played"), and above a channel section's how long it runs
+// as written ("FM1 · 32 bars"), with how long it plays when the conversion
+// changes that. The lenses run no command.
 #include "lsp/handlers.h"
 
 using nlohmann::json;
@@ -14,24 +16,43 @@ std::string PlayedByTitle(const ThreeML::stSectionOutline& section) {
     return strTitle;
 }
 
+namespace {
+
+// " · 32 bars", " · 3 bars (converted: 3 bars 2 beats)".
+std::string LengthTitle(const stSectionTiming& timing, std::int64_t nBeatsPerBar) {
+    std::string strTitle = " \xC2\xB7 ";
+    strTitle += timing.written ? LengthWords(*timing.written, nBeatsPerBar) : "length not known";
+    if (timing.converted && timing.converted != timing.written)
+        strTitle += " (converted: " + LengthWords(*timing.converted, nBeatsPerBar) + ")";
+    return strTitle;
+}
+
+}  // namespace
+
 void RegisterCodeLens(stServer& server) {
     Session& session = server.session;
     server.dispatcher.OnRequest("textDocument/codeLens", [&session](const json& params) {
         const std::string strUri = DocumentUri(params);
         json lenses = json::array();
         const std::optional<stDocument> document = session.Document(strUri);
-        const auto pOutline = session.Outline(strUri);
-        if (pOutline == nullptr || !document) return lenses;
-        const std::string& strText = *document->pText;
-        const LineTable lines(strText);
+        // The timing's own text and outline, which read the same.
+        const auto pTiming = session.Timing(strUri);
+        if (pTiming == nullptr || !document) return lenses;
+        const ScoreTiming& timing = *pTiming->pTiming;
+        const std::string& strText = *pTiming->pText;
         const TextPositions positions(strText, session.Encoding());
-        for (const ThreeML::stSectionOutline& section : *pOutline) {
-            const std::size_t nName = lines.Start(section.nHeaderLine) +
-                                      static_cast<std::size_t>(section.nHeaderColumn) - 1;
+        const std::int64_t nBeatsPerBar = session.Settings().nBeatsPerBar;
+        std::size_t nTiming = 0;
+        for (std::size_t nSection = 0; nSection < timing.Outline().size(); ++nSection) {
+            const ThreeML::stSectionOutline& section = timing.Outline()[nSection];
+            std::string strTitle = PlayedByTitle(section);
+            if (nTiming < timing.Sections().size() &&
+                timing.Sections()[nTiming].nSection == nSection)
+                strTitle += LengthTitle(timing.Sections()[nTiming++], nBeatsPerBar);
             lenses.push_back(
-                json{{"range",
-                      RangeJson(positions, nName, static_cast<std::size_t>(section.nHeaderLength))},
-                     {"command", {{"title", PlayedByTitle(section)}, {"command", ""}}}});
+                json{{"range", RangeJson(positions, timing.HeaderOffset(nSection),
+                                         static_cast<std::size_t>(section.nHeaderLength))},
+                     {"command", {{"title", strTitle}, {"command", ""}}}});
         }
         return lenses;
     });

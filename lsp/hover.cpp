@@ -1,5 +1,6 @@
 // textDocument/hover: the section under the cursor, its content key and the
-// output channels that play it, in words.
+// output channels that play it, in words; in a channel section's MML, the bar
+// and beat there.
 #include <algorithm>
 
 #include "lsp/handlers.h"
@@ -55,6 +56,11 @@ void RegisterHover(stServer& server) {
                 strText2 += section.playedBy[n];
             }
             strText2 += ".";
+        }
+        if (nLine != section.nHeaderLine) {
+            if (const std::optional<std::string> at =
+                    TimeAtWords(strText, section, nOffset, session.Settings().nBeatsPerBar))
+                strText2 += "\n\nAt " + *at + ".";
         }
         return json{
             {"contents", {{"kind", bMarkdown ? "markdown" : "plaintext"}, {"value", strText2}}}};

@@ -21,6 +21,7 @@
 #include "converter/core/threeml.h"
 #include "lsp/position.h"
 #include "service/scorefixes.h"
+#include "service/scoretiming.h"
 
 /// The settings under "quillbeat".
 struct stServerSettings {
@@ -31,6 +32,8 @@ struct stServerSettings {
     std::string strCustomMMLFile;
     /// How many diagnostics a document gets at most; 0 for all.
     std::size_t nMaxDiagnostics = 1000;
+    /// Beats to a bar, for the lengths and places in time it shows.
+    std::int64_t nBeatsPerBar = 4;
 };
 
 /// An open document's text at one version.
@@ -57,6 +60,14 @@ struct stScoreCheck {
     std::shared_ptr<const std::string> pCustomText;
     /// Why the custom MML file was not read, when it was refused.
     std::string strCustomProblem;
+    /// The time of `pText`, as written and as converted.
+    std::shared_ptr<const ScoreTiming> pTiming;
+};
+
+/// The time of one text of a score and the text it borrows.
+struct stTextTiming {
+    std::shared_ptr<const std::string> pText;
+    std::shared_ptr<const ScoreTiming> pTiming;
 };
 
 class Session {
@@ -102,6 +113,11 @@ class Session {
     std::shared_ptr<const std::vector<ThreeML::stSectionOutline>> Outline(
         const std::string& strUri);
 
+    /// The time of a document's current text: its finished check's, else one
+    /// counted as written only (no conversion is run), kept until the text
+    /// changes; none for a document that is not an open score.
+    std::shared_ptr<const stTextTiming> Timing(const std::string& strUri);
+
     /// The custom MML file that the settings name for a score at `strPath`.
     std::string CustomMMLPathFor(const std::string& strScorePath) const;
     /// The conversion settings for a score at `strPath`, with the custom MML
@@ -146,6 +162,7 @@ class Session {
     std::map<std::string, std::pair<std::uint64_t,
                                     std::shared_ptr<const std::vector<ThreeML::stSectionOutline>>>>
         outlines;
+    std::map<std::string, std::pair<std::uint64_t, std::shared_ptr<const stTextTiming>>> timings;
     std::deque<std::string> queue;
     std::deque<std::function<void()>> tasks;
     bool bChecking = false;
@@ -169,5 +186,10 @@ std::string NotShownText(std::size_t nLeftOut);
 std::string DiagnosticsText(const stCheck& check, bool bCustomFile, std::string_view svText,
                             PositionEncoding encoding, std::size_t nMost = 0,
                             const std::string& strNote = std::string());
+/// Adds to a published list of diagnostics (`DiagnosticsText`) one of
+/// severity Information, code "drift", at the header of each played section
+/// whose converted length differs from the longest one's.
+void AddDriftNotes(std::string& strDiagnostics, const ScoreTiming& timing, std::string_view svText,
+                   PositionEncoding encoding, std::int64_t nBeatsPerBar);
 /// The protocol's range of bytes `nOffset` to `nOffset + nLength`.
 nlohmann::json RangeJson(const TextPositions& positions, std::size_t nOffset, std::size_t nLength);

@@ -260,9 +260,9 @@ std::string ScoreTiming::DriftText(const stDrift& drift, std::int64_t nBeatsPerB
     const ThreeML::stSectionOutline& section = outline[timing.nSection];
     const ThreeML::stSectionOutline& longest = outline[top.nSection];
     std::string strText = "[" + section.strName + "] plays " +
-                          LengthWords(*timing.converted, nBeatsPerBar) + ", " +
+                          LengthWords(*timing.converted, nBeatsPerBar) + ": " +
                           BeatWords(drift.difference) + " shorter than [" + longest.strName +
-                          "] (" + LengthWords(*top.converted, nBeatsPerBar) + ")";
+                          "], which plays " + LengthWords(*top.converted, nBeatsPerBar);
     if (drift.bMadeByConversion)
         strText += "; as written the two are the same length: the conversion made the difference";
     return strText;

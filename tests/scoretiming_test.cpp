@@ -181,7 +181,7 @@ TEST(ScoreTimingTest, NotesEachPlayedSectionThatDriftsFromTheLongest) {
     EXPECT_EQ(drifts[0].difference.Text(), "3/1");
     EXPECT_FALSE(drifts[0].bMadeByConversion);
     EXPECT_EQ(timing.DriftText(drifts[0], 4),
-              "[Lead] plays 3 bars, 3 beats shorter than [Alto] (3 bars 3 beats)");
+              "[Lead] plays 3 bars: 3 beats shorter than [Alto], which plays 3 bars 3 beats");
     EXPECT_EQ(drifts[1].nTiming, 1u);
 
     // The two agree as written; the join makes one longer.
@@ -191,7 +191,8 @@ TEST(ScoreTimingTest, NotesEachPlayedSectionThatDriftsFromTheLongest) {
     EXPECT_EQ(made[0].nTiming, 0u);
     EXPECT_TRUE(made[0].bMadeByConversion);
     EXPECT_EQ(joined.DriftText(made[0], 4),
-              "[A] plays 2 bars 2 2/3 beats, 1 1/3 beats shorter than [B] (3 bars); as written "
+              "[A] plays 2 bars 2 2/3 beats: 1 1/3 beats shorter than [B], which plays 3 bars; as "
+              "written "
               "the two are the same length: the conversion made the difference");
     EXPECT_TRUE(TimeOf("[A]\nC1\n[B]\nD1\n").Drifts().empty());
 }
