@@ -9,6 +9,7 @@ const { findServer, noServerMessage } = require('./serverlookup');
 
 const serverSettings = [
     'findTempo', 'removeInstruments', 'removeComments', 'customMML', 'customMMLFile', 'maxDiagnostics',
+    'beatsPerBar',
 ];
 
 let client = null;
