@@ -1,7 +1,6 @@
 // textDocument/codeLens: above every section header, who plays it ("FM1",
 // "FM3 · FM4", "not played"), and above a channel section's how long it runs
-// as written ("FM1 · 32 bars"), with how long it plays when the conversion
-// changes that. The lenses run no command.
+// as written ("FM1 · 32 bars"). The lenses run no command.
 #include "lsp/handlers.h"
 
 using nlohmann::json;
@@ -18,13 +17,11 @@ std::string PlayedByTitle(const ThreeML::stSectionOutline& section) {
 
 namespace {
 
-// " · 32 bars", " · 3 bars (converted: 3 bars 2 beats)".
+// " · 32 bars": the length as written, which the text alone gives; the drift
+// notes tell what the conversion changes.
 std::string LengthTitle(const stSectionTiming& timing, std::int64_t nBeatsPerBar) {
-    std::string strTitle = " \xC2\xB7 ";
-    strTitle += timing.written ? LengthWords(*timing.written, nBeatsPerBar) : "length not known";
-    if (timing.converted && timing.converted != timing.written)
-        strTitle += " (converted: " + LengthWords(*timing.converted, nBeatsPerBar) + ")";
-    return strTitle;
+    return " \xC2\xB7 " +
+           (timing.written ? LengthWords(*timing.written, nBeatsPerBar) : "length not known");
 }
 
 }  // namespace

@@ -39,16 +39,7 @@ json TimingJson(const std::string& strText, const ScoreTiming& timing,
 std::optional<std::string> TimeAtWords(std::string_view svScore,
                                        const ThreeML::stSectionOutline& section,
                                        std::size_t nOffset, std::int64_t nBeatsPerBar) {
-    if (section.bReserved) return std::nullopt;
-    // The time in a section is its own: only its lines up to the offset's
-    // are counted.
-    const LineTable lines(svScore);
-    const std::size_t nStart = lines.Start(section.nHeaderLine);
-    const std::size_t nLineEnd = svScore.find('\n', nOffset);
-    const std::string_view svSection = svScore.substr(
-        nStart, nLineEnd == std::string_view::npos ? svScore.npos : nLineEnd + 1 - nStart);
-    const ScoreTiming timing(svSection, std::string_view());
-    const std::optional<Fraction> at = timing.At(nOffset - nStart);
+    const std::optional<Fraction> at = SectionTimeAt(svScore, section, nOffset);
     if (!at) return std::nullopt;
     return BarBeatWords(BarBeatOf(*at, nBeatsPerBar));
 }

@@ -24,45 +24,79 @@ std::optional<std::int64_t> ReadNumber(std::string_view svMML, std::size_t& nPos
     return nValue;
 }
 
-// A length: what it lasts, and what its last part (the digits', or its last
-// dot's) added, which the next dot halves.
+std::size_t ReadDots(std::string_view svMML, std::size_t& nPos) {
+    const std::size_t nFirst = nPos;
+    while (nPos < svMML.size() && svMML[nPos] == '.') ++nPos;
+    return nPos - nFirst;
+}
+
+// A length as written: its number n and its dots. It lasts 4/n beats and
+// each dot half of what the last part added: 4/n * (2 - 1/2^dots).
 struct stLength {
-    Fraction value;
-    Fraction lastPart;
+    std::int64_t nNumber;
+    std::size_t nDots;
+    bool operator==(const stLength& other) const {
+        return nNumber == other.nNumber && nDots == other.nDots;
+    }
 };
 
-// The dots from `nPos` on added to `length`, `nPos` moved past them.
-void ReadDots(std::string_view svMML, std::size_t& nPos, stLength& length) {
-    const Fraction half(1, 2);
-    for (; nPos < svMML.size() && svMML[nPos] == '.'; ++nPos) {
-        length.lastPart = length.lastPart * half;
-        length.value += length.lastPart;
-    }
+Fraction BeatsOf(const stLength& length) {
+    // 2^62 is the most a denominator can hold.
+    if (length.nDots > 61) throw FractionError("too many dots to count");
+    const std::int64_t nHalves = std::int64_t{1} << length.nDots;
+    return Fraction(4) / Fraction(length.nNumber) * Fraction(2 * nHalves - 1, nHalves);
 }
 
-stLength LengthOf(std::int64_t nDigits) {
-    const Fraction value(4, nDigits);
-    return {value, value};
-}
+// The notes counted by length: a score uses few lengths, so the time is
+// summed once for each, not once a note.
+class LengthTally {
+  public:
+    void Add(const stLength& length) {
+        if (nLast < counts.size() && counts[nLast].first == length) {
+            ++counts[nLast].second;
+            return;
+        }
+        for (nLast = 0; nLast < counts.size(); ++nLast) {
+            if (counts[nLast].first == length) {
+                ++counts[nLast].second;
+                return;
+            }
+        }
+        if (length.nNumber == 0) throw FractionError("a length of 0");
+        counts.push_back({length, 1});
+    }
+    Fraction Total() const {
+        Fraction total;
+        for (const auto& count : counts) {
+            if (count.second > static_cast<std::uint64_t>(INT64_MAX))
+                throw FractionError("too many notes to count");
+            total += BeatsOf(count.first) * Fraction(static_cast<std::int64_t>(count.second));
+        }
+        return total;
+    }
+
+  private:
+    std::vector<std::pair<stLength, std::uint64_t>> counts;
+    std::size_t nLast = 0;
+};
 
 }  // namespace
 
-MMLTime::MMLTime(std::string_view svMML) {
-    stLength defaultLength = LengthOf(4);
-    Fraction time;
+stMMLCount CountMML(std::string_view svMML, std::size_t nAt) {
+    stMMLCount count;
+    stLength defaultLength{4, 0};
+    LengthTally tally;
     std::size_t nPos = 0;
     try {
         while (nPos < svMML.size()) {
             const char ch = svMML[nPos];
-            const std::size_t nStart = nPos++;
+            ++nPos;
             const bool bLetter = ch >= 'A' && ch <= 'G';
             if (ch == 'L') {
-                const std::optional<std::int64_t> digits = ReadNumber(svMML, nPos);
-                if (!digits) continue;
-                stLength length = LengthOf(*digits);
-                ReadDots(svMML, nPos, length);
-                defaultLength = length;
-                nKnownEnd = nPos;
+                if (const std::optional<std::int64_t> digits = ReadNumber(svMML, nPos)) {
+                    defaultLength = stLength{*digits, ReadDots(svMML, nPos)};
+                    // A default of 0 is refused when a note takes it.
+                }
                 continue;
             }
             if (!bLetter && ch != 'R' && ch != 'N') continue;
@@ -77,32 +111,20 @@ MMLTime::MMLTime(std::string_view svMML) {
                         ++nPos;
                 }
                 if (const std::optional<std::int64_t> digits = ReadNumber(svMML, nPos))
-                    length = LengthOf(*digits);
-                ReadDots(svMML, nPos, length);
+                    length = stLength{*digits, 0};
+                length.nDots += ReadDots(svMML, nPos);
             }
-            const Fraction end = time + length.value;
-            notes.push_back({nStart, nPos, time});
-            time = end;
-            nKnownEnd = nPos;
+            // The byte asked for is in this note or before it.
+            if (!count.at && nAt < nPos) count.at = tally.Total();
+            tally.Add(length);
         }
-        nKnownEnd = svMML.size();
-        length = time;
+        const Fraction total = tally.Total();
+        count.length = total;
+        if (!count.at) count.at = total;
     } catch (const FractionError&) {
         // The time from the command that cannot be counted on is not known.
     }
-    knownTime = time;
-}
-
-std::optional<Fraction> MMLTime::At(std::size_t nPos) const {
-    // The first note starting after the byte, and the one before it.
-    const auto itAfter =
-        std::upper_bound(notes.begin(), notes.end(), nPos,
-                         [](std::size_t nByte, const stNote& note) { return nByte < note.nStart; });
-    if (itAfter != notes.begin() && nPos < (itAfter - 1)->nEnd) return (itAfter - 1)->start;
-    // Between notes: what stands there takes no time.
-    if (itAfter != notes.end()) return itAfter->start;
-    if (!length && nPos >= nKnownEnd) return std::nullopt;
-    return knownTime;
+    return count;
 }
 
 stBarBeat BarBeatOf(const Fraction& time, std::int64_t nBeatsPerBar) {
@@ -172,32 +194,20 @@ std::map<std::string_view, std::string_view> ContentLines(std::string_view svMsd
 }  // namespace
 
 ScoreTiming::ScoreTiming(std::string_view svScore, std::string_view svMsd)
-    : lines(svScore), outline(ThreeML::Outline(svScore)) {
-    std::vector<TracedText> traced = ThreeML::ChannelSectionsMML(svScore);
+    : svScore(svScore), lines(svScore) {
     const auto contents = ContentLines(svMsd);
-    std::size_t nChannel = 0;
-    for (std::size_t nSection = 0; nSection < outline.size(); ++nSection) {
-        const ThreeML::stSectionOutline& section = outline[nSection];
-        if (section.bReserved || nChannel >= traced.size()) continue;
-        TracedText& text = traced[nChannel++];
-        const std::string_view svMML = text.Text();
+    outline = ThreeML::OutlineWithMML(svScore, [&](std::size_t nSection, std::string_view svMML) {
         stSectionTiming timing;
         timing.nSection = nSection;
-        timing.bPlayed = !section.playedBy.empty();
-        written.emplace_back(svMML);
-        timing.written = written.back().Length();
-        if (timing.bPlayed) {
-            const auto itContent = contents.find(section.strContentKey);
-            if (itContent != contents.end()) timing.converted = MMLTime(itContent->second).Length();
-        }
-        std::vector<std::size_t> byteOffsets(svMML.size());
-        TracedText::stCursor cursor;
-        for (std::size_t nPos = 0; nPos < svMML.size(); ++nPos) {
-            const TracedText::stOrigin origin = text.Origin(nPos, cursor);
-            byteOffsets[nPos] = lines.Start(origin.nLine) + origin.nColumn - 1;
-        }
-        offsets.push_back(std::move(byteOffsets));
+        timing.written = CountMML(svMML).length;
         sections.push_back(timing);
+    });
+    for (stSectionTiming& timing : sections) {
+        const ThreeML::stSectionOutline& section = outline[timing.nSection];
+        timing.bPlayed = !section.playedBy.empty();
+        if (!timing.bPlayed) continue;
+        const auto itContent = contents.find(section.strContentKey);
+        if (itContent != contents.end()) timing.converted = CountMML(itContent->second).length;
     }
 }
 
@@ -208,24 +218,41 @@ std::size_t ScoreTiming::HeaderOffset(std::size_t nSection) const {
 
 std::optional<Fraction> ScoreTiming::At(std::size_t nOffset) const {
     const long nLine = lines.LineOf(nOffset);
-    for (std::size_t nTiming = 0; nTiming < sections.size(); ++nTiming) {
-        const ThreeML::stSectionOutline& section = outline[sections[nTiming].nSection];
-        if (nLine < section.nHeaderLine || nLine > section.nLastLine) continue;
-        const std::vector<std::size_t>& byteOffsets = offsets[nTiming];
-        // The first byte of the MML written at or after the offset. A remark
-        // line whose pieces overlap gives bytes out of order: the walk then
-        // takes the first such byte.
-        std::size_t nPos = 0;
-        if (std::is_sorted(byteOffsets.begin(), byteOffsets.end())) {
-            nPos = static_cast<std::size_t>(
-                std::lower_bound(byteOffsets.begin(), byteOffsets.end(), nOffset) -
-                byteOffsets.begin());
-        } else {
-            while (nPos < byteOffsets.size() && byteOffsets[nPos] < nOffset) ++nPos;
-        }
-        return written[nTiming].At(nPos);
+    for (const stSectionTiming& timing : sections) {
+        const ThreeML::stSectionOutline& section = outline[timing.nSection];
+        if (section.nHeaderLine <= nLine && nLine <= section.nLastLine)
+            return SectionTimeAt(svScore, section, nOffset);
     }
     return std::nullopt;
+}
+
+std::optional<Fraction> SectionTimeAt(std::string_view svScore,
+                                      const ThreeML::stSectionOutline& section,
+                                      std::size_t nOffset) {
+    if (section.bReserved) return std::nullopt;
+    // The section's lines up to the offset's read as a score of one section.
+    const LineTable lines(svScore);
+    const std::size_t nStart = lines.Start(section.nHeaderLine);
+    if (nOffset < nStart) return std::nullopt;
+    const std::size_t nLineEnd = svScore.find('\n', nOffset);
+    const std::string_view svSection = svScore.substr(
+        nStart, nLineEnd == std::string_view::npos ? svScore.npos : nLineEnd + 1 - nStart);
+    std::vector<TracedText> traced = ThreeML::ChannelSectionsMML(svSection);
+    if (traced.empty()) return std::nullopt;
+    TracedText& text = traced.front();
+    const std::string_view svMML = text.Text();
+    const LineTable sectionLines(svSection);
+    const std::size_t nWanted = nOffset - nStart;
+    // The first byte of the MML written at or after the offset. A remark line
+    // whose pieces overlap gives bytes out of order: the first such byte is
+    // taken.
+    std::size_t nPos = 0;
+    TracedText::stCursor cursor;
+    for (; nPos < svMML.size(); ++nPos) {
+        const TracedText::stOrigin origin = text.Origin(nPos, cursor);
+        if (sectionLines.Start(origin.nLine) + origin.nColumn - 1 >= nWanted) break;
+    }
+    return CountMML(svMML, nPos).at;
 }
 
 std::vector<stDrift> ScoreTiming::Drifts() const {

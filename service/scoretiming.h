@@ -24,31 +24,18 @@
 #include "service/fraction.h"
 #include "service/scorecheck.h"
 
-/// The time of one text of MML: its length, and the start of every note and rest.
-class MMLTime {
-  public:
-    /// Counts `svMML`, upper-cased MML without spaces.
-    explicit MMLTime(std::string_view svMML);
-    /// The length in beats; none when it cannot be counted.
-    const std::optional<Fraction>& Length() const { return length; }
-    /// The time from the start at byte `nPos` of the text: the start of the
-    /// note or rest that byte belongs to, else the time of all before it;
-    /// none past where the time is known.
-    std::optional<Fraction> At(std::size_t nPos) const;
-
-  private:
-    struct stNote {
-        std::size_t nStart;
-        std::size_t nEnd;
-        Fraction start;
-    };
-    std::vector<stNote> notes;
+/// The time of a text of MML (upper-cased, without spaces).
+struct stMMLCount {
+    /// Its length in beats; none when it cannot be counted.
     std::optional<Fraction> length;
-    /// The time is known before this byte of the text.
-    std::size_t nKnownEnd = 0;
-    /// The time of everything before `nKnownEnd`.
-    Fraction knownTime;
+    /// The time from its start at the byte asked for: the start of the note
+    /// or rest that byte belongs to, else the time of all before it; none
+    /// when it cannot be counted.
+    std::optional<Fraction> at;
 };
+
+/// Counts `svMML`, and the time at its byte `nAt` (its size or past for the end).
+stMMLCount CountMML(std::string_view svMML, std::size_t nAt = std::string_view::npos);
 
 /// A place in time: bar 1, beat 1 is the start.
 struct stBarBeat {
@@ -115,14 +102,18 @@ class ScoreTiming {
     std::size_t HeaderOffset(std::size_t nSection) const;
 
   private:
+    std::string_view svScore;
     LineTable lines;
     std::vector<ThreeML::stSectionOutline> outline;
     std::vector<stSectionTiming> sections;
-    /// For each of `sections`: the time of its MML as written, and the score
-    /// offset of each byte of that MML.
-    std::vector<MMLTime> written;
-    std::vector<std::vector<std::size_t>> offsets;
 };
+
+/// The time as written at byte `nOffset` of `svScore`, in channel section
+/// `section` of its outline, which holds that byte; only the section's lines
+/// up to the byte's are read.
+std::optional<Fraction> SectionTimeAt(std::string_view svScore,
+                                      const ThreeML::stSectionOutline& section,
+                                      std::size_t nOffset);
 
 /// The time of `svScore` converted with `settings` (a conversion with -w is run).
 ScoreTiming TimeScore(std::string_view svScore, const stCheckSettings& settings);

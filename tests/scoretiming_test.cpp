@@ -13,6 +13,8 @@
 #include <limits>
 #include <sstream>
 
+#include "converter/careful/tracedtext.h"
+
 namespace {
 
 std::string Text(const std::optional<Fraction>& value) {
@@ -55,9 +57,15 @@ TEST(FractionTest, ThrowsRatherThanWrapsAround) {
     EXPECT_EQ((Fraction(1, kMost) + Fraction(1, kMost)).Text(), "2/" + std::to_string(kMost));
 }
 
-ScoreTiming TimeOf(const std::string& strScore) {
-    return TimeScore(strScore, stCheckSettings());
-}
+// A score and its time, which borrows its text.
+struct Timed {
+    explicit Timed(std::string strText)
+        : strScore(std::move(strText)), timing(TimeScore(strScore, stCheckSettings())) {}
+    Timed(const Timed&) = delete;
+    Timed& operator=(const Timed&) = delete;
+    const std::string strScore;
+    const ScoreTiming timing;
+};
 
 // One channel section of MML (the lines given), and what it counts in beats
 // as written and as converted.
@@ -95,7 +103,8 @@ TEST(ScoreTimingTest, CountsEveryRuleAsWrittenAndAsConverted) {
     };
     for (const stCase& c : cases) {
         const std::string strScore = std::string("[Settings]\n[Part]\n") + c.szMML + "\n";
-        const ScoreTiming timing = TimeOf(strScore);
+        const Timed timingOf(strScore);
+        const ScoreTiming& timing = timingOf.timing;
         ASSERT_EQ(timing.Sections().size(), 1u) << c.szRule;
         const stSectionTiming& section = timing.Sections()[0];
         EXPECT_TRUE(section.bPlayed) << c.szRule;
@@ -105,14 +114,16 @@ TEST(ScoreTimingTest, CountsEveryRuleAsWrittenAndAsConverted) {
 }
 
 TEST(ScoreTimingTest, DotsPastWhatCanBeCountedLeaveTheTimeUnknown) {
-    const ScoreTiming timing = TimeOf("[A]\nC1" + std::string(70, '.') + " D\n");
+    const Timed timingOf("[A]\nC1" + std::string(70, '.') + " D\n");
+    const ScoreTiming& timing = timingOf.timing;
     EXPECT_FALSE(timing.Sections()[0].written);
 }
 
 TEST(ScoreTimingTest, ConvertedIsNoneForASectionThatIsNotPlayed) {
     std::string strScore = "[Settings]\n";
     for (int n = 1; n <= 18; ++n) strScore += "[P" + std::to_string(n) + "]\nC" + "\n";
-    const ScoreTiming timing = TimeOf(strScore);
+    const Timed timingOf(strScore);
+    const ScoreTiming& timing = timingOf.timing;
     ASSERT_EQ(timing.Sections().size(), 18u);
     EXPECT_TRUE(timing.Sections()[16].bPlayed);
     EXPECT_EQ(Text(timing.Sections()[16].converted), "1/1");
@@ -139,12 +150,15 @@ TEST(ScoreTimingTest, GivesTheBarAndBeatAtAByte) {
         std::string strScore = c.szScore;
         const std::size_t nMark = strScore.find('|');
         strScore.erase(nMark, 1);
-        const ScoreTiming timing = TimeOf(strScore);
+        const Timed timingOf(strScore);
+        const ScoreTiming& timing = timingOf.timing;
         const std::optional<Fraction> at = timing.At(nMark);
         ASSERT_TRUE(at) << c.szScore;
         EXPECT_EQ(BarBeatWords(BarBeatOf(*at, 4)), c.szAt) << c.szScore;
     }
-    const ScoreTiming timing = TimeOf("[Settings]\nTitle=x\n[A]\nC C0 D\n");
+    const std::string strUncounted = "[Settings]\nTitle=x\n[A]\nC C0 D\n";
+    const Timed timingOf(strUncounted);
+    const ScoreTiming& timing = timingOf.timing;
     EXPECT_FALSE(timing.At(3)) << "in a reserved section";
     EXPECT_TRUE(timing.At(timing.HeaderOffset(1) + 4)) << "the time before the 0 is known";
     EXPECT_FALSE(timing.At(timing.HeaderOffset(1) + 9)) << "after it, not";
@@ -167,13 +181,14 @@ TEST(ScoreTimingTest, WordsLengthsInBarsAndBeats) {
 }
 
 TEST(ScoreTimingTest, NotesEachPlayedSectionThatDriftsFromTheLongest) {
-    const ScoreTiming timing = TimeOf(
+    const Timed timingOf(
         "[Settings]\n"
-        "[Lead]\nC1 C1 D3&D3\n"        // 8 + 8/3 written, 12 converted
-        "[Bass]\nC1 C1 C1\n"           // 12
-        "[Alto]\nC1 C1 C1 C2.\n"       // 15: the longest
-        "[Empty]\nT120\n"              // no time: no note
-        "[Tenor]\nC1 C1 C1 C2 R4\n");  // 15 as well: no note
+        "[Lead]\nC1 C1 D3&D3\n"   // 8 + 8/3 written, 12 converted
+        "[Bass]\nC1 C1 C1\n"      // 12
+        "[Alto]\nC1 C1 C1 C2.\n"  // 15: the longest
+        "[Empty]\nT120\n"         // no time: no note
+        "[Tenor]\nC1 C1 C1 C2 R4\n");
+    const ScoreTiming& timing = timingOf.timing;  // 15 as well: no note
     const std::vector<stDrift> drifts = timing.Drifts();
     ASSERT_EQ(drifts.size(), 2u);
     EXPECT_EQ(drifts[0].nTiming, 0u);
@@ -185,7 +200,8 @@ TEST(ScoreTimingTest, NotesEachPlayedSectionThatDriftsFromTheLongest) {
     EXPECT_EQ(drifts[1].nTiming, 1u);
 
     // The two agree as written; the join makes one longer.
-    const ScoreTiming joined = TimeOf("[A]\nC1 C1 C3 C3\n[B]\nC1 C1 D3&D3\n");
+    const Timed joinedOf("[A]\nC1 C1 C3 C3\n[B]\nC1 C1 D3&D3\n");
+    const ScoreTiming& joined = joinedOf.timing;
     const std::vector<stDrift> made = joined.Drifts();
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].nTiming, 0u);
@@ -194,7 +210,50 @@ TEST(ScoreTimingTest, NotesEachPlayedSectionThatDriftsFromTheLongest) {
               "[A] plays 2 bars 2 2/3 beats: 1 1/3 beats shorter than [B], which plays 3 bars; as "
               "written "
               "the two are the same length: the conversion made the difference");
-    EXPECT_TRUE(TimeOf("[A]\nC1\n[B]\nD1\n").Drifts().empty());
+    EXPECT_TRUE(Timed("[A]\nC1\n[B]\nD1\n").timing.Drifts().empty());
+}
+
+// The quick pass reads the sections and their MML as the outline and the
+// careful path do.
+TEST(ScoreTimingTest, TheQuickPassReadsAsTheOutlineAndTheCarefulPath) {
+    std::vector<std::string> scores = {
+        "[Settings]\r\nTitle=x\r\n[A]\r\nc d // e\r\n/* f */ g\r\n a=b c \r\n",
+        "  \n[A]\nc\rd\n[Settings]\nx\n[B\n]C[\n e \x1a f\n[C]\ng\n",
+        "c\n[A]\nd\n",
+        "[A]\n/* c\nd */ e\n*/ f /* g\n[3MLE EXTENSION]\nh\n[Last]",
+        "",
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(QUILLBEAT_SOURCE_DIR) / "examples")) {
+        if (entry.path().extension() != ".3mle") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        scores.push_back(text.str());
+    }
+    for (const std::string& strScore : scores) {
+        std::vector<std::pair<std::size_t, std::string>> quick;
+        const auto outline = ThreeML::OutlineWithMML(
+            strScore, [&quick](std::size_t nSection, std::string_view svMML) {
+                quick.emplace_back(nSection, std::string(svMML));
+            });
+        const auto expected = ThreeML::Outline(strScore);
+        ASSERT_EQ(outline.size(), expected.size()) << strScore;
+        for (std::size_t n = 0; n < outline.size(); ++n) {
+            EXPECT_EQ(outline[n].strName, expected[n].strName) << strScore;
+            EXPECT_EQ(outline[n].nHeaderLine, expected[n].nHeaderLine) << strScore;
+            EXPECT_EQ(outline[n].nLastLine, expected[n].nLastLine) << strScore;
+            EXPECT_EQ(outline[n].nHeaderColumn, expected[n].nHeaderColumn) << strScore;
+            EXPECT_EQ(outline[n].bReserved, expected[n].bReserved) << strScore;
+            EXPECT_EQ(outline[n].playedBy, expected[n].playedBy) << strScore;
+        }
+        std::vector<TracedText> careful = ThreeML::ChannelSectionsMML(strScore);
+        ASSERT_EQ(quick.size(), careful.size()) << strScore;
+        for (std::size_t n = 0; n < quick.size(); ++n) {
+            EXPECT_FALSE(outline[quick[n].first].bReserved) << strScore;
+            EXPECT_EQ(quick[n].second, careful[n].Text()) << strScore;
+        }
+    }
 }
 
 // The parts of the corpus songs, each song a score of its own with a part to

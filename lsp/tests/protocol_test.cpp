@@ -575,7 +575,7 @@ TEST(LspTiming, LengthsPlacesLensesHoverAndDriftNotes) {
     const json lenses = checked.Answer(6)["result"];
     ASSERT_EQ(lenses.size(), 3u);
     EXPECT_EQ(lenses[1]["command"]["title"], "FM1 \xC2\xB7 3 bars 1 2/3 beats");
-    EXPECT_EQ(lenses[2]["command"]["title"], "FM2 \xC2\xB7 3 bars 1 2/3 beats (converted: 4 bars)");
+    EXPECT_EQ(lenses[2]["command"]["title"], "FM2 \xC2\xB7 3 bars 1 2/3 beats") << "as written";
     const std::string strHover = checked.Answer(7)["result"]["contents"]["value"];
     EXPECT_NE(strHover.find("\n\nAt bar 4, beat 1 1/3."), std::string::npos) << strHover;
     const std::vector<json> published = checked.Published(kScoreUri);
