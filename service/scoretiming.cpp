@@ -8,27 +8,42 @@
 namespace {
 
 bool IsDigit(char ch) {
-    return ch >= '0' && ch <= '9';
+    return static_cast<unsigned char>(ch - '0') < 10;
 }
 
-// The digits from `nPos` on as a number, `nPos` moved past them; none when
-// there are none. Throws FractionError for a number too large.
-std::optional<std::int64_t> ReadNumber(std::string_view svMML, std::size_t& nPos) {
-    if (nPos >= svMML.size() || !IsDigit(svMML[nPos])) return std::nullopt;
+// The digits from `p` on as a number, `p` moved past them; none when there
+// are none. Throws FractionError for a number of more than 18 digits.
+std::optional<std::int64_t> ReadNumber(const char*& p, const char* pEnd) {
+    if (p == pEnd || !IsDigit(*p)) return std::nullopt;
+    const char* const pFirst = p;
     std::int64_t nValue = 0;
-    for (; nPos < svMML.size() && IsDigit(svMML[nPos]); ++nPos) {
-        if (__builtin_mul_overflow(nValue, 10, &nValue) ||
-            __builtin_add_overflow(nValue, svMML[nPos] - '0', &nValue))
-            throw FractionError("a length too large to count");
-    }
+    for (; p != pEnd && IsDigit(*p); ++p) nValue = nValue * 10 + (*p - '0');
+    // 18 digits always fit.
+    if (p - pFirst > 18) throw FractionError("a length too large to count");
     return nValue;
 }
 
-std::size_t ReadDots(std::string_view svMML, std::size_t& nPos) {
-    const std::size_t nFirst = nPos;
-    while (nPos < svMML.size() && svMML[nPos] == '.') ++nPos;
-    return nPos - nFirst;
+std::size_t ReadDots(const char*& p, const char* pEnd) {
+    const char* const pFirst = p;
+    while (p != pEnd && *p == '.') ++p;
+    return static_cast<std::size_t>(p - pFirst);
 }
+
+// What a byte starts: nothing that takes time, a note letter, a rest, a note
+// by number or a length command.
+enum ByteKind : unsigned char { BYTE_OTHER, BYTE_LETTER, BYTE_REST, BYTE_NUMBER, BYTE_LENGTH };
+
+struct stByteKinds {
+    ByteKind kinds[256] = {};
+    stByteKinds() {
+        for (char ch = 'A'; ch <= 'G'; ++ch) kinds[static_cast<unsigned char>(ch)] = BYTE_LETTER;
+        kinds[static_cast<unsigned char>('R')] = BYTE_REST;
+        kinds[static_cast<unsigned char>('N')] = BYTE_NUMBER;
+        kinds[static_cast<unsigned char>('L')] = BYTE_LENGTH;
+    }
+};
+
+const stByteKinds kByteKinds;
 
 // A length as written: its number n and its dots. It lasts 4/n beats and
 // each dot half of what the last part added: 4/n * (2 - 1/2^dots).
@@ -86,36 +101,33 @@ stMMLCount CountMML(std::string_view svMML, std::size_t nAt) {
     stMMLCount count;
     stLength defaultLength{4, 0};
     LengthTally tally;
-    std::size_t nPos = 0;
+    const char* const pStart = svMML.data();
+    const char* const pEnd = pStart + svMML.size();
+    const char* const pAt = nAt < svMML.size() ? pStart + nAt : pEnd;
     try {
-        while (nPos < svMML.size()) {
-            const char ch = svMML[nPos];
-            ++nPos;
-            const bool bLetter = ch >= 'A' && ch <= 'G';
-            if (ch == 'L') {
-                if (const std::optional<std::int64_t> digits = ReadNumber(svMML, nPos)) {
-                    defaultLength = stLength{*digits, ReadDots(svMML, nPos)};
-                    // A default of 0 is refused when a note takes it.
-                }
+        for (const char* p = pStart; p != pEnd;) {
+            const ByteKind kind = kByteKinds.kinds[static_cast<unsigned char>(*p++)];
+            if (kind == BYTE_OTHER) continue;
+            if (kind == BYTE_LENGTH) {
+                if (const std::optional<std::int64_t> digits = ReadNumber(p, pEnd))
+                    defaultLength = stLength{*digits, ReadDots(p, pEnd)};
+                // A default of 0 is refused when a note takes it.
                 continue;
             }
-            if (!bLetter && ch != 'R' && ch != 'N') continue;
             stLength length = defaultLength;
-            if (ch == 'N') {
+            if (kind == BYTE_NUMBER) {
                 // A note by number: the number is no length.
-                if (!ReadNumber(svMML, nPos)) continue;
+                if (!ReadNumber(p, pEnd)) continue;
             } else {
-                if (bLetter) {
-                    while (nPos < svMML.size() &&
-                           (svMML[nPos] == '+' || svMML[nPos] == '-' || svMML[nPos] == '#'))
-                        ++nPos;
+                if (kind == BYTE_LETTER) {
+                    while (p != pEnd && (*p == '+' || *p == '-' || *p == '#')) ++p;
                 }
-                if (const std::optional<std::int64_t> digits = ReadNumber(svMML, nPos))
+                if (const std::optional<std::int64_t> digits = ReadNumber(p, pEnd))
                     length = stLength{*digits, 0};
-                length.nDots += ReadDots(svMML, nPos);
+                length.nDots += ReadDots(p, pEnd);
             }
             // The byte asked for is in this note or before it.
-            if (!count.at && nAt < nPos) count.at = tally.Total();
+            if (!count.at && pAt < p) count.at = tally.Total();
             tally.Add(length);
         }
         const Fraction total = tally.Total();

@@ -42,7 +42,15 @@ test('Eglot starts quillbeat-lsp with the settings of quillbeat-lsp-settings', (
             const [, text, kind] = /: warning: (.*) \[([a-z-]+)\]$/.exec(line);
             return `diagnostic quillbeat [${kind}]: ${text}`;
         }).sort();
-    assert.deepEqual(fs.readFileSync(out, 'utf8').split('\n').filter(Boolean), ['server quillbeat-lsp', ...want]);
+    const seen = fs.readFileSync(out, 'utf8').split('\n').filter(Boolean);
+    const drifts = seen.filter((line) => line.startsWith('diagnostic quillbeat [drift]: '));
+    assert.deepEqual(seen.filter((line) => !drifts.includes(line)), ['server quillbeat-lsp', ...want]);
+    // And the server's drift notes: every played section of the score but the
+    // longest, [Melody], is shorter than it.
+    assert.equal(drifts.length, 16, drifts.join('\n'));
+    for (const drift of drifts) {
+        assert.match(drift, /^diagnostic quillbeat \[drift\]: \[[^\]]+\] plays .+: .+ shorter than \[Melody\], which plays /);
+    }
 });
 
 test('M-x quillbeat-channels lists each example\'s channels as its MSD file defines them', (t) => {
