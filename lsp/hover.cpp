@@ -59,7 +59,7 @@ void RegisterHover(stServer& server) {
         }
         if (nLine != section.nHeaderLine) {
             if (const std::optional<std::string> at =
-                    TimeAtWords(strText, section, nOffset, session.Settings().nBeatsPerBar))
+                    TimeAtWords(strText, section, nOffset, nLine, session.Settings().nBeatsPerBar))
                 strText2 += "\n\nAt " + *at + ".";
         }
         return json{

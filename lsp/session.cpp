@@ -208,9 +208,23 @@ std::shared_ptr<stScoreCheck> Session::RunCheck(const stDocument& document) cons
     pCheck->input.strScoreName = document.strPath;
     const std::string& strCustomPath = pCheck->input.settings.options.strCustomMMLFileName;
     if (!strCustomPath.empty()) pCheck->strCustomUri = FileUriOfPath(strCustomPath);
-    pCheck->check =
-        CheckScore(pCheck->input.svScore, pCheck->input.strScoreName, pCheck->input.settings);
-    pCheck->pTiming = std::make_shared<const ScoreTiming>(*pCheck->pText, pCheck->check.strMsd);
+    // The time as written is counted beside the conversion, which the time
+    // as converted then waits for.
+    auto pTiming = std::make_shared<ScoreTiming>(std::string_view());
+    {
+        std::thread written([&pTiming, &pCheck]() {
+            BlockSignalsInThisThread();
+            *pTiming = ScoreTiming(*pCheck->pText);
+        });
+        struct stJoin {
+            std::thread& thread;
+            ~stJoin() { thread.join(); }
+        } join{written};
+        pCheck->check =
+            CheckScore(pCheck->input.svScore, pCheck->input.strScoreName, pCheck->input.settings);
+    }
+    pTiming->CountConverted(pCheck->check.strMsd);
+    pCheck->pTiming = std::move(pTiming);
     return pCheck;
 }
 

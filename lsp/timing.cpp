@@ -38,8 +38,8 @@ json TimingJson(const std::string& strText, const ScoreTiming& timing,
 
 std::optional<std::string> TimeAtWords(std::string_view svScore,
                                        const ThreeML::stSectionOutline& section,
-                                       std::size_t nOffset, std::int64_t nBeatsPerBar) {
-    const std::optional<Fraction> at = SectionTimeAt(svScore, section, nOffset);
+                                       std::size_t nOffset, long nLine, std::int64_t nBeatsPerBar) {
+    const std::optional<Fraction> at = SectionTimeAt(svScore, section, nOffset, nLine);
     if (!at) return std::nullopt;
     return BarBeatWords(BarBeatOf(*at, nBeatsPerBar));
 }

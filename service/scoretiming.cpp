@@ -7,23 +7,30 @@
 
 namespace {
 
-bool IsDigit(char ch) {
+[[noreturn]] void TooLarge() {
+    throw FractionError("a length too large to count");
+}
+
+inline bool IsDigit(char ch) {
     return static_cast<unsigned char>(ch - '0') < 10;
 }
 
-// The digits from `p` on as a number, `p` moved past them; none when there
-// are none. Throws FractionError for a number of more than 18 digits.
-std::optional<std::int64_t> ReadNumber(const char*& p, const char* pEnd) {
-    if (p == pEnd || !IsDigit(*p)) return std::nullopt;
+// No digits, for ReadNumber.
+constexpr std::int64_t kNoNumber = -1;
+
+// The digits from `p` on as a number, `p` moved past them; kNoNumber when
+// there are none. Throws FractionError for a number of more than 18 digits.
+inline std::int64_t ReadNumber(const char*& p, const char* pEnd) {
     const char* const pFirst = p;
     std::int64_t nValue = 0;
     for (; p != pEnd && IsDigit(*p); ++p) nValue = nValue * 10 + (*p - '0');
+    if (p == pFirst) return kNoNumber;
     // 18 digits always fit.
-    if (p - pFirst > 18) throw FractionError("a length too large to count");
+    if (p - pFirst > 18) TooLarge();
     return nValue;
 }
 
-std::size_t ReadDots(const char*& p, const char* pEnd) {
+inline std::size_t ReadDots(const char*& p, const char* pEnd) {
     const char* const pFirst = p;
     while (p != pEnd && *p == '.') ++p;
     return static_cast<std::size_t>(p - pFirst);
@@ -109,21 +116,21 @@ stMMLCount CountMML(std::string_view svMML, std::size_t nAt) {
             const ByteKind kind = kByteKinds.kinds[static_cast<unsigned char>(*p++)];
             if (kind == BYTE_OTHER) continue;
             if (kind == BYTE_LENGTH) {
-                if (const std::optional<std::int64_t> digits = ReadNumber(p, pEnd))
-                    defaultLength = stLength{*digits, ReadDots(p, pEnd)};
+                const std::int64_t nDigits = ReadNumber(p, pEnd);
                 // A default of 0 is refused when a note takes it.
+                if (nDigits != kNoNumber) defaultLength = stLength{nDigits, ReadDots(p, pEnd)};
                 continue;
             }
             stLength length = defaultLength;
             if (kind == BYTE_NUMBER) {
                 // A note by number: the number is no length.
-                if (!ReadNumber(p, pEnd)) continue;
+                if (ReadNumber(p, pEnd) == kNoNumber) continue;
             } else {
                 if (kind == BYTE_LETTER) {
                     while (p != pEnd && (*p == '+' || *p == '-' || *p == '#')) ++p;
                 }
-                if (const std::optional<std::int64_t> digits = ReadNumber(p, pEnd))
-                    length = stLength{*digits, 0};
+                const std::int64_t nDigits = ReadNumber(p, pEnd);
+                if (nDigits != kNoNumber) length = stLength{nDigits, 0};
                 length.nDots += ReadDots(p, pEnd);
             }
             // The byte asked for is in this note or before it.
@@ -205,18 +212,26 @@ std::map<std::string_view, std::string_view> ContentLines(std::string_view svMsd
 
 }  // namespace
 
-ScoreTiming::ScoreTiming(std::string_view svScore, std::string_view svMsd)
-    : svScore(svScore), lines(svScore) {
-    const auto contents = ContentLines(svMsd);
+ScoreTiming::ScoreTiming(std::string_view svScore, std::string_view svMsd) : ScoreTiming(svScore) {
+    CountConverted(svMsd);
+}
+
+ScoreTiming::ScoreTiming(std::string_view svScore) : svScore(svScore), lines(svScore) {
     outline = ThreeML::OutlineWithMML(svScore, [&](std::size_t nSection, std::string_view svMML) {
         stSectionTiming timing;
         timing.nSection = nSection;
         timing.written = CountMML(svMML).length;
         sections.push_back(timing);
     });
+    for (stSectionTiming& timing : sections)
+        timing.bPlayed = !outline[timing.nSection].playedBy.empty();
+}
+
+void ScoreTiming::CountConverted(std::string_view svMsd) {
+    const auto contents = ContentLines(svMsd);
     for (stSectionTiming& timing : sections) {
         const ThreeML::stSectionOutline& section = outline[timing.nSection];
-        timing.bPlayed = !section.playedBy.empty();
+        timing.converted.reset();
         if (!timing.bPlayed) continue;
         const auto itContent = contents.find(section.strContentKey);
         if (itContent != contents.end()) timing.converted = CountMML(itContent->second).length;
@@ -233,19 +248,22 @@ std::optional<Fraction> ScoreTiming::At(std::size_t nOffset) const {
     for (const stSectionTiming& timing : sections) {
         const ThreeML::stSectionOutline& section = outline[timing.nSection];
         if (section.nHeaderLine <= nLine && nLine <= section.nLastLine)
-            return SectionTimeAt(svScore, section, nOffset);
+            return SectionTimeAt(svScore, section, nOffset, nLine);
     }
     return std::nullopt;
 }
 
 std::optional<Fraction> SectionTimeAt(std::string_view svScore,
-                                      const ThreeML::stSectionOutline& section,
-                                      std::size_t nOffset) {
-    if (section.bReserved) return std::nullopt;
-    // The section's lines up to the offset's read as a score of one section.
-    const LineTable lines(svScore);
-    const std::size_t nStart = lines.Start(section.nHeaderLine);
-    if (nOffset < nStart) return std::nullopt;
+                                      const ThreeML::stSectionOutline& section, std::size_t nOffset,
+                                      long nLine) {
+    if (section.bReserved || nLine < section.nHeaderLine || nOffset > svScore.size())
+        return std::nullopt;
+    // The section's lines up to the offset's, read as a score of one
+    // section: its start is found back from the offset, a line at a time.
+    std::size_t nStart = nOffset;
+    for (long nBack = nLine - section.nHeaderLine; nStart > 0; --nStart) {
+        if (svScore[nStart - 1] == '\n' && nBack-- == 0) break;
+    }
     const std::size_t nLineEnd = svScore.find('\n', nOffset);
     const std::string_view svSection = svScore.substr(
         nStart, nLineEnd == std::string_view::npos ? svScore.npos : nLineEnd + 1 - nStart);

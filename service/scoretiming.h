@@ -84,6 +84,11 @@ class ScoreTiming {
     /// The time of `svScore` (which must outlive the timing), with `svMsd`
     /// the MSD file its conversion wrote (empty when none was).
     ScoreTiming(std::string_view svScore, std::string_view svMsd);
+    /// The time as written only, until `CountConverted`.
+    explicit ScoreTiming(std::string_view svScore);
+    /// Counts the played sections as converted into `svMsd`, the MSD file
+    /// of the score's conversion (empty when none was written).
+    void CountConverted(std::string_view svMsd);
 
     const std::vector<ThreeML::stSectionOutline>& Outline() const { return outline; }
     /// Every channel section, in score order.
@@ -108,12 +113,12 @@ class ScoreTiming {
     std::vector<stSectionTiming> sections;
 };
 
-/// The time as written at byte `nOffset` of `svScore`, in channel section
-/// `section` of its outline, which holds that byte; only the section's lines
-/// up to the byte's are read.
+/// The time as written at byte `nOffset` of `svScore`, which stands in line
+/// `nLine` (from 1), in channel section `section` of its outline, which holds
+/// that line; only the section's lines up to that line are read.
 std::optional<Fraction> SectionTimeAt(std::string_view svScore,
-                                      const ThreeML::stSectionOutline& section,
-                                      std::size_t nOffset);
+                                      const ThreeML::stSectionOutline& section, std::size_t nOffset,
+                                      long nLine);
 
 /// The time of `svScore` converted with `settings` (a conversion with -w is run).
 ScoreTiming TimeScore(std::string_view svScore, const stCheckSettings& settings);
