@@ -70,7 +70,9 @@ Fraction BeatsOf(const stLength& length) {
 }
 
 // The notes counted by length: a score uses few lengths, so the time is
-// summed once for each, not once a note.
+// summed once for each, not once a note. Past a few dozen lengths the counts
+// so far are summed and the tally starts again, so that no count of a text
+// of many lengths costs more than a few steps a note.
 class LengthTally {
   public:
     void Add(const stLength& length) {
@@ -85,10 +87,15 @@ class LengthTally {
             }
         }
         if (length.nNumber == 0) throw FractionError("a length of 0");
+        if (counts.size() == kMostLengths) {
+            folded = Total();
+            counts.clear();
+        }
+        nLast = counts.size();
         counts.push_back({length, 1});
     }
     Fraction Total() const {
-        Fraction total;
+        Fraction total = folded;
         for (const auto& count : counts) {
             if (count.second > static_cast<std::uint64_t>(INT64_MAX))
                 throw FractionError("too many notes to count");
@@ -98,8 +105,10 @@ class LengthTally {
     }
 
   private:
+    static constexpr std::size_t kMostLengths = 32;
     std::vector<std::pair<stLength, std::uint64_t>> counts;
     std::size_t nLast = 0;
+    Fraction folded;
 };
 
 }  // namespace

@@ -113,6 +113,27 @@ TEST(ScoreTimingTest, CountsEveryRuleAsWrittenAndAsConverted) {
     }
 }
 
+// More kinds of length than the count keeps apart, each note summed exactly.
+TEST(ScoreTimingTest, CountsTextsOfManyLengths) {
+    std::string strMML;
+    Fraction expected;
+    for (int nRound = 0; nRound < 3; ++nRound) {
+        for (std::int64_t nNumber = 1; nNumber <= 1024; nNumber *= 2) {
+            for (std::size_t nDots = 0; nDots <= 10; ++nDots) {
+                strMML += "R" + std::to_string(nNumber) + std::string(nDots, '.');
+                Fraction part(4, nNumber);
+                for (std::size_t nDot = 0; nDot <= nDots; ++nDot) {
+                    expected += part;
+                    part = part * Fraction(1, 2);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(Text(CountMML(strMML).length), expected.Text());
+    // The place at the start of the second round: a third of the whole.
+    EXPECT_EQ(Text(CountMML(strMML, strMML.size() / 3).at), (expected / Fraction(3)).Text());
+}
+
 TEST(ScoreTimingTest, DotsPastWhatCanBeCountedLeaveTheTimeUnknown) {
     const Timed timingOf("[A]\nC1" + std::string(70, '.') + " D\n");
     const ScoreTiming& timing = timingOf.timing;
