@@ -23,10 +23,12 @@ constexpr std::int64_t kNoNumber = -1;
 inline std::int64_t ReadNumber(const char*& p, const char* pEnd) {
     const char* const pFirst = p;
     std::int64_t nValue = 0;
-    for (; p != pEnd && IsDigit(*p); ++p) nValue = nValue * 10 + (*p - '0');
+    // 18 digits always fit; more are too many.
+    for (; p != pEnd && IsDigit(*p); ++p) {
+        if (p - pFirst == 18) TooLarge();
+        nValue = nValue * 10 + (*p - '0');
+    }
     if (p == pFirst) return kNoNumber;
-    // 18 digits always fit.
-    if (p - pFirst > 18) TooLarge();
     return nValue;
 }
 
