@@ -102,7 +102,7 @@ TEST(ScoreTimingTest, CountsEveryRuleAsWrittenAndAsConverted) {
         {"a length too long", "C99999999999999999999", "unknown", "unknown"},
     };
     for (const stCase& c : cases) {
-        const std::string strScore = std::string("[Settings]\n[Part]\n") + c.szMML + "\n";
+        const std::string strScore = std::string("[Settings]\n[Voice]\n") + c.szMML + "\n";
         const Timed timingOf(strScore);
         const ScoreTiming& timing = timingOf.timing;
         ASSERT_EQ(timing.Sections().size(), 1u) << c.szRule;
@@ -314,7 +314,7 @@ std::vector<std::pair<std::string, std::string>> CorpusScores() {
                 std::istringstream parts(strParts);
                 std::string strPart;
                 while (std::getline(parts, strPart, ','))
-                    strScore += "[Part" + std::to_string(++nParts) + "]\n" + strPart + "\n";
+                    strScore += "[Voice" + std::to_string(++nParts) + "]\n" + strPart + "\n";
             }
             if (nParts > 0) scores.emplace_back(file.filename().string(), strScore);
         }

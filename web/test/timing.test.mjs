@@ -78,7 +78,7 @@ function startServer(settings) {
 /** A score of a song: its parts, each a channel section. */
 function songScore(song) {
     return Buffer.from(['[Settings]', `Title=${song.name}`, ...song.parts.flatMap((part, index) =>
-        [`[Part ${index + 1}]`, part])].join('\n') + '\n', 'latin1');
+        [`[Voice ${index + 1}]`, part])].join('\n') + '\n', 'latin1');
 }
 
 /** The engine's and the server's timing of one score, with the server's drift notes; a few places too. */
