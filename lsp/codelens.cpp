@@ -1,5 +1,6 @@
 // textDocument/codeLens: above every section header, who plays it ("FM1",
-// "FM3 · FM4", "not played"), or what a reserved section is ("settings, not
+// "FM3 · FM4", "not played") and above a channel section's how long it runs
+// as written ("FM1 · 32 bars"), or what a reserved section is ("settings, not
 // a channel"). The lenses run no command.
 #include <algorithm>
 #include <cctype>
@@ -26,24 +27,41 @@ std::string PlayedByTitle(const ThreeML::stSectionOutline& section) {
     return strTitle;
 }
 
+namespace {
+
+// " · 32 bars": the length as written, which the text alone gives; the drift
+// notes tell what the conversion changes.
+std::string LengthTitle(const stSectionTiming& timing, std::int64_t nBeatsPerBar) {
+    return " \xC2\xB7 " +
+           (timing.written ? LengthWords(*timing.written, nBeatsPerBar) : "length not known");
+}
+
+}  // namespace
+
 void RegisterCodeLens(stServer& server) {
     Session& session = server.session;
     server.dispatcher.OnRequest("textDocument/codeLens", [&session](const json& params) {
         const std::string strUri = DocumentUri(params);
         json lenses = json::array();
         const std::optional<stDocument> document = session.Document(strUri);
-        const auto pOutline = session.Outline(strUri);
-        if (pOutline == nullptr || !document) return lenses;
-        const std::string& strText = *document->pText;
-        const LineTable lines(strText);
+        // The timing's own text and outline, which read the same.
+        const auto pTiming = session.Timing(strUri);
+        if (pTiming == nullptr || !document) return lenses;
+        const ScoreTiming& timing = *pTiming->pTiming;
+        const std::string& strText = *pTiming->pText;
         const TextPositions positions(strText, session.Encoding());
-        for (const ThreeML::stSectionOutline& section : *pOutline) {
-            const std::size_t nName = lines.Start(section.nHeaderLine) +
-                                      static_cast<std::size_t>(section.nHeaderColumn) - 1;
+        const std::int64_t nBeatsPerBar = session.Settings().nBeatsPerBar;
+        std::size_t nTiming = 0;
+        for (std::size_t nSection = 0; nSection < timing.Outline().size(); ++nSection) {
+            const ThreeML::stSectionOutline& section = timing.Outline()[nSection];
+            std::string strTitle = PlayedByTitle(section);
+            if (nTiming < timing.Sections().size() &&
+                timing.Sections()[nTiming].nSection == nSection)
+                strTitle += LengthTitle(timing.Sections()[nTiming++], nBeatsPerBar);
             lenses.push_back(
-                json{{"range",
-                      RangeJson(positions, nName, static_cast<std::size_t>(section.nHeaderLength))},
-                     {"command", {{"title", PlayedByTitle(section)}, {"command", ""}}}});
+                json{{"range", RangeJson(positions, timing.HeaderOffset(nSection),
+                                         static_cast<std::size_t>(section.nHeaderLength))},
+                     {"command", {{"title", strTitle}, {"command", ""}}}});
         }
         return lenses;
     });

@@ -28,6 +28,13 @@ void RegisterFoldingRange(stServer& server);
 void RegisterCompletion(stServer& server);
 void RegisterExecuteCommand(stServer& server);
 void RegisterChannelMap(stServer& server);
+void RegisterTiming(stServer& server);
+/// "bar 12, beat 3": the time as written at byte `nOffset` of the score, in
+/// line `nLine`, in `section`, which holds it; none in a reserved section and
+/// where the time is not known.
+std::optional<std::string> TimeAtWords(std::string_view svScore,
+                                       const ThreeML::stSectionOutline& section,
+                                       std::size_t nOffset, long nLine, std::int64_t nBeatsPerBar);
 
 /// `params.textDocument.uri`; throws RpcError (invalid params) when it is
 /// missing or not a file URI. The file's path goes to `pPath`.

@@ -1,6 +1,6 @@
 // textDocument/hover: the messages of the diagnostics at the cursor first,
 // then the section under it, its content key and the output channels that
-// play it, in words.
+// play it, in words; in a channel section's MML, the bar and beat there.
 #include <algorithm>
 
 #include "lsp/handlers.h"
@@ -74,6 +74,11 @@ void RegisterHover(stServer& server) {
                 strText2 += quoted(section.playedBy[n]);
             }
             strText2 += ".";
+        }
+        if (nLine != section.nHeaderLine) {
+            if (const std::optional<std::string> at =
+                    TimeAtWords(strText, section, nOffset, nLine, session.Settings().nBeatsPerBar))
+                strText2 += "\n\nAt " + *at + ".";
         }
         return json{
             {"contents", {{"kind", bMarkdown ? "markdown" : "plaintext"}, {"value", strText2}}}};

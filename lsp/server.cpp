@@ -26,6 +26,7 @@ int RunServer(std::istream& in, std::ostream& out, std::ostream& log) {
     RegisterCompletion(server);
     RegisterExecuteCommand(server);
     RegisterChannelMap(server);
+    RegisterTiming(server);
 
     MessageReader reader(in);
     std::string strBody;

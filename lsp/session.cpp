@@ -61,6 +61,14 @@ void Session::SetSettings(const json& object) {
                 throw json::type_error::create(302, "maxDiagnostics must be 0 or more", nullptr);
             newSettings.nMaxDiagnostics = itMost->get<std::size_t>();
         }
+        const auto itBeats = object.find("beatsPerBar");
+        if (itBeats != object.end() && !itBeats->is_null()) {
+            constexpr std::uint64_t kMostBeats = 1000;
+            if (!itBeats->is_number_unsigned() || itBeats->get<std::uint64_t>() == 0 ||
+                itBeats->get<std::uint64_t>() > kMostBeats)
+                throw json::type_error::create(302, "beatsPerBar must be 1 to 1000", nullptr);
+            newSettings.nBeatsPerBar = itBeats->get<std::int64_t>();
+        }
     }
     {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -151,6 +159,7 @@ void Session::Close(const std::string& strUri) {
         documents.erase(itDocument);
         checks.erase(strUri);
         outlines.erase(strUri);
+        timings.erase(strUri);
     }
     publish(json{{"jsonrpc", "2.0"},
                  {"method", "textDocument/publishDiagnostics"},
@@ -232,8 +241,23 @@ std::shared_ptr<stScoreCheck> Session::RunCheck(const stDocument& document) cons
     pCheck->input.strScoreName = document.strPath;
     const std::string& strCustomPath = pCheck->input.settings.options.strCustomMMLFileName;
     if (!strCustomPath.empty()) pCheck->strCustomUri = FileUriOfPath(strCustomPath);
-    pCheck->check =
-        CheckScore(pCheck->input.svScore, pCheck->input.strScoreName, pCheck->input.settings);
+    // The time as written is counted beside the conversion, which the time
+    // as converted then waits for.
+    auto pTiming = std::make_shared<ScoreTiming>(std::string_view());
+    {
+        std::thread written([&pTiming, &pCheck]() {
+            BlockSignalsInThisThread();
+            *pTiming = ScoreTiming(*pCheck->pText);
+        });
+        struct stJoin {
+            std::thread& thread;
+            ~stJoin() { thread.join(); }
+        } join{written};
+        pCheck->check =
+            CheckScore(pCheck->input.svScore, pCheck->input.strScoreName, pCheck->input.settings);
+    }
+    pTiming->CountConverted(pCheck->check.strMsd);
+    pCheck->pTiming = std::move(pTiming);
     return pCheck;
 }
 
@@ -272,6 +296,36 @@ std::shared_ptr<const std::vector<ThreeML::stSectionOutline>> Session::Outline(
     if (itDocument != documents.end() && itDocument->second.nGeneration == document->nGeneration)
         outlines[strUri] = {document->nGeneration, pOutline};
     return pOutline;
+}
+
+std::shared_ptr<const stTextTiming> Session::Timing(const std::string& strUri) {
+    if (const std::shared_ptr<const stScoreCheck> pCheck = CurrentCheck(strUri))
+        return std::make_shared<const stTextTiming>(stTextTiming{pCheck->pText, pCheck->pTiming});
+    const std::optional<stDocument> document = Document(strUri);
+    if (!document || !document->bScore) return nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto itTiming = timings.find(strUri);
+        if (itTiming != timings.end() && itTiming->second.first == document->nGeneration)
+            return itTiming->second.second;
+    }
+    // The text is copied under the lock: the document's changes in place.
+    std::shared_ptr<const std::string> pText;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto itDocument = documents.find(strUri);
+        if (itDocument == documents.end() ||
+            itDocument->second.nGeneration != document->nGeneration)
+            return nullptr;
+        pText = std::make_shared<const std::string>(*itDocument->second.pText);
+    }
+    auto pTiming = std::make_shared<const stTextTiming>(
+        stTextTiming{pText, std::make_shared<const ScoreTiming>(*pText, std::string_view())});
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto itDocument = documents.find(strUri);
+    if (itDocument != documents.end() && itDocument->second.nGeneration == document->nGeneration)
+        timings[strUri] = {document->nGeneration, pTiming};
+    return pTiming;
 }
 
 void Session::Queue(const std::string& strUri) {
@@ -426,10 +480,12 @@ void Session::PublishCheck(const stDocument& document, const stScoreCheck& score
                             DiagnosticsText(scoreCheck.check, true, svCustom, encoding, nMost),
                             nullptr));
     }
-    publish(PublishText(document.strUri,
-                        DiagnosticsText(scoreCheck.check, false, *scoreCheck.pText, encoding, nMost,
-                                        scoreCheck.strCustomProblem),
-                        &document.nVersion));
+    std::string strDiagnostics = DiagnosticsText(scoreCheck.check, false, *scoreCheck.pText,
+                                                 encoding, nMost, scoreCheck.strCustomProblem);
+    if (scoreCheck.pTiming != nullptr)
+        AddDriftNotes(strDiagnostics, *scoreCheck.pTiming, *scoreCheck.pText, encoding,
+                      Settings().nBeatsPerBar);
+    publish(PublishText(document.strUri, strDiagnostics, &document.nVersion));
 }
 
 namespace {
@@ -502,6 +558,29 @@ std::string DiagnosticsText(const stCheck& check, bool bCustomFile, std::string_
                          nullptr, NotShownText(nLeftOut), '3');
     strText += ']';
     return strText;
+}
+
+void AddDriftNotes(std::string& strDiagnostics, const ScoreTiming& timing, std::string_view svText,
+                   PositionEncoding encoding, std::int64_t nBeatsPerBar) {
+    const std::vector<stDrift> drifts = timing.Drifts();
+    if (drifts.empty()) return;
+    // The lines are counted up to the last header noted.
+    std::size_t nLast = 0;
+    for (const stDrift& drift : drifts)
+        nLast = std::max(nLast, timing.HeaderOffset(timing.Sections()[drift.nTiming].nSection));
+    const std::size_t nLineEnd = svText.find('\n', nLast);
+    const TextPositions positions(
+        svText.substr(0, nLineEnd == std::string_view::npos ? svText.size() : nLineEnd + 1),
+        encoding);
+    strDiagnostics.pop_back();  // the closing bracket
+    for (const stDrift& drift : drifts) {
+        const std::size_t nSection = timing.Sections()[drift.nTiming].nSection;
+        const std::size_t nHeader = timing.HeaderOffset(nSection);
+        AppendDiagnostic(strDiagnostics, positions, nHeader,
+                         static_cast<std::size_t>(timing.Outline()[nSection].nHeaderLength),
+                         "drift", timing.DriftText(drift, nBeatsPerBar), '3');
+    }
+    strDiagnostics += ']';
 }
 
 json RangeJson(const TextPositions& positions, std::size_t nOffset, std::size_t nLength) {

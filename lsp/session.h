@@ -21,6 +21,7 @@
 #include "converter/core/threeml.h"
 #include "lsp/position.h"
 #include "service/scorefixes.h"
+#include "service/scoretiming.h"
 
 /// The settings under "quillbeat".
 struct stServerSettings {
@@ -34,6 +35,8 @@ struct stServerSettings {
     /// Whether quillbeat.convert may write where a symbolic link (or a path)
     /// leads out of the score's folder.
     bool bAllowWritesOutsideFolder = false;
+    /// Beats to a bar, for the lengths and places in time it shows.
+    std::int64_t nBeatsPerBar = 4;
 };
 
 /// An open document's text at one version.
@@ -60,6 +63,14 @@ struct stScoreCheck {
     std::shared_ptr<const std::string> pCustomText;
     /// Why the custom MML file was not read, when it was refused.
     std::string strCustomProblem;
+    /// The time of `pText`, as written and as converted.
+    std::shared_ptr<const ScoreTiming> pTiming;
+};
+
+/// The time of one text of a score and the text it borrows.
+struct stTextTiming {
+    std::shared_ptr<const std::string> pText;
+    std::shared_ptr<const ScoreTiming> pTiming;
 };
 
 class Session {
@@ -108,6 +119,11 @@ class Session {
     /// The outline of a document's current text, kept until it changes.
     std::shared_ptr<const std::vector<ThreeML::stSectionOutline>> Outline(
         const std::string& strUri);
+
+    /// The time of a document's current text: its finished check's, else one
+    /// counted as written only (no conversion is run), kept until the text
+    /// changes; none for a document that is not an open score.
+    std::shared_ptr<const stTextTiming> Timing(const std::string& strUri);
 
     /// The custom MML file that the settings name for a score at `strPath`.
     std::string CustomMMLPathFor(const std::string& strScorePath) const;
@@ -158,6 +174,7 @@ class Session {
     std::map<std::string, std::pair<std::uint64_t,
                                     std::shared_ptr<const std::vector<ThreeML::stSectionOutline>>>>
         outlines;
+    std::map<std::string, std::pair<std::uint64_t, std::shared_ptr<const stTextTiming>>> timings;
     std::deque<std::string> queue;
     std::deque<std::function<void()>> tasks;
     bool bChecking = false;
@@ -181,5 +198,10 @@ std::string NotShownText(std::size_t nLeftOut);
 std::string DiagnosticsText(const stCheck& check, bool bCustomFile, std::string_view svText,
                             PositionEncoding encoding, std::size_t nMost = 0,
                             const std::string& strNote = std::string());
+/// Adds to a published list of diagnostics (`DiagnosticsText`) one of
+/// severity Information, code "drift", at the header of each played section
+/// whose converted length differs from the longest one's.
+void AddDriftNotes(std::string& strDiagnostics, const ScoreTiming& timing, std::string_view svText,
+                   PositionEncoding encoding, std::int64_t nBeatsPerBar);
 /// The protocol's range of bytes `nOffset` to `nOffset + nLength`.
 nlohmann::json RangeJson(const TextPositions& positions, std::size_t nOffset, std::size_t nLength);

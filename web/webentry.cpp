@@ -18,6 +18,7 @@
 #include "service/keeplengthfix.h"
 #include "service/scorecheck.h"
 #include "service/scorefixes.h"
+#include "service/scoretiming.h"
 #include "web/diagnosticlist.h"
 #include "web/resultwriter.h"
 
@@ -55,6 +56,8 @@ struct stWebSession {
     stCheckSettings settings;
     std::optional<OriginTable> origins;
     std::optional<stCheck> check;
+    /// The time of its score, as written and as converted.
+    std::optional<ScoreTiming> timing;
     /// Its diagnostics, when it was run with -w (`bWarned`).
     DiagnosticList diagnostics;
     bool bWarned = false;
@@ -157,6 +160,7 @@ EMSCRIPTEN_KEEPALIVE int QbConvert(int nOptions, int bHasCustomMML, int nPlaced,
         session.settings.strCustomMMLText = session.astrInputs[INPUT_SLOT_CUSTOM_MML];
     session.origins.reset();
     session.check.reset();
+    session.timing.reset();
     session.diagnostics = DiagnosticList();
     session.bWarned = (nOptions & OPTION_WARNINGS) != 0;
 
@@ -170,6 +174,8 @@ EMSCRIPTEN_KEEPALIVE int QbConvert(int nOptions, int bHasCustomMML, int nPlaced,
     if (session.bWarned) request.pDiagnostics = &session.diagnostics;
     std::ostringstream console;
     const int nStatus = RunConversion(request, console);
+
+    session.timing.emplace(session.strScore, strMsd);
 
     // A written MSD file is never empty: it ends with the byte 26.
     ResultWriter result;
@@ -288,6 +294,55 @@ EMSCRIPTEN_KEEPALIVE void QbChannelMap() {
     }
     result.AddNumber(static_cast<std::uint32_t>(map.unplayed.size()));
     for (const int nSection : map.unplayed) result.AddNumber(static_cast<std::uint32_t>(nSection));
+    session.strResult = result.TakeBytes();
+}
+
+/// The time of the last run's score with `nBeatsPerBar` (1 or more) beats
+/// to a bar. The result block: how many channel sections, each one's name,
+/// header line (from 1), length as written and as converted in beats ("N/D";
+/// empty when not known, or not played), and the written length in words;
+/// then how many drift notes, each one's section (its index in that list)
+/// and text.
+EMSCRIPTEN_KEEPALIVE void QbTiming(int nBeatsPerBar) {
+    stWebSession& session = Session();
+    ResultWriter result;
+    const std::int64_t nPerBar = std::max(nBeatsPerBar, 1);
+    const std::vector<stSectionTiming> empty;
+    const auto& sections = session.timing ? session.timing->Sections() : empty;
+    result.AddNumber(static_cast<std::uint32_t>(sections.size()));
+    for (const stSectionTiming& timing : sections) {
+        const ThreeML::stSectionOutline& section = session.timing->Outline()[timing.nSection];
+        result.AddBytes(section.strName);
+        result.AddNumber(static_cast<std::uint32_t>(section.nHeaderLine));
+        result.AddBytes(timing.written ? timing.written->Text() : std::string());
+        result.AddBytes(timing.converted ? timing.converted->Text() : std::string());
+        result.AddBytes(timing.written ? LengthWords(*timing.written, nPerBar) : std::string());
+        result.AddBytes(timing.converted ? LengthWords(*timing.converted, nPerBar) : std::string());
+    }
+    const std::vector<stDrift> drifts =
+        session.timing ? session.timing->Drifts() : std::vector<stDrift>();
+    result.AddNumber(static_cast<std::uint32_t>(drifts.size()));
+    for (const stDrift& drift : drifts) {
+        result.AddNumber(static_cast<std::uint32_t>(drift.nTiming));
+        result.AddBytes(session.timing->DriftText(drift, nPerBar));
+    }
+    session.strResult = result.TakeBytes();
+}
+
+/// The time as written at byte `nOffset` of the last run's score, with
+/// `nBeatsPerBar` beats to a bar. The result block: whether it is known, the
+/// bar, the beat ("N/D", from 1) and the two in words ("bar 12, beat 3").
+EMSCRIPTEN_KEEPALIVE void QbTimeAt(std::size_t nOffset, int nBeatsPerBar) {
+    stWebSession& session = Session();
+    const std::optional<Fraction> at =
+        session.timing ? session.timing->At(nOffset) : std::optional<Fraction>();
+    ResultWriter result;
+    result.AddNumber(at ? 1 : 0);
+    stBarBeat place;
+    if (at) place = BarBeatOf(*at, std::max(nBeatsPerBar, 1));
+    result.AddNumber(static_cast<std::uint32_t>(place.nBar));
+    result.AddBytes(place.beat.Text());
+    result.AddBytes(at ? BarBeatWords(place) : std::string());
     session.strResult = result.TakeBytes();
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -127,6 +128,18 @@ class ThreeML : public AbstractBase {
     /// grammar: lines end as in a file, nothing after a byte 26 is read, and
     /// MML before the first header stops the reading as a syntax error does.
     static std::vector<stSectionOutline> Outline(std::string_view svScore);
+    /// The MML of every channel section of the score `svScore`, in score
+    /// order, as the careful path collects it: its lines' values joined,
+    /// upper-cased, without spaces and remarks, each byte traced to the line
+    /// and column it was written at. The lines are read as `Outline` reads them.
+    static std::vector<TracedText> ChannelSectionsMML(std::string_view svScore);
+    /// What `Outline` gives, in one quicker pass that also hands `take` the
+    /// MML of each channel section as the compile stage collects it (joined,
+    /// upper-cased, without spaces and remarks), with the section's index in
+    /// the outline, as the section ends.
+    static std::vector<stSectionOutline> OutlineWithMML(
+        std::string_view svScore,
+        const std::function<void(std::size_t nSection, std::string_view svMML)>& take);
 
   protected:
     bool Compile() override;
@@ -231,6 +244,11 @@ class ThreeML : public AbstractBase {
     void CollectCustomMMLLists();
     void FindTempo(std::string_view svToken);
 
+    /// The outline of section header line `strLine`, line `nLine` of its
+    /// score, after `nChannelSections` channel sections (counted on).
+    static stSectionOutline HeaderOutline(const std::string& strLine, long nLine,
+                                          int& nChannelSections,
+                                          const std::vector<stChannelLine>& channelLines);
     /// True for the two section names that hold no channel.
     static bool IsReservedSection(const std::string& strKey);
     /// The kind of line `svLine` is; letter case does not change it.

@@ -43,8 +43,15 @@ test('Eglot starts quillbeat-lsp with the settings of quillbeat-lsp-settings', (
             return `diagnostic quillbeat [${kind}]: ${text}`;
         }).sort();
     const rows = fs.readFileSync(out, 'utf8').split('\n').filter(Boolean);
-    const other = (row) => ['mark ', 'hover ', 'lens '].some((start) => row.startsWith(start));
+    const drifts = rows.filter((row) => row.startsWith('diagnostic quillbeat [drift]: '));
+    const other = (row) => ['mark ', 'hover ', 'lens '].some((start) => row.startsWith(start)) || drifts.includes(row);
     assert.deepEqual(rows.filter((row) => !other(row)), ['server quillbeat-lsp', ...want]);
+    // And the server's drift notes: every played section of the score but the
+    // longest, [Melody], is shorter than it.
+    assert.equal(drifts.length, 16, drifts.join('\n'));
+    for (const drift of drifts) {
+        assert.match(drift, /^diagnostic quillbeat \[drift\]: \[[^\]]+\] plays .+: .+ shorter than \[Melody\], which plays /);
+    }
     // A warning on one character has a background of its own; a longer one the underline alone.
     const marks = rows.filter((row) => row.startsWith('mark ')).map((row) => row.split(' '));
     assert.ok(marks.some(([, length]) => length === '1'), rows.join('\n'));
@@ -63,7 +70,8 @@ test('Eglot starts quillbeat-lsp with the settings of quillbeat-lsp-settings', (
     const titles = lenses.map((words) => words.slice(3).join(' '));
     assert.equal(titles[0], 'settings, not a channel');
     assert.ok(titles.includes('3MLE extension, not a channel'), titles.join(' | '));
-    assert.ok(titles.includes('FM1'), titles.join(' | '));
+    // A channel section's lens carries its length as written.
+    assert.ok(titles.some((title) => /^FM1 · \d+ bars?/.test(title)), titles.join(' | '));
 });
 
 test('M-x quillbeat-channels lists each example\'s channels as its MSD file defines them', (t) => {

@@ -84,7 +84,7 @@ function harness(config) {
 
 const config = {
     serverPath: '/opt/bin/quillbeat-lsp', findTempo: true, removeInstruments: false, removeComments: true,
-    customMML: 'V12', customMMLFile: 'song.custom', maxDiagnostics: 200, allowWritesOutsideFolder: false,
+    customMML: 'V12', customMMLFile: 'song.custom', maxDiagnostics: 200, allowWritesOutsideFolder: false, beatsPerBar: 3,
 };
 
 test('the client starts the server of quillbeat.serverPath with the settings under "quillbeat"', async () => {
@@ -96,7 +96,7 @@ test('the client starts the server of quillbeat.serverPath with the settings und
     assert.deepEqual(clientOptions.initializationOptions, {
         quillbeat: {
             findTempo: true, removeInstruments: false, removeComments: true, customMML: 'V12', customMMLFile: 'song.custom',
-            maxDiagnostics: 200, allowWritesOutsideFolder: false,
+            maxDiagnostics: 200, allowWritesOutsideFolder: false, beatsPerBar: 3,
         },
     });
     assert.equal(clientOptions.synchronize.configurationSection, 'quillbeat');

@@ -1,9 +1,23 @@
 -- Opens each score of SCORES (one a line) with the server attached and, with
--- no refresh asked by this script, waits for the package's code lenses; writes
--- "score NAME", then "LINE TITLE" per lens, then "drawn GROUP" for the group
--- that draws the lenses' text (the one it links to), to DUMP_TO.
+-- no refresh asked by this script, waits for the package's code lenses; asks
+-- the server for the score's timing and waits for its diagnostics; writes
+-- "score NAME", then "LINE TITLE" per lens, "drawn GROUP" for the group that
+-- draws the lenses' text (the one it links to), "timing LINE WRITTEN
+-- CONVERTED" per channel section and "drift LINE MESSAGE" per drift note, to
+-- DUMP_TO.
 local support = dofile(vim.fn.fnamemodify(debug.getinfo(1, 'S').source:sub(2), ':h') .. '/nvim-support.lua')
 local out = {}
+-- The URIs whose diagnostics were published.
+local published = {}
+local publish = vim.lsp.handlers['textDocument/publishDiagnostics']
+vim.lsp.handlers['textDocument/publishDiagnostics'] = function(err, result, ctx, config)
+  publish(err, result, ctx, config)
+  published[result.uri] = true
+end
+local function text(value)
+  -- A null of the answer may come as nil or as vim.NIL.
+  return (value == nil or value == vim.NIL) and 'null' or value
+end
 for score in os.getenv('SCORES'):gmatch('[^\n]+') do
   vim.cmd('edit ' .. vim.fn.fnameescape(score))
   local bufnr = vim.api.nvim_get_current_buf()
@@ -30,6 +44,30 @@ for score in os.getenv('SCORES'):gmatch('[^\n]+') do
   end
   for group in pairs(groups) do
     table.insert(out, 'drawn ' .. (group == '' and '(plain)' or group))
+  end
+  local answers = vim.lsp.buf_request_sync(bufnr, 'quillbeat/timing',
+    { textDocument = vim.lsp.util.make_text_document_params(bufnr) }, 10000) or {}
+  for _, answer in pairs(answers) do
+    for _, section in ipairs(answer.result and answer.result.sections or {}) do
+      table.insert(out, 'timing ' .. (section.line + 1) .. ' ' .. text(section.written) .. ' ' ..
+        text(section.converted))
+    end
+  end
+  local uri = vim.uri_from_bufnr(bufnr)
+  vim.wait(10000, function()
+    return published[uri]
+  end, 50)
+  local drifts = {}
+  for _, diagnostic in ipairs(vim.diagnostic.get(bufnr)) do
+    if diagnostic.code == 'drift' then
+      table.insert(drifts, diagnostic)
+    end
+  end
+  table.sort(drifts, function(a, b)
+    return a.lnum < b.lnum
+  end)
+  for _, diagnostic in ipairs(drifts) do
+    table.insert(out, 'drift ' .. (diagnostic.lnum + 1) .. ' ' .. diagnostic.message)
   end
 end
 support.finish(out)

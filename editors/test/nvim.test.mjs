@@ -103,28 +103,67 @@ test(':QuillbeatChannels lists each example\'s channels as its MSD file defines 
     }
 });
 
-test('Neovim shows who plays each section above its header, with no refresh asked', (t) => {
+/** "32 bars", "1 bar 2 beats", "3 1/2 beats", "0 bars": `beats` ("N/D") in words, four beats a bar. */
+function lengthWords(beats) {
+    const [num, den] = beats.split('/').map(BigInt);
+    const bars = num / (4n * den);
+    const rest = num - bars * 4n * den;
+    const words = [];
+    if (bars > 0n || rest === 0n) words.push(`${bars} bar${bars === 1n ? '' : 's'}`);
+    if (rest !== 0n) {
+        const gcd = (a, b) => (b === 0n ? a : gcd(b, a % b));
+        const whole = rest / den;
+        const part = rest % den;
+        const g = gcd(part, den);
+        const mixed = [whole > 0n ? `${whole}` : '', part > 0n ? `${part / g}/${den / g}` : ''].filter(Boolean).join(' ');
+        words.push(`${mixed} beat${rest <= den ? '' : 's'}`);
+    }
+    return words.join(' ');
+}
+
+test('Neovim shows who plays each section and how long it runs above its header, with no refresh asked, ' +
+    'and the drift notes', (t) => {
     if (!fs.existsSync(server)) {
         t.skip(`no language server at ${server} (QUILLBEAT_LSP names another)`);
         return;
     }
+    let drifted = 0;
     for (const [index, block] of dumpOfExamples('nvim-lenses.lua').entries()) {
-        const [name, ...rows] = block.split('\n').filter(Boolean);
+        const [name, ...rest] = block.split('\n').filter(Boolean);
+        // The titles are UTF-8 ("·"); the dump is read byte for byte.
+        const lenses = rest.filter((line) => /^\d/.test(line)).map((line) => Buffer.from(line, 'latin1').toString('utf8'));
+        const timings = rest.filter((line) => line.startsWith('timing ')).map((line) => line.split(' ').slice(1));
+        const drifts = rest.filter((line) => line.startsWith('drift '));
         // The lenses are drawn as a remark is, apart from the score's text.
-        assert.deepEqual(rows.filter((row) => row.startsWith('drawn ')), ['drawn Comment'], name);
-        const lenses = rows.filter((row) => !row.startsWith('drawn '));
+        assert.deepEqual(rest.filter((row) => row.startsWith('drawn ')), ['drawn Comment'], name);
         const lines = fs.readFileSync(exampleScores[index], 'latin1').split(/\r?\n/);
         // A line that holds a [ and a ], in either order, is a section header.
         const headers = lines.flatMap((line, at) => (line.includes('[') && line.includes(']') ? [at + 1] : []));
         assert.deepEqual(lenses.map((lens) => Number(lens.split(' ')[0])), headers, name);
+        // A channel section's lens ends in its length as written, as the server counts it.
+        const lengths = new Map(timings.map(([line, written]) => [Number(line), written]));
+        const players = [];
+        for (const lens of lenses) {
+            const line = Number(lens.split(' ')[0]);
+            const words = lens.slice(lens.indexOf(' ') + 1).split(' · ');
+            if (lengths.has(line)) assert.equal(words.pop(), lengthWords(lengths.get(line)), `${name}: ${lens}`);
+            players.push(...words.filter((word) => word !== 'not played' && !word.endsWith(', not a channel')));
+        }
         // Every channel the MSD file gives a section is named by one lens.
-        const named = lenses.map((lens) => lens.slice(lens.indexOf(' ') + 1))
-            .filter((title) => title !== 'not played' && !title.endsWith(', not a channel'))
-            .flatMap((title) => title.split(' · ')).sort();
         const played = msdDefinitions(exampleScores[index]).filter((line) => !line.endsWith(' '))
             .map((line) => line.split(' ')[0]).sort();
-        assert.deepEqual(named, played, name);
+        assert.deepEqual(players.sort(), played, name);
+        // A drift note on each played section of some time that is not as long as the longest.
+        const converted = timings.filter(([, , beats]) => beats !== 'null')
+            .map(([line, , beats]) => [Number(line), beats.split('/').map(Number)])
+            .map(([line, [num, den]]) => [line, num / den]);
+        const longest = Math.max(...converted.map(([, beats]) => beats));
+        const wanted = converted.filter(([, beats]) => beats > 0 && beats !== longest).map(([line]) => line);
+        assert.deepEqual(drifts.map((line) => Number(line.split(' ')[1])), wanted, name);
+        for (const drift of drifts) assert.match(drift, /^drift \d+ \[.*\] plays .* shorter than \[.*\], which plays /);
+        drifted += drifts.length;
     }
+    assert.ok(drifted > 0, 'no example drifts');
 });
 
 test('K on a diagnostic in Neovim shows its message first, then the section', (t) => {

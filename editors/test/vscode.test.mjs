@@ -36,8 +36,8 @@ test('the .vsix holds the grammar, the settings, the command and the problem mat
     assert.equal(unzip('-p', vsix, 'extension/syntaxes/3mle.tmLanguage.json'),
         fs.readFileSync(path.join(vscodeDir, 'syntaxes', '3mle.tmLanguage.json'), 'utf8'));
     assert.deepEqual(Object.keys(contributes.configuration.properties).sort(), [
-        'quillbeat.allowWritesOutsideFolder', 'quillbeat.customMML', 'quillbeat.customMMLFile', 'quillbeat.findTempo',
-        'quillbeat.maxDiagnostics',
+        'quillbeat.allowWritesOutsideFolder', 'quillbeat.beatsPerBar', 'quillbeat.customMML', 'quillbeat.customMMLFile',
+        'quillbeat.findTempo', 'quillbeat.maxDiagnostics',
         'quillbeat.removeComments', 'quillbeat.removeInstruments', 'quillbeat.serverPath']);
     assert.deepEqual(contributes.commands.map((c) => [c.command, c.title]), [['quillbeat.convertToMsd', 'Convert to MSD']]);
     assert.deepEqual(contributes.problemMatchers.map((m) => m.name), ['quillbeat', 'quillbeat-file']);
@@ -45,7 +45,7 @@ test('the .vsix holds the grammar, the settings, the command and the problem mat
     // The bundle names every setting it hands the server.
     const bundle = unzip('-p', vsix, 'extension/dist/extension.js');
     for (const key of ['findTempo', 'removeInstruments', 'removeComments', 'customMML', 'customMMLFile', 'maxDiagnostics',
-        'allowWritesOutsideFolder', 'quillbeat.convert']) {
+        'allowWritesOutsideFolder', 'beatsPerBar', 'quillbeat.convert']) {
         assert.ok(bundle.includes(`"${key}"`), `the bundle does not name ${key}`);
     }
 });

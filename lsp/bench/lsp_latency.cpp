@@ -1,7 +1,10 @@
 // Latency benchmark of quillbeat-lsp (POSIX): starts the server on pipes and
 // measures (1) the time from sending a change of a score to receiving its
-// diagnostics, median of 20 changes, and (2) the time a hover takes to be
-// answered while a large score is checked, median of 20.
+// diagnostics, median of 20 changes, (2) the time a quillbeat/timing request
+// on that score takes to be answered, from its finished check and right after
+// a change (its conversion then run for it), median of 20 each, and (3) the
+// time a hover takes to be answered while a large score is checked, median
+// of 20.
 //
 //   quillbeat_lsp_latency SERVER SMALL_SCORE LARGE_SCORE
 #include "lsp/bench/bench_client.h"
@@ -75,7 +78,39 @@ int main(int argc, char** argv) {
         *std::min_element(changeMs.begin(), changeMs.end()),
         *std::max_element(changeMs.begin(), changeMs.end()));
 
-    // (2) Hovers while the large score is checked.
+    // (2) The timing of the small score.
+    auto timing = [&](int nId) {
+        server.Send({{"jsonrpc", "2.0"},
+                     {"id", nId},
+                     {"method", "quillbeat/timing"},
+                     {"params",
+                      {{"textDocument", {{"uri", strSmallUri}}},
+                       {"position", {{"line", 40}, {"character", 3}}}}}});
+        return server.WaitFor([nId](const json& m) { return m.value("id", 0) == nId; });
+    };
+    std::vector<double> checkedMs;
+    std::vector<double> freshMs;
+    std::size_t nSections = 0;
+    for (int nRound = 0; nRound < 20; ++nRound) {
+        Clock::time_point sent = Clock::now();
+        const Received checked = timing(50 + nRound);
+        checkedMs.push_back(Ms(checked.at - sent));
+        nSections = checked.message["result"]["sections"].size();
+        // Right after a change, before its check is done.
+        const int nVersion = 22 + nRound;
+        server.Send(Change(strSmallUri, nVersion, "// t\n"));
+        sent = Clock::now();
+        const Received fresh = timing(80 + nRound);
+        freshMs.push_back(Ms(fresh.at - sent));
+        server.WaitFor(publishedFor(strSmallUri, nVersion));
+    }
+    std::printf(
+        "small score: quillbeat/timing (%zu sections) from its check: median %.1f ms, max %.1f; "
+        "right after a change: median %.1f ms, max %.1f (20 each)\n",
+        nSections, Median(checkedMs), *std::max_element(checkedMs.begin(), checkedMs.end()),
+        Median(freshMs), *std::max_element(freshMs.begin(), freshMs.end()));
+
+    // (3) Hovers while the large score is checked.
     const std::string strLarge = ReadFile(argv[3]);
     const std::string strLargeUri = "file:///bench/large.3mle";
     open(strLargeUri, strLarge);

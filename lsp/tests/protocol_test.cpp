@@ -241,8 +241,16 @@ TEST(LspDiagnostics, TheExampleGivesWhatMinusWGives) {
         if (strLine.compare(0, 10, "quillbeat:") == 0) continue;
         wanted.push_back(strLine);
     }
-    auto render = [&got](const json& published, const std::string& strFile) {
+    std::size_t nDrifts = 0;
+    auto render = [&got, &nDrifts](const json& published, const std::string& strFile) {
         for (const json& diagnostic : published["diagnostics"]) {
+            // The drift notes are the server's own, after those of -w.
+            if (diagnostic["code"] == "drift") {
+                ++nDrifts;
+                EXPECT_EQ(diagnostic["severity"], 3);
+                continue;
+            }
+            EXPECT_EQ(nDrifts, 0u) << "a drift note before one of -w";
             const json& start = diagnostic["range"]["start"];
             std::string strPlace = strFile + ":";
             if (diagnostic["code"] != "tempo") {
@@ -258,6 +266,8 @@ TEST(LspDiagnostics, TheExampleGivesWhatMinusWGives) {
     render(custom[0], "warnings.custom");
     render(score[0], "warnings.3mle");
     EXPECT_EQ(got, wanted);
+    // Every played section but the longest, [Melody].
+    EXPECT_EQ(nDrifts, 16u);
     // Closing the score clears its diagnostics.
     const ServerRun closed = RunOn(
         Initialize() + Open(strScoreUri, Example("warnings.3mle")) +
@@ -490,7 +500,9 @@ TEST(LspOutline, SymbolsAndHover) {
                                       hover(3, 5) + ShutdownAndExit());
         EXPECT_EQ(plain.Answer(3)["result"]["contents"],
                   (json{{"kind", "plaintext"},
-                        {"value", "[Bass]: channel section with content key CH2, played by FM2."}}))
+                        {"value",
+                         "[Bass]: channel section with content key CH2, played by FM2.\n\n"
+                         "At bar 1, beat 1."}}))
             << capabilities;
     }
 }
@@ -541,9 +553,11 @@ TEST(LspOutline, CodeLensesAndFoldingRanges) {
     std::vector<std::string> titles;
     for (const json& lens : lenses) titles.push_back(lens["command"]["title"]);
     EXPECT_EQ(titles[0], "settings, not a channel");
-    EXPECT_EQ(titles[2], "FM2");
-    EXPECT_EQ(titles[17], "SCC5");
-    EXPECT_EQ(titles[18], "not played");
+    // The lone CR stays in [Melody]'s line, between its two notes.
+    EXPECT_EQ(titles[1], "FM1 \xC2\xB7 2 beats");
+    EXPECT_EQ(titles[2], "FM2 \xC2\xB7 1 beat");
+    EXPECT_EQ(titles[17], "SCC5 \xC2\xB7 1 beat");
+    EXPECT_EQ(titles[18], "not played \xC2\xB7 1 beat");
     EXPECT_EQ(lenses[2]["range"]["start"], (json{{"line", 6}, {"character", 0}}));
     EXPECT_EQ(lenses[2]["range"]["end"], (json{{"line", 6}, {"character", 6}}));
     // Reserved sections are named for what they are, in any letter case.
@@ -566,6 +580,74 @@ TEST(LspOutline, CodeLensesAndFoldingRanges) {
     EXPECT_EQ(folds[1], (json{{"startLine", 2}, {"endLine", 5}, {"kind", "region"}}));
     EXPECT_EQ(folds[2], (json{{"startLine", 6}, {"endLine", 7}, {"kind", "region"}}));
     EXPECT_EQ(folds[18], (json{{"startLine", 38}, {"endLine", 40}, {"kind", "region"}}));
+}
+
+// Two parts of the same length as written; the join makes [Bass] longer.
+TEST(LspTiming, LengthsPlacesLensesHoverAndDriftNotes) {
+    const std::string strScore = "[Settings]\nTitle=x\n[Lead]\nc1 c1 c3 c3\n[Bass]\nc1 c1 d3&d3\n";
+    auto timing = [](int nId, const json& position) {
+        json params = {{"textDocument", {{"uri", kScoreUri}}}};
+        if (!position.is_null()) params["position"] = position;
+        return Frame(Request(nId, "quillbeat/timing", params));
+    };
+    auto at = [](int nLine, int nCharacter) {
+        return json{{"line", nLine}, {"character", nCharacter}};
+    };
+    const std::string strAsks =
+        timing(2, nullptr) + timing(3, at(3, 6)) + timing(4, at(3, 9)) + timing(5, at(0, 3)) +
+        Frame(Request(6, "textDocument/codeLens", {{"textDocument", {{"uri", kScoreUri}}}})) +
+        Frame(Request(7, "textDocument/hover",
+                      {{"textDocument", {{"uri", kScoreUri}}}, {"position", at(3, 9)}})) +
+        timing(8, nullptr) + ShutdownAndExit();
+    // Asked once the check is published, and at once, while it may still run.
+    const ServerRun checked =
+        RunInTurns({{Initialize({{"beatsPerBar", 3}}) + Open(kScoreUri, strScore)}, {strAsks, 1}});
+    const ServerRun early =
+        RunOn(Initialize({{"beatsPerBar", 3}}) + Open(kScoreUri, strScore) + strAsks);
+    const json sections =
+        json::array({{{"name", "Lead"}, {"line", 2}, {"written", "32/3"}, {"converted", "32/3"}},
+                     {{"name", "Bass"}, {"line", 4}, {"written", "32/3"}, {"converted", "12/1"}}});
+    for (const ServerRun* pRun : {&checked, &early}) {
+        const ServerRun& run = *pRun;
+        EXPECT_EQ(run.Answer(2)["result"], (json{{"sections", sections}}));
+        EXPECT_EQ(run.Answer(3)["result"]["at"], (json{{"bar", 3}, {"beat", "3/1"}}));
+        EXPECT_EQ(run.Answer(4)["result"]["at"], (json{{"bar", 4}, {"beat", "4/3"}}));
+        EXPECT_FALSE(run.Answer(5)["result"].contains("at")) << "in a reserved section";
+    }
+    const json lenses = checked.Answer(6)["result"];
+    ASSERT_EQ(lenses.size(), 3u);
+    EXPECT_EQ(lenses[1]["command"]["title"], "FM1 \xC2\xB7 3 bars 1 2/3 beats");
+    EXPECT_EQ(lenses[2]["command"]["title"], "FM2 \xC2\xB7 3 bars 1 2/3 beats") << "as written";
+    const std::string strHover = checked.Answer(7)["result"]["contents"]["value"];
+    EXPECT_NE(strHover.find("\n\nAt bar 4, beat 1 1/3."), std::string::npos) << strHover;
+    const std::vector<json> published = checked.Published(kScoreUri);
+    ASSERT_FALSE(published.empty());
+    const json& diagnostics = published.back()["diagnostics"];
+    ASSERT_EQ(diagnostics.size(), 2u) << diagnostics;
+    EXPECT_EQ(diagnostics[0]["code"], "join");
+    EXPECT_EQ(diagnostics[1],
+              (json{{"code", "drift"},
+                    {"severity", 3},
+                    {"source", "quillbeat"},
+                    {"range", {{"start", at(2, 0)}, {"end", at(2, 6)}}},
+                    {"message",
+                     "[Lead] plays 3 bars 1 2/3 beats: 1 1/3 beats shorter than [Bass], which "
+                     "plays 4 bars; as written the two are the same length: the conversion made "
+                     "the difference"}}));
+
+    // Four beats to a bar unless set; a section not played has no converted length.
+    std::string strWide = "[A]\nc1 c1 c2\n";
+    for (int n = 2; n <= 18; ++n) strWide += "[P" + std::to_string(n) + "]\nc1 c1 c2\n";
+    const ServerRun wide =
+        RunOn(Initialize() + Open(kScoreUri, strWide) + timing(2, at(1, 6)) + ShutdownAndExit());
+    const json result = wide.Answer(2)["result"];
+    ASSERT_EQ(result["sections"].size(), 18u);
+    EXPECT_EQ(result["sections"][17],
+              (json{{"name", "P18"}, {"line", 34}, {"written", "10/1"}, {"converted", nullptr}}));
+    EXPECT_EQ(result["at"], (json{{"bar", 3}, {"beat", "1/1"}}));
+    const json wideNotes = wide.Published(kScoreUri).back()["diagnostics"];
+    ASSERT_EQ(wideNotes.size(), 1u) << wideNotes;
+    EXPECT_EQ(wideNotes[0]["code"], "unplayed") << "and no drift";
 }
 
 TEST(LspCompletion, ChannelKeysOfTheCustomFile) {

@@ -13,6 +13,7 @@ import { lineStarts, placeOf, positionOf, positionOfOffset } from './positions.j
 import { lineSpans } from './score-classes.js';
 import { belowDesk, revealInWindow } from './reveal.js';
 import { startWorker } from './startworker.js';
+import { makeTiming } from './timing.js';
 
 const DEFAULT_SCORE_NAME = 'score.3mle';
 const DEFAULT_CUSTOM_NAME = 'custom.txt';
@@ -76,6 +77,8 @@ const state = {
     opened: 0,
 };
 
+// The score's time, made once the editors are.
+let timing = null;
 // The editors; each content element keeps the id the text areas had.
 const editors = {
     score: makeEditor($('score-editor'), {
@@ -83,7 +86,10 @@ const editors = {
         language: mmlLanguage,
         onChange: scoreEdited,
         onViewport: drawMarks,
-        onSelect: sourceSelected,
+        onSelect: (view) => {
+            sourceSelected(view);
+            timing?.cursorMoved();
+        },
     }),
     custom: makeEditor($('custom-editor'), {
         attributes: { id: 'custom-text', 'aria-labelledby': 'custom-label', 'aria-describedby': 'custom-hint' },
@@ -108,6 +114,19 @@ const editors = {
         onSelect: msdMoved,
     }),
 };
+timing = makeTiming({
+    lookUp: (message) => lookUp(message),
+    shownScore: () => (state.shown && state.shown.score === state.score ? state.score : null),
+    goToLine: (line) => {
+        const doc = editors.score.state.doc;
+        if (line <= doc.lines) selectRange(editors.score, doc.line(line).from, doc.line(line).to);
+    },
+    scoreView: () => editors.score,
+    elements: {
+        cursorTime: $('cursor-time'), beatsPerBar: $('beats-per-bar'), channelMap: $('channel-map'),
+        driftNotes: $('drift-notes'),
+    },
+});
 // For scripts and tests: the editors, the page's state, and where MSD bytes
 // of the result shown came from ([{ line, col }] to origins, as #msd-origin
 // is told them).
@@ -347,6 +366,7 @@ function showResult(result, job) {
     closeFixPreview();
     showFixable(result);
     showChannelMap(result);
+    timing.showResult(() => state.lastResult === result);
     ui.announce.textContent = `Exit status ${result.status}, ` +
         `${result.diagnosticCount} change${result.diagnosticCount === 1 ? '' : 's'} listed.`;
 }
@@ -845,6 +865,7 @@ async function showChannelMap(result) {
         const row = document.createElement('li');
         row.dataset.channel = channel;
         row.dataset.section = section ? section.name : '';
+        if (section) row.dataset.line = String(section.line);
         const name = document.createElement('span');
         name.className = 'channel';
         name.textContent = channel;
@@ -855,6 +876,7 @@ async function showChannelMap(result) {
         return row;
     });
     ui.channelMap.replaceChildren(...rows);
+    timing.annotate();
     const unplayed = answer.map.unplayed.map((section) => {
         const item = document.createElement('li');
         item.dataset.section = section.name;

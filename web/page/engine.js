@@ -267,6 +267,43 @@ class QuillbeatEngine {
     }
 
     /**
+     * How long each channel section of the last conversion's score runs, with
+     * `beatsPerBar` beats to a bar: { sections: [{ name, line (of its header,
+     * from 1), written, converted ("N/D" beats, null when not known or not
+     * played), words, convertedWords (the two in words: "32 bars") }], drifts: [{ section
+     * (an index in sections), text }] }.
+     */
+    timing(beatsPerBar) {
+        this.module._QbTiming(beatsPerBar);
+        const reader = this.resultReader();
+        const sections = [];
+        for (let count = reader.number(); count > 0; --count) {
+            sections.push({
+                name: reader.text(), line: reader.number(), written: reader.text() || null,
+                converted: reader.text() || null, words: reader.text(), convertedWords: reader.text(),
+            });
+        }
+        const drifts = [];
+        for (let count = reader.number(); count > 0; --count) {
+            drifts.push({ section: reader.number(), text: reader.text() });
+        }
+        return { sections, drifts };
+    }
+
+    /**
+     * The bar and beat as written at byte `offset` of the last conversion's
+     * score: { bar, beat ("N/D", from 1), words ("bar 12, beat 3") }, or
+     * null where no time is counted.
+     */
+    timeAt(offset, beatsPerBar) {
+        this.module._QbTimeAt(offset, beatsPerBar);
+        const reader = this.resultReader();
+        const known = reader.number() !== 0;
+        const place = { bar: reader.number(), beat: reader.text(), words: reader.text() };
+        return known ? place : null;
+    }
+
+    /**
      * The proven fixes of the last conversion's score: with `which` "all",
      * all that can be made at once; with "keep-length", each diagnostic's fix
      * that keeps the length of the notes it joins; else those of the

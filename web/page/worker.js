@@ -32,7 +32,8 @@ function convert(job) {
 }
 
 // Lookups in the last conversion: where an MSD byte came from, the MSD bytes
-// a piece of a source became, proven fixes, the channel map. Answered only for conversion `id`.
+// a piece of a source became, proven fixes, the channel map, the time. Answered only for
+// conversion `id`.
 function lookUp(engine, request) {
     if (!last || last.id !== request.id) return { type: request.type, id: request.id, stale: true };
     const answer = { type: request.type, id: request.id, tag: request.tag };
@@ -42,6 +43,10 @@ function lookUp(engine, request) {
         answer.diagnostic = engine.listed(request.index, 1)[0];
     } else if (request.type === 'channels') {
         answer.map = engine.channelMap();
+    } else if (request.type === 'timing') {
+        answer.timing = engine.timing(request.beatsPerBar);
+    } else if (request.type === 'time-at') {
+        answer.place = engine.timeAt(request.offset, request.beatsPerBar);
     } else if (request.type === 'origins-from') {
         answer.runs = request.pieces.flatMap((piece) =>
             engine.originsFrom(request.source, piece.line, piece.first, piece.last));
@@ -62,7 +67,8 @@ self.onmessage = async (event) => {
     try {
         if (message.type === 'more') {
             listMore(await enginePromise, message);
-        } else if (['origin', 'origins-from', 'fixes', 'diagnostic', 'channels'].includes(message.type)) {
+        } else if (['origin', 'origins-from', 'fixes', 'diagnostic', 'channels', 'timing', 'time-at']
+            .includes(message.type)) {
             self.postMessage(lookUp(await enginePromise, message));
         } else {
             await convert(message);

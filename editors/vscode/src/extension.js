@@ -10,6 +10,7 @@ const { findServer, noServerMessage } = require('./serverlookup');
 const serverSettings = [
     'findTempo', 'removeInstruments', 'removeComments', 'customMML', 'customMMLFile', 'maxDiagnostics',
     'allowWritesOutsideFolder',
+    'beatsPerBar',
 ];
 
 let client = null;
