@@ -4,7 +4,8 @@
 ;; diagnostics and checks one place: the "v20" of line 12, column 1, a
 ;; warning of three characters. Then a hover on line 12 as Eglot shows it:
 ;; without markdown-mode Eglot asks for plain text, and the text it shows
-;; has no markdown in it, and ends in the bar and beat there.
+;; has no markdown in it: the diagnostic's message, the section and the bar
+;; and beat there.
 ;; Debian's elpa packages (Eglot and the newer project and xref it needs),
 ;; which -Q leaves out.
 (dolist (dir (file-expand-wildcards "/usr/share/emacs/site-lisp/elpa/*"))
@@ -52,7 +53,8 @@
          (shown (eglot--hover-info contents)))
     (message "hover (%s): %s" (plist-get contents :kind) shown)
     (unless (and (equal (plist-get contents :kind) "plaintext")
-                 (string-match-p (concat "\\`\\[Melody\\]: channel section with content key CH1, played by FM1\\."
+                 (string-match-p (concat "\\`V20 is above 15 and is written as V15\n"
+                                         "\\[Melody\\]: channel section with content key CH1, played by FM1\\."
                                          "\n\nAt bar [0-9]+, beat [0-9]+\\( [0-9]+/[0-9]+\\)?\\.\\'")
                                  shown))
       (kill-emacs 1)))
