@@ -2,11 +2,10 @@
 #include "lsp/session.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "lsp/readablefile.h"
 #include "lsp/uri.h"
+#include "util/bytesource.h"
 #include "util/platform/workerthread.h"
 
 using nlohmann::json;
@@ -176,13 +175,16 @@ stCheckSettings Session::CheckSettingsFor(const std::string& strScorePath,
             ReasonNotToRead(strCustomPath, kMostCustomMMLBytes);
         if (reason && pProblem != nullptr)
             *pProblem = "the custom MML file " + strCustomPath + " is not read: it " + *reason;
-        std::ifstream in;
-        if (!reason) in.open(strCustomPath, std::ios::binary);
-        if (in) {
-            std::ostringstream text;
-            text << in.rdbuf();
-            if (!in.bad()) pText = std::make_shared<const std::string>(text.str());
-        }
+        // Through the platform's files: on Windows a UTF-8 name is opened wide.
+        const std::unique_ptr<FileSource> pSource =
+            reason ? nullptr : FileSource::Open(strCustomPath);
+        std::string strText;
+        std::vector<char> buffer(std::size_t{1} << 16);
+        long nRead = 0;
+        while (pSource != nullptr && (nRead = pSource->Read(buffer.data(), buffer.size())) > 0)
+            strText.append(buffer.data(), static_cast<std::size_t>(nRead));
+        if (pSource != nullptr && nRead == 0)
+            pText = std::make_shared<const std::string>(std::move(strText));
     }
     if (pText != nullptr) checkSettings.strCustomMMLText = *pText;
     if (pCustomText != nullptr) *pCustomText = pText;
