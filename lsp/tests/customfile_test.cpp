@@ -33,11 +33,10 @@ stPublished CheckIn(const fs::path& folder, const std::string& strCustomFile) {
     const std::string strFolder = folder.generic_u8string();
     const std::string strScoreUri = FileUriOfPath(strFolder + "/warnings.3mle");
     const std::string strCustomUri = FileUriOfPath(strFolder + "/" + strCustomFile);
-    const ServerRun run = RunOn(Initialize({{"findTempo", true},
-                                            {"removeInstruments", true},
-                                            {"customMMLFile", strCustomFile}}) +
-                                Open(strScoreUri, ExampleText("warnings.3mle")) +
-                                ShutdownAndExit());
+    const ServerRun run = RunOn(
+        Initialize(
+            {{"findTempo", true}, {"removeInstruments", true}, {"customMMLFile", strCustomFile}}) +
+        Open(strScoreUri, ExampleText("warnings.3mle")) + ShutdownAndExit());
     EXPECT_EQ(run.nStatus, 0);
     stPublished published;
     for (const json& message : run.Published(strScoreUri))
@@ -48,16 +47,16 @@ stPublished CheckIn(const fs::path& folder, const std::string& strCustomFile) {
 }
 
 TEST(LspCustomFile, ReadInAFolderOfAnyName) {
-    const fs::path root =
-        fs::temp_directory_path() /
-        ("quillbeat-lsp-custom-" +
-         std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path root = fs::temp_directory_path() /
+                          ("quillbeat-lsp-custom-" +
+                           std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::remove_all(root);
     const fs::path plain = root / "plain";
     const fs::path named = root / fs::u8path("\xE6\x9B\xB2");  // 曲
     for (const fs::path& folder : {plain, named}) {
         fs::create_directories(folder / "folder.custom");
-        std::ofstream(folder / "warnings.custom", std::ios::binary) << ExampleText("warnings.custom");
+        std::ofstream(folder / "warnings.custom", std::ios::binary)
+            << ExampleText("warnings.custom");
     }
     const stPublished wanted = CheckIn(plain, "warnings.custom");
     const stPublished got = CheckIn(named, "warnings.custom");
