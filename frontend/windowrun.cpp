@@ -150,8 +150,9 @@ int RunInOwnWindow(const ArgV& args, std::ostream& console, std::ostream& errors
             if (nChanges == 0) {
                 shown << "No change was made to the music as written.\n";
             } else if (ui.GetWarnings()) {
-                shown << "The " << Plural(nChanges, "change", "changes")
-                      << " made to the music as written are listed above.\n";
+                shown << Plural(nChanges, "change was", "changes were")
+                      << " made to the music as written: -w lists "
+                      << (nChanges == 1 ? "it" : "them") << " above.\n";
             } else {
                 shown << Plural(nChanges, "change was", "changes were")
                       << " made to the music as written. To see each with its line and\n"

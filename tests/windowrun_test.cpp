@@ -160,7 +160,13 @@ TEST(OwnWindow, WarningsGivenAreTheClassicDiagnostics) {
     EXPECT_EQ(window.strErr, classic.strErr);
     EXPECT_TRUE(Contains(window.strErr, ": warning: ")) << window.strErr;
     EXPECT_EQ(window.strMsd, classic.strMsd);
-    EXPECT_TRUE(Contains(window.strOut, "changes made to the music as written are listed above"))
+    // Counted as -w counts them, the summary line of its run.
+    const std::size_t nAt = classic.strErr.find("quillbeat: ");
+    ASSERT_NE(nAt, std::string::npos) << classic.strErr;
+    const std::string strCount =
+        classic.strErr.substr(nAt + 11, classic.strErr.find(' ', nAt + 11) - nAt - 11);
+    EXPECT_TRUE(Contains(window.strOut, strCount + " changes were made to the music as written: "
+                                                   "-w lists them above.\n"))
         << window.strOut;
 }
 
