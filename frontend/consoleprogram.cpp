@@ -3,6 +3,7 @@
 
 #include "frontend/driver.h"
 #include "frontend/standardstream.h"
+#include "frontend/windowrun.h"
 #include "util/platform/programsession.h"
 
 namespace {
@@ -21,7 +22,10 @@ int RunOnStandardStreams(int argc, char** argv) {
     StandardStream out(StandardChannel::STANDARD_OUTPUT, false);
     StandardStream errors(StandardChannel::STANDARD_ERROR, true);
     const ProgramSession session(argc, argv);
-    int nStatus = RunProgram(session.Arguments(), out, &errors);
+    // A window that closes with the program tells what became of each score;
+    // anywhere else the run is the classic one, byte for byte.
+    int nStatus = session.OwnWindow() ? RunInOwnWindow(session.Arguments(), out, errors)
+                                      : RunProgram(session.Arguments(), out, &errors);
     out.flush();
     errors.flush();
     ReportLost(out, "standard output", errors);

@@ -38,6 +38,11 @@ class DiagnosticReport : public DiagnosticSink {
     /// Writes everything still pending, then the summary line.
     void Finish() override;
 
+    /// How many diagnostics of each kind were told so far, the joined parts'
+    /// among them (indexed by DiagnosticKind), and how many were errors.
+    const std::vector<long>& Counts() const { return own.counts; }
+    long Errors() const { return own.nErrors; }
+
   private:
     static constexpr std::size_t kFlushSize = 1 << 16;
 

@@ -6,10 +6,7 @@
 
 #include "frontend/diagnosticreport.h"
 
-namespace {
-
-// What the arguments ask for, where `where` says.
-ConversionRequest RequestOf(const TUI& ui, const ConversionRequest& where) {
+ConversionRequest RequestOfArguments(const TUI& ui, const ConversionRequest& where) {
     ConversionRequest request = where;
     request.options.bFindTempo = ui.GetFindTempo();
     request.options.bVerbose = ui.GetVerbose();
@@ -23,8 +20,6 @@ ConversionRequest RequestOf(const TUI& ui, const ConversionRequest& where) {
     if (!ui.GetWarnings()) request.pDiagnostics = nullptr;
     return request;
 }
-
-}  // namespace
 
 int RunConversion(const ConversionRequest& request, std::ostream& console) {
     TUI::ShowHeader(console);
@@ -43,7 +38,7 @@ int RunProgram(const ArgV& args, std::ostream& console, std::ostream* pErrors,
         if (pUI->HasInvalidArguments()) console << pUI->GetLastError();
         return pUI->GetHelp() ? EXIT_STATUS_OK : EXIT_STATUS_USAGE;
     }
-    ConversionRequest request = RequestOf(*pUI, where);
+    ConversionRequest request = RequestOfArguments(*pUI, where);
     // Rendered ahead of their turn on the converter's threads, unless the
     // diagnostics share their stream with the messages of the conversion.
     std::optional<DiagnosticReport> report;

@@ -18,6 +18,10 @@
 int RunProgram(const ArgV& args, std::ostream& console, std::ostream* pErrors = nullptr,
                const ConversionRequest& where = {});
 
+/// The request that the parsed arguments `ui` ask for, in a copy of `where`;
+/// its diagnostics are wanted only with "-w".
+ConversionRequest RequestOfArguments(const TUI& ui, const ConversionRequest& where);
+
 /// Runs the program on a request filled without arguments: the header, then
 /// the conversion, as the command line prints them.
 int RunConversion(const ConversionRequest& request, std::ostream& console);

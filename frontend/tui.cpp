@@ -42,6 +42,7 @@ void TUI::ParseArgs(const ArgV& argv) {
             parms = PARM_OUTPUT_FILE_NAME;
         } else {
             strInputFileName = strArg;
+            inputFileNames.push_back(strArg);
         }
     }
 

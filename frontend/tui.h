@@ -33,11 +33,15 @@ class TUI {
     bool HasInvalidArguments() const { return bInvalidArguments; }
     bool HasCustomMML() const { return !strCustomMML.empty(); }
     bool HasCustomMMLFileName() const { return !strCustomMMLFileName.empty(); }
+    bool HasOutputFileName() const { return !strOutputFileName.empty(); }
     std::string GetCustomMML() const { return strCustomMML; }
     std::string GetCustomMMLFileName() const { return strCustomMMLFileName; }
     /// The "-of" name, or else the input name with ".msd" appended.
     std::string GetOutputFileName() const;
     std::string GetInputFileName() const { return strInputFileName; }
+    /// Every input name, in order: the last is the one converted, but a drop
+    /// of several scores gives each.
+    const std::vector<std::string>& GetInputFileNames() const { return inputFileNames; }
     std::string GetLastError() const { return strLastError; }
 
     static void ShowHeader(std::ostream& os = std::cout);
@@ -59,5 +63,6 @@ class TUI {
     std::string strCustomMMLFileName;
     std::string strOutputFileName;
     std::string strInputFileName;
+    std::vector<std::string> inputFileNames;
     std::string strLastError;
 };

@@ -1,9 +1,12 @@
 // Checking a named file before it is read, and reading it within its bound.
 #include "lsp/readablefile.h"
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <system_error>
+
+#include "util/bytesource.h"
 
 std::optional<std::string> ReasonNotToRead(const std::string& strPath, std::uintmax_t nMostBytes) {
     namespace fs = std::filesystem;
@@ -36,8 +39,9 @@ std::optional<std::string> ReadBoundedFile(const std::string& strPath, std::uint
         strReason = *reason;
         return std::nullopt;
     }
-    std::ifstream in(fs::u8path(strPath), std::ios::binary);
-    if (!in) {
+    // Through the platform's files: on Windows a UTF-8 name is opened wide.
+    const std::unique_ptr<FileSource> pSource = FileSource::Open(strPath);
+    if (pSource == nullptr) {
         strReason = "cannot be opened";
         return std::nullopt;
     }
@@ -48,17 +52,17 @@ std::optional<std::string> ReadBoundedFile(const std::string& strPath, std::uint
     for (;;) {
         const std::size_t nStart = strText.size();
         strText.resize(nStart + kStep);
-        in.read(&strText[nStart], static_cast<std::streamsize>(kStep));
-        strText.resize(nStart + static_cast<std::size_t>(in.gcount()));
+        const long nRead = pSource->Read(&strText[nStart], kStep);
+        strText.resize(nStart + static_cast<std::size_t>(std::max(nRead, 0L)));
         if (strText.size() > nMostBytes) {
             strReason = ReasonTooLong(nMostBytes);
             return std::nullopt;
         }
-        if (!in) break;
-    }
-    if (in.bad()) {
-        strReason = "cannot be read to its end";
-        return std::nullopt;
+        if (nRead < 0) {
+            strReason = "cannot be read to its end";
+            return std::nullopt;
+        }
+        if (nRead == 0) break;
     }
     return strText;
 }

@@ -5,6 +5,7 @@
 
 #include "lsp/readablefile.h"
 #include "lsp/uri.h"
+#include "util/bytesource.h"
 #include "util/platform/workerthread.h"
 
 using nlohmann::json;

@@ -95,13 +95,13 @@ TEST(LspMarkdown, AHoverQuotesTheSectionNameAsWritten) {
                                 Hover(2, kScoreUri, 1) + ShutdownAndExit());
     EXPECT_EQ(run.Answer(2)["result"]["contents"]["value"],
               "**[\\<img src\\=x onerror\\=alert\\(1\\)\\> \\[click]**: channel section "
-              "with content key `CH1`, played by FM1.");
+              "with content key `CH1`, played by FM1.\n\nAt bar 1, beat 1.");
     // Plain text is shown as it is: nothing to escape.
     const ServerRun plain = RunOn(Initialize() + Open(kScoreUri, strScore) +
                                   Hover(2, kScoreUri, 1) + ShutdownAndExit());
     EXPECT_EQ(plain.Answer(2)["result"]["contents"]["value"],
               "[<img src=x onerror=alert(1)> [click]: channel section with content key CH1, "
-              "played by FM1.");
+              "played by FM1.\n\nAt bar 1, beat 1.");
 }
 
 // A didChange of several changes, the ranges given as (line, character,

@@ -8,10 +8,11 @@
 #include <cwctype>
 #include <vector>
 
+#include "util/platform/longpath_win32.h"
 #include "util/platform/widetext_win32.h"
 
 bool IdentityOfPath(const std::string& strPath, stFileIdentity& identity) {
-    const std::wstring strWide = WideFromUtf8(strPath);
+    const std::wstring strWide = LongWidePathOf(strPath);
     if (strWide.empty()) return false;
     const HANDLE hFile = ::CreateFileW(strWide.c_str(), FILE_READ_ATTRIBUTES,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -14,6 +14,7 @@
 
 #include "util/bytesink.h"
 #include "util/platform/fileidentity_win32.h"
+#include "util/platform/longpath_win32.h"
 #include "util/platform/tempfileseam.h"
 #include "util/platform/widetext_win32.h"
 
@@ -243,7 +244,7 @@ bool CommitSection::Finish() {
 std::unique_ptr<FileSink> FileSink::Open(const std::string& strPath, const stFileIdentity* pInput,
                                          OpenError& error) {
     error = OpenError::CANNOT_CREATE;
-    const std::wstring strWide = WideFromUtf8(strPath);
+    const std::wstring strWide = LongWidePathOf(strPath);
     if (strWide.empty()) return nullptr;
     std::wstring strTarget = strWide;
     DWORD nKeptAttributes = 0;

@@ -3,7 +3,7 @@
 
 #include "util/bytesource.h"
 #include "util/platform/fileidentity_win32.h"
-#include "util/platform/widetext_win32.h"
+#include "util/platform/longpath_win32.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ class Win32FileSource : public FileSource {
 }  // namespace
 
 std::unique_ptr<FileSource> FileSource::Open(const std::string& strPath) {
-    const std::wstring strWide = WideFromUtf8(strPath);
+    const std::wstring strWide = LongWidePathOf(strPath);
     if (strWide.empty()) return nullptr;
     // Others may go on reading, writing or renaming the file meanwhile, as on
     // POSIX; a directory cannot be opened without backup semantics.

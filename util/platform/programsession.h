@@ -18,9 +18,14 @@ class ProgramSession {
     /// The arguments after the program name, in UTF-8.
     const std::vector<std::string>& Arguments() const { return args; }
 
+    /// Whether the program's console window closes with it: Explorer opened
+    /// it for a score dropped on the program, or for a double-click. False
+    /// wherever a user or a script opened the console, or there is none.
+    bool OwnWindow() const;
+
     /// Called once everything is written: where the program's console window
-    /// closes with it (Explorer opened it for a score dropped on the program),
-    /// says so in one line and waits for a key. Anywhere else it returns at once.
+    /// closes with it, says so in one line and waits for a key. Anywhere else
+    /// it returns at once.
     void HoldOwnWindow() const;
 
   private:

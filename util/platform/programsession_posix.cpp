@@ -15,6 +15,10 @@ ProgramSession::ProgramSession(int argc, char** argv) {
 
 ProgramSession::~ProgramSession() = default;
 
+bool ProgramSession::OwnWindow() const {
+    return false;
+}
+
 void ProgramSession::HoldOwnWindow() const {}
 
 void AssumeConsoleWindowShown(bool /*bAssume*/) {}

@@ -72,18 +72,22 @@ ProgramSession::~ProgramSession() {
     if (nPreviousOutputCodePage != 0) ::SetConsoleOutputCP(nPreviousOutputCodePage);
 }
 
-void ProgramSession::HoldOwnWindow() const {
-    const HANDLE hIn = ::GetStdHandle(STD_INPUT_HANDLE);
-    const HANDLE hOut = ::GetStdHandle(STD_OUTPUT_HANDLE);
+bool ProgramSession::OwnWindow() const {
     ConsoleFacts facts;
     DWORD nIds[2];
     // The count comes back even when it is larger than the list.
     facts.nProcesses = ::GetConsoleProcessList(nIds, 2);
     const HWND hWindow = ::GetConsoleWindow();
     facts.bWindowShown = bAssumeWindowShown || (hWindow != nullptr && ::IsWindowVisible(hWindow));
-    facts.bInputIsConsole = IsConsole(hIn);
-    facts.bOutputIsConsole = IsConsole(hOut);
-    if (!WindowClosesWithProgram(facts)) return;
+    facts.bInputIsConsole = IsConsole(::GetStdHandle(STD_INPUT_HANDLE));
+    facts.bOutputIsConsole = IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE));
+    return WindowClosesWithProgram(facts);
+}
+
+void ProgramSession::HoldOwnWindow() const {
+    if (!OwnWindow()) return;
+    const HANDLE hIn = ::GetStdHandle(STD_INPUT_HANDLE);
+    const HANDLE hOut = ::GetStdHandle(STD_OUTPUT_HANDLE);
 
     // A message ends without a line break: the line then starts a line of its own.
     CONSOLE_SCREEN_BUFFER_INFO screen{};
