@@ -92,7 +92,10 @@ test('the client starts the server of quillbeat.serverPath with the settings und
     await extension.activate({ subscriptions: [] });
     assert.equal(seen.clients.length, 1);
     const [{ serverOptions, clientOptions }] = seen.clients;
-    assert.equal(serverOptions.run.command, '/opt/bin/quillbeat-lsp');
+    // No transport named and no argument: the client adds none (a quillbeat-lsp
+    // before --stdio refuses any), and starts the program on its standard input and output.
+    assert.deepEqual(serverOptions.run, { command: '/opt/bin/quillbeat-lsp', args: [] });
+    assert.deepEqual(serverOptions.debug, serverOptions.run);
     assert.deepEqual(clientOptions.initializationOptions, {
         quillbeat: {
             findTempo: true, removeInstruments: false, removeComments: true, customMML: 'V12', customMMLFile: 'song.custom',
