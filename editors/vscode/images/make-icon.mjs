@@ -63,7 +63,7 @@ function colour(x, y) {
 }
 
 /** The icon's pixels, RGBA, row by row, each row led by PNG's filter byte 0. */
-function pixels() {
+export function pixels() {
     const rows = Buffer.alloc(size * (1 + size * 4));
     for (let y = 0; y < size; y++) {
         const at = y * (1 + size * 4);
