@@ -31,9 +31,10 @@ const settings = [
 const options = settings.flatMap(([, , option]) => option);
 
 // What the editor must show besides the Problems panel, one row a check; a
-// check's kind names the function of `checks` that makes it.
-//   lens:  the code lenses above the line `line` include `title`
-//   hover: a hover on the first character of `line` shows every text of `shows`
+// check's kind names the function of `checks` that makes it. A text to see is
+// a string (found whole) or a RegExp.
+//   lens:  the code lenses above the first line holding `line` include `title`
+//   hover: a hover on the first character of that line shows every text of `shows`
 // `msdKey(channel)` is the content key that the command line's MSD file gives
 // that channel, so that the hover is held to the converter's own map.
 const editorExpectations = ({ msdKey }) => [
@@ -212,13 +213,18 @@ async function revealLine(page, lines, text) {
     return line;
 }
 
+/** Whether `seen` holds `wanted`, a string or a RegExp. */
+function holds(seen, wanted) {
+    return wanted instanceof RegExp ? wanted.test(seen) : seen.includes(wanted);
+}
+
 /** The titles of the code lenses drawn just above `line`. */
 async function lensesAbove(page, line) {
     const box = await line.boundingBox();
     const lenses = await page.$$eval('.monaco-editor .codelens-decoration', (elements) => elements.map((element) => {
         const rect = element.getBoundingClientRect();
         const titles = [...element.querySelectorAll(':scope > a, :scope > span')].map((part) => part.innerText.trim());
-        return { top: rect.top, bottom: rect.bottom, titles };
+        return { bottom: rect.bottom, titles };
     }));
     return lenses.filter((lens) => lens.bottom <= box.y + 1 && lens.bottom > box.y - box.height)
         .flatMap((lens) => lens.titles).filter((title) => title !== '' && title !== '|');
@@ -227,11 +233,12 @@ async function lensesAbove(page, line) {
 const checks = {
     async lens(page, lines, { line, title }) {
         const element = await revealLine(page, lines, line);
-        const titles = await poll(`the code lens "${title}" above ${line}`, async () => {
+        // Fails, naming what it saw, when no such lens comes in time.
+        await poll(`the code lens "${title}" above ${line}`, async () => {
             const seen = await lensesAbove(page, element);
-            return { done: seen.includes(title), value: seen };
+            return { done: seen.some((seenTitle) => (title instanceof RegExp ? title.test(seenTitle) : seenTitle === title)),
+                value: seen };
         });
-        assert.ok(titles.includes(title));
     },
     async hover(page, lines, { line, shows }) {
         const element = await revealLine(page, lines, line);
@@ -239,12 +246,11 @@ const checks = {
         // The mouse comes from the left margin onto the line's first characters.
         await page.mouse.move(box.x - 20, box.y + box.height / 2);
         await page.mouse.move(box.x + 4, box.y + box.height / 2, { steps: 4 });
-        const text = await poll(`a hover on ${line} showing ${shows.join(', ')}`, async () => {
+        await poll(`a hover on ${line} showing ${shows.join(', ')}`, async () => {
             const seen = await page.$$eval('.monaco-hover:not(.hidden) .monaco-hover-content',
                 (elements) => elements.map((element) => element.innerText).join('\n'));
-            return { done: shows.every((part) => seen.includes(part)), value: seen };
+            return { done: shows.every((part) => holds(seen, part)), value: seen };
         });
-        for (const part of shows) assert.ok(text.includes(part), `${part} is not in the hover: ${text}`);
         await page.mouse.move(0, box.y);
         await page.keyboard.press('Escape');
     },
@@ -327,7 +333,7 @@ test('the .vsix in code-server: Problems, lenses, hovers and Convert to MSD as t
             '--disable-sync', '--no-first-run'];
         if (process.getuid?.() === 0) args.push('--no-sandbox');
         browser = await chromium.launch({ executablePath: chromiumOnPath(), args, timeout: startTimeout });
-        const page = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
+        const page = await browser.newPage({ viewport: { width: 1400, height: 1200 } });
         page.setDefaultTimeout(waitTimeout);
         await page.goto(`${address}/?folder=${encodeURIComponent(dirs.workspace)}`, { timeout: startTimeout });
         await page.locator('.monaco-workbench').waitFor({ timeout: startTimeout });
