@@ -1,7 +1,8 @@
-// The VS Code extension in a real VS Code: the .vsix named by QUILLBEAT_VSIX
-// (the release's linux-x64.vsix, its server inside) is installed into
-// code-server, which this test starts on a free port of 127.0.0.1 with a new
-// user-data and extensions folder, and drives with Chromium as a user would.
+// The VS Code extension in a real VS Code: each .vsix of `downloads` (the
+// release's linux-x64.vsix, QUILLBEAT_VSIX, with its server inside; the one
+// for every platform, QUILLBEAT_VSIX_ANY, with a server on PATH) is installed
+// into code-server, which this test starts on a free port of 127.0.0.1 with a
+// new user-data and extensions folder, and drives with Chromium as a user would.
 // With examples/warnings.3mle open it reads the editor itself: the Problems
 // panel against the command line's -w (QUILLBEAT) for the same options, the
 // code lenses and hovers of the table below, and "Convert to MSD" against the
@@ -43,6 +44,17 @@ const editorExpectations = ({ msdKey }) => [
     { kind: 'lens', line: '[Counter]', title: 'FM2' },
     { kind: 'hover', line: '[Melody]', shows: ['[Melody]', msdKey('FM1'), 'FM1'] },
     { kind: 'hover', line: '[Bass]', shows: ['[Bass]', msdKey('FM3'), 'FM3'] },
+];
+
+// The downloads tried, each in a code-server of its own: the .vsix of this
+// platform, whose own server must be the one that runs, and the .vsix for
+// every platform, which carries none, with the release's quillbeat-lsp
+// (QUILLBEAT_LSP) in ~/.local/bin of a new Debian account, where the
+// .tar.gz puts it. VS Code takes its PATH from a login shell, so the account's
+// ~/.profile (from /etc/skel) is what puts that folder on it.
+const downloads = [
+    { name: 'linux-x64', vsix: 'QUILLBEAT_VSIX', server: 'inside' },
+    { name: 'any platform', vsix: 'QUILLBEAT_VSIX_ANY', server: 'PATH' },
 ];
 
 // Every wait of this test is bounded.
@@ -153,8 +165,7 @@ function startCodeServer({ home, userData, extensions, workspace }) {
 
 /**
  * The environment of code-server: a home of its own, and a PATH on which no
- * quillbeat-lsp of this checkout's builds stands, so that the extension's own
- * server is the one found.
+ * quillbeat-lsp of this checkout's builds stands.
  */
 function environment(home) {
     const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
@@ -278,136 +289,152 @@ async function problemsPanel(page) {
     })).sort();
 }
 
-test('the .vsix in code-server: Problems, lenses, hovers and Convert to MSD as the command line gives them', async (t) => {
-    const program = required('QUILLBEAT');
-    const vsix = required('QUILLBEAT_VSIX');
-    const shots = process.env.QUILLBEAT_SHOTS ? path.resolve(process.env.QUILLBEAT_SHOTS) : null;
-    if (shots) fs.mkdirSync(shots, { recursive: true });
-    const scratch = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'quillbeat-code-server-')));
-    const dirs = Object.fromEntries(['home', 'userData', 'extensions', 'workspace'].map((name) => [name, path.join(scratch, name)]));
-    for (const dir of Object.values(dirs)) fs.mkdirSync(dir);
-    for (const file of [score, ...beside]) fs.copyFileSync(path.join(sourceDir, 'examples', file), path.join(dirs.workspace, file));
-    fs.mkdirSync(path.join(dirs.userData, 'User'));
-    fs.writeFileSync(path.join(dirs.userData, 'User', 'settings.json'), JSON.stringify({
-        'workbench.startupEditor': 'none',
-        'security.workspace.trust.enabled': false,
-        'telemetry.telemetryLevel': 'off',
-        'update.mode': 'none',
-        'extensions.autoUpdate': false,
-        'extensions.autoCheckUpdates': false,
-        'extensions.ignoreRecommendations': true,
-        'workbench.tips.enabled': false,
-        ...Object.fromEntries(settings.map(([key, value]) => [key, value])),
-    }, null, 2));
+for (const download of downloads) {
+    test(`the .vsix for ${download.name} in code-server: Problems, lenses, hovers and Convert to MSD as the command line gives them`, async (t) => {
+        const program = required('QUILLBEAT');
+        const vsix = required(download.vsix);
+        const shots = process.env.QUILLBEAT_SHOTS ? path.join(path.resolve(process.env.QUILLBEAT_SHOTS), download.name.replace(/ /g, '-')) : null;
+        if (shots) fs.mkdirSync(shots, { recursive: true });
+        const scratch = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'quillbeat-code-server-')));
+        const dirs = Object.fromEntries(['home', 'userData', 'extensions', 'workspace'].map((name) => [name, path.join(scratch, name)]));
+        for (const dir of Object.values(dirs)) fs.mkdirSync(dir);
+        for (const file of [score, ...beside]) fs.copyFileSync(path.join(sourceDir, 'examples', file), path.join(dirs.workspace, file));
+        fs.mkdirSync(path.join(dirs.userData, 'User'));
+        fs.writeFileSync(path.join(dirs.userData, 'User', 'settings.json'), JSON.stringify({
+            'workbench.startupEditor': 'none',
+            'security.workspace.trust.enabled': false,
+            'telemetry.telemetryLevel': 'off',
+            'update.mode': 'none',
+            'extensions.autoUpdate': false,
+            'extensions.autoCheckUpdates': false,
+            'extensions.ignoreRecommendations': true,
+            'workbench.tips.enabled': false,
+            ...Object.fromEntries(settings.map(([key, value]) => [key, value])),
+        }, null, 2));
 
-    // The command line, on the same files with the same options.
-    const warned = commandLine(program, dirs.workspace, ['-w', ...options]);
-    assert.equal(warned.status, 0, warned.stderr);
-    const wanted = diagnosticsOfW(warned.stderr);
-    assert.ok(wanted.length > 0, 'the command line gives no diagnostic to compare with');
-    const plain = commandLine(program, dirs.workspace, options);
-    assert.equal(plain.status, 0, plain.stderr);
-    fs.rmSync(path.join(scratch, 'command-line.msd'));
-    const msdKey = (channel) => {
-        const definition = new RegExp(`^${channel}=(?:.*,)?(CH\\d+)\\r?$`, 'm').exec(plain.msd.toString('latin1'));
-        assert.ok(definition, `the MSD file gives ${channel} no content key`);
-        return definition[1];
-    };
-    const lines = fs.readFileSync(path.join(dirs.workspace, score), 'latin1').split('\n');
+        // The command line, on the same files with the same options.
+        const warned = commandLine(program, dirs.workspace, ['-w', ...options]);
+        assert.equal(warned.status, 0, warned.stderr);
+        const wanted = diagnosticsOfW(warned.stderr);
+        assert.ok(wanted.length > 0, 'the command line gives no diagnostic to compare with');
+        const plain = commandLine(program, dirs.workspace, options);
+        assert.equal(plain.status, 0, plain.stderr);
+        fs.rmSync(path.join(scratch, 'command-line.msd'));
+        const msdKey = (channel) => {
+            const definition = new RegExp(`^${channel}=(?:.*,)?(CH\\d+)\\r?$`, 'm').exec(plain.msd.toString('latin1'));
+            assert.ok(definition, `the MSD file gives ${channel} no content key`);
+            return definition[1];
+        };
+        const lines = fs.readFileSync(path.join(dirs.workspace, score), 'latin1').split('\n');
 
-    // The .vsix installed as a user installs it from the command line.
-    const install = spawnSync(process.execPath, [codeServer, '--user-data-dir', dirs.userData, '--extensions-dir',
-        dirs.extensions, '--install-extension', vsix], { encoding: 'utf8', timeout: startTimeout, env: environment(dirs.home) });
-    assert.ifError(install.error);
-    assert.equal(install.status, 0, install.stdout + install.stderr);
-    const installed = fs.readdirSync(dirs.extensions).filter((name) => name.startsWith('quillbeat.quillbeat-'));
-    assert.equal(installed.length, 1, `installed: ${fs.readdirSync(dirs.extensions)}`);
-    const ownServer = path.join(dirs.extensions, installed[0], 'server', 'quillbeat-lsp');
-    assert.ok(fs.existsSync(ownServer), `the .vsix carries no server: ${ownServer}`);
-
-    const server = startCodeServer(dirs);
-    let browser = null;
-    try {
-        const address = await server.listening;
-        const args = ['--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-            '--disable-sync', '--no-first-run'];
-        if (process.getuid?.() === 0) args.push('--no-sandbox');
-        browser = await chromium.launch({ executablePath: chromiumOnPath(), args, timeout: startTimeout });
-        const page = await browser.newPage({ viewport: { width: 1400, height: 1200 } });
-        page.setDefaultTimeout(waitTimeout);
-        await page.goto(`${address}/?folder=${encodeURIComponent(dirs.workspace)}`, { timeout: startTimeout });
-        await page.locator('.monaco-workbench').waitFor({ timeout: startTimeout });
-        // The score opened from the Explorer.
-        await page.locator(`.explorer-folders-view .monaco-list-row[aria-label="${score}"]`)
-            .dblclick({ timeout: startTimeout });
-        await page.locator('.monaco-editor .view-lines').first().waitFor();
-
-        await t.test('the server that runs is the one inside the .vsix', async () => {
-            const running = await poll('a quillbeat-lsp under the extension', async () => {
-                const found = processesUnder(path.join(dirs.extensions, installed[0]));
-                return { done: found.length > 0, value: found };
-            }, startTimeout);
-            assert.deepEqual(running.map((args) => args[0]), [ownServer]);
-        });
-
-        await t.test('the Problems panel lists exactly the diagnostics of -w', async () => {
-            // The status bar's count first: every diagnostic has come.
-            const warnings = wanted.filter((line) => / warning: /.test(line)).length;
-            const errors = wanted.filter((line) => / error: /.test(line)).length;
-            await poll(`the status bar's count of ${errors} errors and ${warnings} warnings`, async () => {
-                const label = (await page.locator('#status\\.problems').getAttribute('aria-label')) ?? '';
-                const count = (word) => Number(new RegExp(`${word}: (\\d+)`).exec(label)?.[1] ?? 0);
-                return { done: count('Errors') === errors && count('Warnings') === warnings, value: label };
-            });
-            await page.keyboard.press('Control+Shift+M');
-            await runCommand(page, 'View: Toggle Maximized Panel');
-            const listed = await poll('every row of the Problems panel', async () => {
-                const rows = await problemsPanel(page);
-                return { done: rows.length >= wanted.length, value: rows };
-            });
-            if (shots) await page.screenshot({ path: path.join(shots, 'problems.png') });
-            assert.deepEqual(listed, wanted);
-            await runCommand(page, 'View: Toggle Maximized Panel');
-            await runCommand(page, 'View: Hide Panel');
-        });
-
-        for (const row of editorExpectations({ msdKey })) {
-            await t.test(`${row.kind} on ${row.line}`, async () => {
-                await checks[row.kind](page, lines, row);
-            });
-        }
-        if (shots) {
-            await revealLine(page, lines, '[Melody]');
-            const element = page.locator('.monaco-editor .view-line', { hasText: '[Melody]' }).first();
-            const box = await element.boundingBox();
-            await page.mouse.move(box.x - 20, box.y + box.height / 2);
-            await page.mouse.move(box.x + 4, box.y + box.height / 2, { steps: 4 });
-            await page.locator('.monaco-hover:not(.hidden) .monaco-hover-content').first().waitFor().catch(() => {});
-            await page.screenshot({ path: path.join(shots, 'editor.png') });
-            await page.keyboard.press('Escape');
+        // The .vsix installed as a user installs it from the command line.
+        const install = spawnSync(process.execPath, [codeServer, '--user-data-dir', dirs.userData, '--extensions-dir',
+            dirs.extensions, '--install-extension', vsix], { encoding: 'utf8', timeout: startTimeout, env: environment(dirs.home) });
+        assert.ifError(install.error);
+        assert.equal(install.status, 0, install.stdout + install.stderr);
+        const installed = fs.readdirSync(dirs.extensions).filter((name) => name.startsWith('quillbeat.quillbeat-'));
+        assert.equal(installed.length, 1, `installed: ${fs.readdirSync(dirs.extensions)}`);
+        const ownServer = path.join(dirs.extensions, installed[0], 'server', 'quillbeat-lsp');
+        let expectedServer = ownServer;
+        if (download.server === 'inside') {
+            assert.ok(fs.existsSync(ownServer), `the .vsix carries no server: ${ownServer}`);
+        } else {
+            assert.ok(!fs.existsSync(ownServer), `the .vsix carries a server: ${ownServer}`);
+            for (const file of ['.profile', '.bashrc']) {
+                fs.copyFileSync(path.join('/etc/skel', file), path.join(dirs.home, file));
+            }
+            const bin = path.join(dirs.home, '.local', 'bin');
+            fs.mkdirSync(bin, { recursive: true });
+            expectedServer = path.join(bin, 'quillbeat-lsp');
+            fs.copyFileSync(required('QUILLBEAT_LSP'), expectedServer);
+            fs.chmodSync(expectedServer, 0o755);
         }
 
-        await t.test('"Convert to MSD" writes the bytes of the command line', async () => {
-            const msd = path.join(dirs.workspace, `${score}.msd`);
-            assert.ok(!fs.existsSync(msd));
-            await runCommand(page, 'quillbeat: Convert to MSD');
-            const toast = await poll('the message of the conversion', async () => {
-                const seen = await page.locator('.notifications-toasts .notification-toast').allInnerTexts();
-                return { done: seen.some((text) => text.includes('MSD file written')), value: seen };
+        const server = startCodeServer(dirs);
+        let browser = null;
+        try {
+            const address = await server.listening;
+            const args = ['--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+                '--disable-sync', '--no-first-run'];
+            if (process.getuid?.() === 0) args.push('--no-sandbox');
+            browser = await chromium.launch({ executablePath: chromiumOnPath(), args, timeout: startTimeout });
+            const page = await browser.newPage({ viewport: { width: 1400, height: 1200 } });
+            page.setDefaultTimeout(waitTimeout);
+            await page.goto(`${address}/?folder=${encodeURIComponent(dirs.workspace)}`, { timeout: startTimeout });
+            await page.locator('.monaco-workbench').waitFor({ timeout: startTimeout });
+            // The score opened from the Explorer.
+            await page.locator(`.explorer-folders-view .monaco-list-row[aria-label="${score}"]`)
+                .dblclick({ timeout: startTimeout });
+            await page.locator('.monaco-editor .view-lines').first().waitFor();
+
+            await t.test(`the server that runs is the one ${download.server === 'inside' ? 'inside the .vsix' : 'on PATH'}`, async () => {
+                // Of the programs in the scratch folder, only the server runs, with no argument.
+                const running = await poll('a quillbeat-lsp started by the extension', async () => {
+                    const found = processesUnder(scratch);
+                    return { done: found.length > 0, value: found };
+                }, startTimeout);
+                assert.deepEqual(running, [[expectedServer]]);
             });
-            assert.ok(toast.some((text) => text.includes(`MSD file written: ${msd}`)), toast.join('\n'));
-            if (shots) await page.screenshot({ path: path.join(shots, 'convert.png') });
-            assert.ok(fs.readFileSync(msd).equals(plain.msd), 'the MSD file of "Convert to MSD" differs from the command line\'s');
-        });
-    } finally {
-        if (browser) await browser.close();
-        await server.stop();
-        // Nothing that code-server started is left running.
-        const left = await poll('the end of every process of the extension', async () => {
-            const found = processesUnder(dirs.extensions);
-            return { done: found.length === 0, value: found };
-        }, 10000).catch((error) => error);
-        fs.rmSync(scratch, { recursive: true, force: true });
-        if (left instanceof Error) throw left;
-    }
-});
+
+            await t.test('the Problems panel lists exactly the diagnostics of -w', async () => {
+                // The status bar's count first: every diagnostic has come.
+                const warnings = wanted.filter((line) => / warning: /.test(line)).length;
+                const errors = wanted.filter((line) => / error: /.test(line)).length;
+                await poll(`the status bar's count of ${errors} errors and ${warnings} warnings`, async () => {
+                    const label = (await page.locator('#status\\.problems').getAttribute('aria-label')) ?? '';
+                    const count = (word) => Number(new RegExp(`${word}: (\\d+)`).exec(label)?.[1] ?? 0);
+                    return { done: count('Errors') === errors && count('Warnings') === warnings, value: label };
+                });
+                await page.keyboard.press('Control+Shift+M');
+                await runCommand(page, 'View: Toggle Maximized Panel');
+                const listed = await poll('every row of the Problems panel', async () => {
+                    const rows = await problemsPanel(page);
+                    return { done: rows.length >= wanted.length, value: rows };
+                });
+                if (shots) await page.screenshot({ path: path.join(shots, 'problems.png') });
+                assert.deepEqual(listed, wanted);
+                await runCommand(page, 'View: Toggle Maximized Panel');
+                await runCommand(page, 'View: Hide Panel');
+            });
+
+            for (const row of editorExpectations({ msdKey })) {
+                await t.test(`${row.kind} on ${row.line}`, async () => {
+                    await checks[row.kind](page, lines, row);
+                });
+            }
+            if (shots) {
+                await revealLine(page, lines, '[Melody]');
+                const element = page.locator('.monaco-editor .view-line', { hasText: '[Melody]' }).first();
+                const box = await element.boundingBox();
+                await page.mouse.move(box.x - 20, box.y + box.height / 2);
+                await page.mouse.move(box.x + 4, box.y + box.height / 2, { steps: 4 });
+                await page.locator('.monaco-hover:not(.hidden) .monaco-hover-content').first().waitFor().catch(() => {});
+                await page.screenshot({ path: path.join(shots, 'editor.png') });
+                await page.keyboard.press('Escape');
+            }
+
+            await t.test('"Convert to MSD" writes the bytes of the command line', async () => {
+                const msd = path.join(dirs.workspace, `${score}.msd`);
+                assert.ok(!fs.existsSync(msd));
+                await runCommand(page, 'quillbeat: Convert to MSD');
+                const toast = await poll('the message of the conversion', async () => {
+                    const seen = await page.locator('.notifications-toasts .notification-toast').allInnerTexts();
+                    return { done: seen.some((text) => text.includes('MSD file written')), value: seen };
+                });
+                assert.ok(toast.some((text) => text.includes(`MSD file written: ${msd}`)), toast.join('\n'));
+                if (shots) await page.screenshot({ path: path.join(shots, 'convert.png') });
+                assert.ok(fs.readFileSync(msd).equals(plain.msd), 'the MSD file of "Convert to MSD" differs from the command line\'s');
+            });
+        } finally {
+            if (browser) await browser.close();
+            await server.stop();
+            // Nothing that code-server started is left running.
+            const left = await poll('the end of every process of the extension', async () => {
+                const found = processesUnder(scratch);
+                return { done: found.length === 0, value: found };
+            }, 10000).catch((error) => error);
+            fs.rmSync(scratch, { recursive: true, force: true });
+            if (left instanceof Error) throw left;
+        }
+    });
+}
