@@ -57,9 +57,12 @@ const downloads = [
     { name: 'any platform', vsix: 'QUILLBEAT_VSIX_ANY', server: 'PATH' },
 ];
 
-// Every wait of this test is bounded.
+// Every wait of this test is bounded, and all of them together stay below the
+// runner's --test-timeout (420 s): at most 90 s for code-server and the page to
+// come, 60 s for the server to start, 20 s for each thing to be seen.
 const startTimeout = 90000;
-const waitTimeout = 30000;
+const serverTimeout = 60000;
+const waitTimeout = 20000;
 
 function required(name) {
     const value = process.env[name];
@@ -139,6 +142,24 @@ function startCodeServer({ home, userData, extensions, workspace }) {
         });
     });
     const exited = new Promise((resolve) => child.on('exit', resolve));
+    // Should this process be ended before stop(), code-server ends with it.
+    const killGroup = () => {
+        try {
+            process.kill(-child.pid, 'SIGKILL');
+        } catch { /* already ended */ }
+    };
+    const onSignal = () => {
+        killGroup();
+        process.exit(1);
+    };
+    process.on('exit', killGroup);
+    process.on('SIGINT', onSignal);
+    process.on('SIGTERM', onSignal);
+    const forget = () => {
+        process.off('exit', killGroup);
+        process.off('SIGINT', onSignal);
+        process.off('SIGTERM', onSignal);
+    };
     return {
         listening,
         log: () => log,
@@ -148,17 +169,15 @@ function startCodeServer({ home, userData, extensions, workspace }) {
                 try {
                     process.kill(-child.pid, signal);
                 } catch {
-                    return;
+                    break;
                 }
                 const ended = await Promise.race([exited.then(() => true),
                     new Promise((resolve) => setTimeout(() => resolve(false), wait))]);
-                if (ended) {
-                    try {
-                        process.kill(-child.pid, 'SIGKILL');
-                    } catch { /* the whole group has ended */ }
-                    return;
-                }
+                if (ended) break;
             }
+            // Whatever of the group is left.
+            killGroup();
+            forget();
         },
     };
 }
@@ -367,16 +386,24 @@ for (const download of downloads) {
                 .dblclick({ timeout: startTimeout });
             await page.locator('.monaco-editor .view-lines').first().waitFor();
 
+            // Without a server the other checks cannot pass: they are skipped.
+            let noServer = false;
+            const check = (name, fn) => t.test(name, { skip: noServer && 'no server runs' }, fn);
             await t.test(`the server that runs is the one ${download.server === 'inside' ? 'inside the .vsix' : 'on PATH'}`, async () => {
+                noServer = true;
                 // Of the programs in the scratch folder, only the server runs, with no argument.
                 const running = await poll('a quillbeat-lsp started by the extension', async () => {
                     const found = processesUnder(scratch);
                     return { done: found.length > 0, value: found };
-                }, startTimeout);
+                }, serverTimeout).catch((error) => {
+                    error.message += `\ncode-server's output:\n${server.log().slice(-3000)}`;
+                    throw error;
+                });
+                noServer = false;
                 assert.deepEqual(running, [[expectedServer]]);
             });
 
-            await t.test('the Problems panel lists exactly the diagnostics of -w', async () => {
+            await check('the Problems panel lists exactly the diagnostics of -w', async () => {
                 // The status bar's count first: every diagnostic has come.
                 const warnings = wanted.filter((line) => / warning: /.test(line)).length;
                 const errors = wanted.filter((line) => / error: /.test(line)).length;
@@ -398,7 +425,7 @@ for (const download of downloads) {
             });
 
             for (const row of editorExpectations({ msdKey })) {
-                await t.test(`${row.kind} on ${row.line}`, async () => {
+                await check(`${row.kind} on ${row.line}`, async () => {
                     await checks[row.kind](page, lines, row);
                 });
             }
@@ -413,7 +440,7 @@ for (const download of downloads) {
                 await page.keyboard.press('Escape');
             }
 
-            await t.test('"Convert to MSD" writes the bytes of the command line', async () => {
+            await check('"Convert to MSD" writes the bytes of the command line', async () => {
                 const msd = path.join(dirs.workspace, `${score}.msd`);
                 assert.ok(!fs.existsSync(msd));
                 await runCommand(page, 'quillbeat: Convert to MSD');
