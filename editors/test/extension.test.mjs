@@ -92,7 +92,10 @@ test('the client starts the server of quillbeat.serverPath with the settings und
     await extension.activate({ subscriptions: [] });
     assert.equal(seen.clients.length, 1);
     const [{ serverOptions, clientOptions }] = seen.clients;
-    assert.equal(serverOptions.run.command, '/opt/bin/quillbeat-lsp');
+    // No transport named and no argument: the client adds none (a quillbeat-lsp
+    // before --stdio refuses any), and starts the program on its standard input and output.
+    assert.deepEqual(serverOptions.run, { command: '/opt/bin/quillbeat-lsp', args: [] });
+    assert.deepEqual(serverOptions.debug, serverOptions.run);
     assert.deepEqual(clientOptions.initializationOptions, {
         quillbeat: {
             findTempo: true, removeInstruments: false, removeComments: true, customMML: 'V12', customMMLFile: 'song.custom',
@@ -139,8 +142,9 @@ test('Convert to MSD saves the score, asks the server and tells how it went', as
 });
 
 /** Talks JSON-RPC over stdio with a language server; request() resolves with the reply's result. */
-function rpc(program) {
-    const child = spawn(program, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+function rpc(program, args = []) {
+    const child = spawn(program, args, { stdio: ['pipe', 'pipe', 'inherit'] });
+    child.stdin.on('error', () => {});
     let buffer = Buffer.alloc(0);
     const waiting = new Map();
     child.stdout.on('data', (chunk) => {
@@ -155,6 +159,12 @@ function rpc(program) {
             if ('id' in message && waiting.has(message.id)) waiting.get(message.id)(message);
         }
     });
+    // A server that ends fails every request still waiting, rather than leaving it hanging.
+    const exited = new Promise((resolve) => child.on('exit', resolve));
+    exited.then((status) => {
+        for (const resolve of waiting.values()) resolve({ error: { message: `the server ended with status ${status}` } });
+        waiting.clear();
+    });
     let next = 1;
     const send = (message) => {
         const body = Buffer.from(JSON.stringify({ jsonrpc: '2.0', ...message }));
@@ -168,7 +178,7 @@ function rpc(program) {
             send({ id, method, params });
         }),
         notify: (method, params) => send({ method, params }),
-        exited: new Promise((resolve) => child.on('exit', resolve)),
+        exited,
     };
 }
 
@@ -181,7 +191,8 @@ test('quillbeat-lsp answers quillbeat.convert with the fields the command reads'
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillbeat-convert-'));
     const score = path.join(dir, 'song.3mle');
     fs.writeFileSync(score, '[Lead]\nt120 o4 cde\n');
-    const lsp = rpc(server);
+    // Started as a language client starts it for the stdio transport.
+    const lsp = rpc(server, ['--stdio']);
     await lsp.request('initialize', { processId: null, rootUri: pathToFileURL(dir).href, capabilities: {},
         initializationOptions: { quillbeat: { findTempo: true } } });
     lsp.notify('initialized', {});

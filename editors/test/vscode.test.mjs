@@ -7,6 +7,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
+import { pathToFileURL } from 'node:url';
+import zlib from 'node:zlib';
 import { editorsDir, sourceDir } from './dumps.mjs';
 
 const vscodeDir = path.join(editorsDir, 'vscode');
@@ -48,6 +50,32 @@ test('the .vsix holds the grammar, the settings, the command and the problem mat
         'allowWritesOutsideFolder', 'beatsPerBar', 'quillbeat.convert']) {
         assert.ok(bundle.includes(`"${key}"`), `the bundle does not name ${key}`);
     }
+});
+
+test('the .vsix shows the icon make-icon.mjs draws, the repository and the README as its page', async () => {
+    const files = unzip('-Z1', vsix).split('\n').filter(Boolean);
+    const packed = JSON.parse(unzip('-p', vsix, 'extension/package.json'));
+    assert.equal(packed.icon, 'images/icon.png');
+    assert.ok(files.includes('extension/images/icon.png'), `no icon in the .vsix: ${files}`);
+    assert.ok(!files.includes('extension/images/make-icon.mjs'), 'the icon\'s script is packed');
+    const committed = fs.readFileSync(path.join(vscodeDir, 'images', 'icon.png'));
+    const shipped = spawnSync('unzip', ['-p', vsix, 'extension/images/icon.png'], { maxBuffer: 1 << 20 }).stdout;
+    assert.ok(shipped.equals(committed), 'the .vsix\'s icon is not the committed one');
+    // The committed PNG holds the pixels the script draws: 128 by 128, RGBA.
+    const chunks = new Map();
+    for (let at = 8; at < committed.length;) {
+        const length = committed.readUInt32BE(at);
+        const type = committed.toString('latin1', at + 4, at + 8);
+        chunks.set(type, Buffer.concat([chunks.get(type) ?? Buffer.alloc(0), committed.subarray(at + 8, at + 8 + length)]));
+        at += 12 + length;
+    }
+    const header = chunks.get('IHDR');
+    assert.deepEqual([header.readUInt32BE(0), header.readUInt32BE(4), header[8], header[9]], [128, 128, 8, 6]);
+    const { pixels } = await import(pathToFileURL(path.join(vscodeDir, 'images', 'make-icon.mjs')).href);
+    assert.ok(zlib.inflateSync(chunks.get('IDAT')).equals(pixels()),
+        'icon.png is not what make-icon.mjs draws: run node editors/vscode/images/make-icon.mjs');
+    assert.match(packed.repository.url, /^https:\/\/\S+\.git$/);
+    assert.equal(unzip('-p', vsix, 'extension/readme.md'), fs.readFileSync(path.join(vscodeDir, 'README.md'), 'utf8'));
 });
 
 /** What a problem matcher of package.json takes from each line it matches. */

@@ -3,7 +3,7 @@
 'use strict';
 
 const vscode = require('vscode');
-const { LanguageClient, TransportKind, ExecuteCommandRequest } = require('vscode-languageclient/node');
+const { LanguageClient, ExecuteCommandRequest } = require('vscode-languageclient/node');
 const { registerChannelView } = require('./channels');
 const { findServer, noServerMessage } = require('./serverlookup');
 
@@ -35,8 +35,10 @@ function startClient(context) {
         toldNoServer = true;
         return Promise.resolve();
     }
-    const { command } = server;
-    const serverOptions = { run: { command, transport: TransportKind.stdio }, debug: { command, transport: TransportKind.stdio } };
+    // Standard input and output, with no transport named: the client then adds
+    // no --stdio, which a quillbeat-lsp older than this extension refuses.
+    const executable = { command: server.command, args: [] };
+    const serverOptions = { run: executable, debug: executable };
     const clientOptions = {
         documentSelector: [{ language: '3mle' }],
         initializationOptions: { quillbeat: settings() },
