@@ -38,12 +38,17 @@ const options = settings.flatMap(([, , option]) => option);
 //   hover: a hover on the first character of that line shows every text of `shows`
 // `msdKey(channel)` is the content key that the command line's MSD file gives
 // that channel, so that the hover is held to the converter's own map.
+// A channel section's lens ends in its length as written ("FM1 · 7 bars 2 beats").
+const length = String.raw`\d+( \d+/\d+)? (bars?|beats?)( \d+( \d+/\d+)? beats?)?`;
 const editorExpectations = ({ msdKey }) => [
-    { kind: 'lens', line: '[Settings]', title: 'not played' },
-    { kind: 'lens', line: '[Melody]', title: 'FM1' },
-    { kind: 'lens', line: '[Counter]', title: 'FM2' },
+    { kind: 'lens', line: '[Settings]', title: 'settings, not a channel' },
+    { kind: 'lens', line: '[3MLE EXTENSION]', title: '3MLE extension, not a channel' },
+    { kind: 'lens', line: '[Melody]', title: new RegExp(`^FM1 · ${length}$`) },
+    { kind: 'lens', line: '[Counter]', title: new RegExp(`^FM2 · ${length}$`) },
     { kind: 'hover', line: '[Melody]', shows: ['[Melody]', msdKey('FM1'), 'FM1'] },
     { kind: 'hover', line: '[Bass]', shows: ['[Bass]', msdKey('FM3'), 'FM3'] },
+    // On a diagnostic its message first, then the section, then the time there.
+    { kind: 'hover', line: 'v20 cdef', shows: ['V20 is above 15 and is written as V15', '[Melody]', /At bar \d+, beat \d/] },
 ];
 
 // The downloads tried, each in a code-server of its own: the .vsix of this
@@ -414,12 +419,24 @@ for (const download of downloads) {
                 });
                 await page.keyboard.press('Control+Shift+M');
                 await runCommand(page, 'View: Toggle Maximized Panel');
+                const isDrift = (row) => row.endsWith(' [drift]');
                 const listed = await poll('every row of the Problems panel', async () => {
                     const rows = await problemsPanel(page);
-                    return { done: rows.length >= wanted.length, value: rows };
+                    return { done: rows.filter((row) => !isDrift(row)).length >= wanted.length && rows.some(isDrift), value: rows };
                 });
                 if (shots) await page.screenshot({ path: path.join(shots, 'problems.png') });
-                assert.deepEqual(listed, wanted);
+                assert.deepEqual(listed.filter((row) => !isDrift(row)), wanted);
+                // Beside them the server's drift notes, which -w does not give: each an
+                // information at the header of a part shorter than the longest, [Melody].
+                const headers = new Set(lines.flatMap((line, at) => (line.includes('[') && line.includes(']') ? [at + 1] : [])));
+                const drifts = listed.filter(isDrift);
+                assert.ok(drifts.length > 0, listed.join('\n'));
+                for (const drift of drifts) {
+                    const [, row, column] = /^[^:]+:(\d+):(\d+): info: /.exec(drift) ?? [];
+                    assert.ok(headers.has(Number(row)) && column === '1', drift);
+                    assert.match(drift, / plays .+ shorter than \[Melody\], which plays /);
+                }
+                assert.equal(new Set(drifts.map((drift) => drift.split(':')[1])).size, drifts.length, drifts.join('\n'));
                 await runCommand(page, 'View: Toggle Maximized Panel');
                 await runCommand(page, 'View: Hide Panel');
             });
