@@ -104,4 +104,26 @@ TEST_P(PairFaults, EveryStepOfTheCommitFailsOnce) {
     }
 }
 
+// A file system that gives no file a second name (FAT) or a folder that lets
+// no one else's file have one: the old map cannot be kept aside, and the
+// pair is placed as it always was, both new.
+TEST_P(PairFaults, NoSecondNameForTheOldMapPlacesThePairAsBefore) {
+    const std::vector<std::string> args = {"-map", "-of", "out.msd", "song.3mle"};
+    ScratchDir reference;
+    WriteBytes(reference / "song.3mle", kScore);
+    ASSERT_EQ(RunQuillbeat(reference, args).nStatus, 0);
+    ScratchDir dir;
+    WriteBytes(dir / "song.3mle", kScore);
+    WriteBytes(dir / "out.msd", "old MSD file");
+    WriteBytes(dir / "out.msd.map", "old map");
+    // The first step of the section is the old map's second name.
+    std::vector<std::string> stepArgs = {"1:EPERM", NamedTemp() ? "named" : "unnamed"};
+    stepArgs.insert(stepArgs.end(), args.begin(), args.end());
+    const CliResult run = RunQuillbeat(dir, stepArgs, {}, QUILLBEAT_FAIL_STEP_EXE);
+    EXPECT_EQ(run.nStatus, 0) << run.strOut;
+    EXPECT_EQ(run.strOut, kHeader);
+    EXPECT_TRUE(PairIn(dir) == PairIn(reference));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"out.msd", "out.msd.map", "song.3mle"}));
+}
+
 }  // namespace

@@ -28,6 +28,7 @@ namespace {
 bool bForceNamedTemp = false;
 bool bStopBetweenPlaces = false;
 int nFailingStep = 0;
+int nFailingError = ENOSPC;  // what the failing step says
 int nStepsInSection = 0;
 
 // Whether a commit section is open, and whether it has placed an output.
@@ -186,7 +187,7 @@ int OpenUnnamedFile(const std::string& strDirectory) {
 // test seam may make it fail, as a full folder would.
 bool StepFails() {
     if (!bInSection || nFailingStep == 0 || ++nStepsInSection != nFailingStep) return false;
-    errno = ENOSPC;
+    errno = nFailingError;
     return true;
 }
 
@@ -296,8 +297,9 @@ void StopBetweenPlaces(bool bStop) {
     bStopBetweenPlaces = bStop;
 }
 
-void FailCommitStep(int nStep) {
+void FailCommitStep(int nStep, int nError) {
     nFailingStep = nStep;
+    nFailingError = nError;
 }
 
 struct CommitSection::stHeld {
@@ -547,6 +549,13 @@ bool PosixFileSink::KeepPrevious() {
         }
         // With no old file, undoing removes the new one.
         if (errno == ENOENT) return true;
+        // A file system that gives a file no second name (FAT), or a folder
+        // that lets no one else's file have one: the pair is placed as it
+        // always was, with nothing kept to put back.
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK) {
+            bKept = false;
+            return true;
+        }
         if (errno != EEXIST) break;
     }
     bKept = false;

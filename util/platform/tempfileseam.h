@@ -2,6 +2,8 @@
 // output is written to, and where a commit may be stopped.
 #pragma once
 
+#include <cerrno>
+
 /// With `bForce`, every output opened from now on is written to a named
 /// temporary file beside it, as on a file system that has no temporary files
 /// that vanish by themselves.
@@ -13,6 +15,7 @@ void ForceNamedTempFiles(bool bForce);
 void StopBetweenPlaces(bool bStop);
 
 /// With `nStep` above 0, the `nStep`th step of a commit section that gives a
-/// file a name or syncs a folder fails as in a full folder (ENOSPC); 0 makes
-/// none fail. POSIX only.
-void FailCommitStep(int nStep);
+/// file a name or syncs a folder fails with `nError`: ENOSPC as in a full
+/// folder, EPERM as on a file system that gives a file no second name; 0
+/// makes none fail. POSIX only.
+void FailCommitStep(int nStep, int nError = ENOSPC);
