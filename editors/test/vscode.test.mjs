@@ -52,7 +52,7 @@ test('the .vsix holds the grammar, the settings, the command and the problem mat
     }
 });
 
-test('the .vsix shows the icon make-icon.mjs draws, the repository and the README as its page', async () => {
+test('the .vsix shows the icon make-icon.mjs draws and the README as its page, and names no repository of its own making', async () => {
     const files = unzip('-Z1', vsix).split('\n').filter(Boolean);
     const packed = JSON.parse(unzip('-p', vsix, 'extension/package.json'));
     assert.equal(packed.icon, 'images/icon.png');
@@ -74,7 +74,8 @@ test('the .vsix shows the icon make-icon.mjs draws, the repository and the READM
     const { pixels } = await import(pathToFileURL(path.join(vscodeDir, 'images', 'make-icon.mjs')).href);
     assert.ok(zlib.inflateSync(chunks.get('IDAT')).equals(pixels()),
         'icon.png is not what make-icon.mjs draws: run node editors/vscode/images/make-icon.mjs');
-    assert.match(packed.repository.url, /^https:\/\/\S+\.git$/);
+    // The project's address is the release's to give (tools/release); this build knows none.
+    assert.equal(packed.repository, undefined, 'the .vsix names a repository no one gave it');
     assert.equal(unzip('-p', vsix, 'extension/readme.md'), fs.readFileSync(path.join(vscodeDir, 'README.md'), 'utf8'));
 });
 

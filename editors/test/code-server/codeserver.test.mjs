@@ -38,8 +38,10 @@ const options = settings.flatMap(([, , option]) => option);
 //   hover: a hover on the first character of that line shows every text of `shows`
 // `msdKey(channel)` is the content key that the command line's MSD file gives
 // that channel, so that the hover is held to the converter's own map.
-// A channel section's lens ends in its length as written ("FM1 · 7 bars 2 beats").
-const length = String.raw`\d+( \d+/\d+)? (bars?|beats?)( \d+( \d+/\d+)? beats?)?`;
+// A channel section's lens ends in its length as written ("FM1 · 7 bars 2
+// beats", "FM1 · 9 bars 2/3 beat", "FM1 · 3 1/2 beats").
+const count = String.raw`(\d+ )?\d+(/\d+)?`;
+const length = `${count} (bars?|beats?)( ${count} beats?)?`;
 const editorExpectations = ({ msdKey }) => [
     { kind: 'lens', line: '[Settings]', title: 'settings, not a channel' },
     { kind: 'lens', line: '[3MLE EXTENSION]', title: '3MLE extension, not a channel' },
