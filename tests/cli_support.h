@@ -20,6 +20,11 @@ using QuillbeatProcess = void*;  // the process handle
 using QuillbeatProcess = pid_t;
 #endif
 
+/// What the program prints first on every run that converts.
+inline const std::string kHeader =
+    "quillbeat MML Compiler. Turns 3MLE scores into MSD files.\n"
+    "Vrs. 0.0\n\n";
+
 struct CliResult {
     int nStatus = -1;  // -1 when the process was killed or interrupted
     std::string strOut;

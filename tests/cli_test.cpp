@@ -12,10 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kHeader =
-    "quillbeat MML Compiler. Turns 3MLE scores into MSD files.\n"
-    "Vrs. 0.0\n\n";
-
 const std::string kHelp =
     kHeader +
     "Usage quillbeat [-ft][-v][-ac custom_mml][-acf filename][-of filename][-ri][-h] "

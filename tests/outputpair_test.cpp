@@ -14,10 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kHeader =
-    "quillbeat MML Compiler. Turns 3MLE scores into MSD files.\n"
-    "Vrs. 0.0\n\n";
-
 // A score that -w reports on: its warning tells that the conversion ran.
 const std::string kScore = "[Lead]\r\nt120 v20 c4&c4\r\n[Bass]\r\no3 c2\r\n";
 const std::string kWarning = "warning: V20";

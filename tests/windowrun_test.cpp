@@ -17,10 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kHeader =
-    "quillbeat MML Compiler. Turns 3MLE scores into MSD files.\n"
-    "Vrs. 0.0\n\n";
-
 std::string Example(const std::string& strName) {
     return ReadBytes(fs::path(QUILLBEAT_SOURCE_DIR) / "examples" / strName);
 }

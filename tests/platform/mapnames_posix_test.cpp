@@ -12,9 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kHeader =
-    "quillbeat MML Compiler. Turns 3MLE scores into MSD files.\n"
-    "Vrs. 0.0\n\n";
 const std::string kScore = "[Lead]\r\nt120 v20 c4&c4\r\n";
 
 class MapNames : public CliOutput {};

@@ -11,9 +11,6 @@
 
 namespace {
 
-const std::string kHeader =
-    "quillbeat MML Compiler. Turns 3MLE scores into MSD files.\n"
-    "Vrs. 0.0\n\n";
 const std::string kScore = "[Lead]\r\nt120 v20 c4&c4\r\n[Bass]\r\no3 c2\r\n";
 const std::string kMsdFailed = "MML.Close() - Error to write MSD output file [out.msd]";
 const std::string kMapFailed = "main() - Error to write source map output file [out.msd.map]";
