@@ -1,11 +1,12 @@
 // Checking a named file before it is read, and reading it within its bound.
 #include "lsp/readablefile.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
+#include "lsp/boundedsource.h"
 #include "util/bytesource.h"
 
 std::optional<std::string> ReasonNotToRead(const std::string& strPath, std::uintmax_t nMostBytes) {
@@ -39,30 +40,24 @@ std::optional<std::string> ReadBoundedFile(const std::string& strPath, std::uint
         strReason = *reason;
         return std::nullopt;
     }
-    // Through the platform's files: on Windows a UTF-8 name is opened wide.
-    const std::unique_ptr<FileSource> pSource = FileSource::Open(strPath);
-    if (pSource == nullptr) {
+    // Through the platform's files (on Windows a UTF-8 name is opened wide),
+    // no further than the bound: the size the file told may be wrong, or it
+    // may grow meanwhile.
+    std::unique_ptr<FileSource> pFile = FileSource::Open(strPath);
+    if (pFile == nullptr) {
         strReason = "cannot be opened";
         return std::nullopt;
     }
-    // Read in steps up to one byte past the bound: the size the file told may
-    // be wrong, or it may grow meanwhile.
-    constexpr std::size_t kStep = std::size_t{1} << 16;
+    bool bPassed = false;
+    BoundedSource source(std::move(pFile), nMostBytes, &bPassed);
     std::string strText;
-    for (;;) {
-        const std::size_t nStart = strText.size();
-        strText.resize(nStart + kStep);
-        const long nRead = pSource->Read(&strText[nStart], kStep);
-        strText.resize(nStart + static_cast<std::size_t>(std::max(nRead, 0L)));
-        if (strText.size() > nMostBytes) {
-            strReason = ReasonTooLong(nMostBytes);
-            return std::nullopt;
-        }
-        if (nRead < 0) {
-            strReason = "cannot be read to its end";
-            return std::nullopt;
-        }
-        if (nRead == 0) break;
+    std::vector<char> buffer(std::size_t{1} << 16);
+    long nRead = 0;
+    while ((nRead = source.Read(buffer.data(), buffer.size())) > 0)
+        strText.append(buffer.data(), static_cast<std::size_t>(nRead));
+    if (nRead < 0) {
+        strReason = bPassed ? ReasonTooLong(nMostBytes) : "cannot be read to its end";
+        return std::nullopt;
     }
     return strText;
 }
