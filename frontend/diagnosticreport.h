@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/diagnosticprinter.h"
 #include "converter/records/diagnosticsink.h"
-#include "frontend/diagnosticprinter.h"
 
 /// Which records a report keeps: at most `nLimit`, the first ones, and each
 /// with its source line or without (a face that has the text leaves them out:

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "conversion/conversion.h"
+#include "conversion/diagnosticprinter.h"
 #include "conversion/filestore.h"
-#include "frontend/diagnosticprinter.h"
 #include "frontend/diagnosticreport.h"
 #include "frontend/driver.h"
 #include "util/platform/wholename.h"

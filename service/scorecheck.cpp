@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "conversion/memorystore.h"
+#include "conversion/programrun.h"
 #include "converter/records/diagnosticsink.h"
-#include "frontend/driver.h"
 
 LineTable::LineTable(std::string_view svText)
     : svText(svText), nEnd(std::min(svText.find('\x1a'), svText.size())) {
