@@ -7,9 +7,9 @@
 #include <string>
 
 #include "conversion/memorystore.h"
+#include "conversion/programrun.h"
 #include "converter/core/threeml.h"
 #include "converter/plain/blockfilters.h"
-#include "frontend/driver.h"
 
 namespace {
 

@@ -12,7 +12,8 @@ class MemoryStore : public FileStore {
   public:
     /// The score to read and where the MSD file goes; both borrowed. The MSD
     /// text is left as it was when the conversion fails.
-    MemoryStore(std::string_view svScore, std::string* pMsd) : svScore(svScore), pMsd(pMsd) {}
+    MemoryStore(std::string_view svScoreText, std::string* pMsdText)
+        : svScore(svScoreText), pMsd(pMsdText) {}
 
     /// The custom MML file's text (borrowed); without it a named custom MML
     /// file cannot be opened.

@@ -5,7 +5,8 @@
 
 class TeeOriginSink : public OriginSink {
   public:
-    TeeOriginSink(OriginSink& first, OriginSink& second) : first(first), second(second) {}
+    TeeOriginSink(OriginSink& firstSink, OriginSink& secondSink)
+        : first(firstSink), second(secondSink) {}
     void Map(const stOriginRun& run) override {
         first.Map(run);
         second.Map(run);

@@ -14,8 +14,8 @@
 
 class CustomMMLFile {
   public:
-    /// `pCnv` is borrowed: it must outlive the reader.
-    explicit CustomMMLFile(IBase* pCnv) : pCnv(pCnv) {}
+    /// `pConverter` is borrowed: it must outlive the reader.
+    explicit CustomMMLFile(IBase* pConverter) : pCnv(pConverter) {}
     ~CustomMMLFile() { Close(); }
     CustomMMLFile(const CustomMMLFile&) = delete;
     CustomMMLFile& operator=(const CustomMMLFile&) = delete;

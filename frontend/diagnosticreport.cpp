@@ -5,11 +5,11 @@
 #include <iterator>
 #include <string>
 
-DiagnosticReport::Rendered::Rendered(bool bRender, bool bKeep, stKeptRecords kept,
+DiagnosticReport::Rendered::Rendered(bool bRenders, bool bKeep, stKeptRecords keptHow,
                                      std::vector<stDiagnostic>* pKeepInto)
     : counts(DIAGNOSTIC_KIND_TEMPO + 1, 0),
-      bRender(bRender),
-      kept(kept),
+      bRender(bRenders),
+      kept(keptHow),
       pKeep(!bKeep                 ? nullptr
             : pKeepInto != nullptr ? pKeepInto
                                    : &records) {}
@@ -44,13 +44,14 @@ void DiagnosticReport::Rendered::Report(const stDiagnostic& diagnostic,
     nUsed += static_cast<std::size_t>(WriteDiagnostic(pStart, view) - pStart);
 }
 
-DiagnosticReport::DiagnosticReport(std::ostream* pErrors, std::vector<stDiagnostic>* pRecords,
-                                   bool bParts, stKeptRecords kept)
-    : pErrors(pErrors),
-      pRecords(pRecords),
-      bParts(bParts),
-      kept(kept),
-      own(pErrors != nullptr, pRecords != nullptr, kept, pRecords) {}
+DiagnosticReport::DiagnosticReport(std::ostream* pErrorStream,
+                                   std::vector<stDiagnostic>* pRecordsInto, bool bRenderAhead,
+                                   stKeptRecords keptHow)
+    : pErrors(pErrorStream),
+      pRecords(pRecordsInto),
+      bParts(bRenderAhead),
+      kept(keptHow),
+      own(pErrorStream != nullptr, pRecordsInto != nullptr, keptHow, pRecordsInto) {}
 
 void DiagnosticReport::Report(const stDiagnostic& diagnostic, std::string_view svSourceLine) {
     own.Report(diagnostic, svSourceLine);

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/diagnosticprinter.h"
 #include "converter/records/diagnosticsink.h"
-#include "frontend/diagnosticprinter.h"
 
 /// Which records a report keeps: at most `nLimit`, the first ones, and each
 /// with its source line or without (a face that has the text leaves them out:
@@ -25,12 +25,12 @@ struct stKeptRecords {
 
 class DiagnosticReport : public DiagnosticSink {
   public:
-    /// `pErrors` and `pRecords` are borrowed and may be null. With `bParts`
-    /// it hands out parts to render diagnostics ahead of their turn; without,
-    /// for a stream shared with other messages, every diagnostic is rendered
-    /// as it is told.
-    DiagnosticReport(std::ostream* pErrors, std::vector<stDiagnostic>* pRecords, bool bParts,
-                     stKeptRecords kept = {});
+    /// `pErrorStream` and `pRecordsInto` are borrowed and may be null. With
+    /// `bRenderAhead` it hands out parts to render diagnostics ahead of their
+    /// turn; without, for a stream shared with other messages, every
+    /// diagnostic is rendered as it is told.
+    DiagnosticReport(std::ostream* pErrorStream, std::vector<stDiagnostic>* pRecordsInto,
+                     bool bRenderAhead, stKeptRecords keptHow = {});
 
     void Report(const stDiagnostic& diagnostic, std::string_view svSourceLine) override;
     std::unique_ptr<DiagnosticSink> Fork() override;
@@ -49,9 +49,10 @@ class DiagnosticReport : public DiagnosticSink {
     // Rendered diagnostics and their counts, not yet written.
     class Rendered : public DiagnosticSink {
       public:
-        /// Renders the diagnostics with `bRender`; keeps their records with
-        /// `bKeep`, in `*pKeepInto`, or in `records` when that is null.
-        Rendered(bool bRender, bool bKeep, stKeptRecords kept,
+        /// Renders the diagnostics with `bRenders`; keeps their records with
+        /// `bKeep`, as `keptHow` says, in `*pKeepInto`, or in `records` when
+        /// that is null.
+        Rendered(bool bRenders, bool bKeep, stKeptRecords keptHow,
                  std::vector<stDiagnostic>* pKeepInto = nullptr);
         void Report(const stDiagnostic& diagnostic, std::string_view svSourceLine) override;
         std::size_t Size() const { return nUsed; }

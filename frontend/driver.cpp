@@ -21,11 +21,6 @@ ConversionRequest RequestOfArguments(const TUI& ui, const ConversionRequest& whe
     return request;
 }
 
-int RunConversion(const ConversionRequest& request, std::ostream& console) {
-    TUI::ShowHeader(console);
-    return Convert(request, console);
-}
-
 int RunProgram(const ArgV& args, std::ostream& console, std::ostream* pErrors,
                const ConversionRequest& where) {
     if (args.empty()) {

@@ -7,6 +7,7 @@
 
 #include "conversion/conversion.h"
 #include "conversion/conversionrequest.h"
+#include "conversion/programrun.h"
 #include "frontend/tui.h"
 
 /// Runs the program on `args` (the arguments after the program name), writing
@@ -21,7 +22,3 @@ int RunProgram(const ArgV& args, std::ostream& console, std::ostream* pErrors = 
 /// The request that the parsed arguments `ui` ask for, in a copy of `where`;
 /// its diagnostics are wanted only with "-w".
 ConversionRequest RequestOfArguments(const TUI& ui, const ConversionRequest& where);
-
-/// Runs the program on a request filled without arguments: the header, then
-/// the conversion, as the command line prints them.
-int RunConversion(const ConversionRequest& request, std::ostream& console);

@@ -1,6 +1,8 @@
 // Argument parsing, the header and the help screen.
 #include "frontend/tui.h"
 
+#include "conversion/programrun.h"
+
 TUI::TUI(const ArgV& argv) {
     ParseArgs(argv);
 }
@@ -69,12 +71,7 @@ std::string TUI::GetOutputFileName() const {
 }
 
 void TUI::ShowHeader(std::ostream& os) {
-    os << "quillbeat MML Compiler. "
-       << "Turns 3MLE scores into MSD files."
-       << "\n"
-       << "Vrs. "
-       << "0.0"
-       << "\n\n";
+    ShowProgramHeader(os);
 }
 
 void TUI::ShowHelp(std::ostream& os) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "conversion/conversion.h"
+#include "conversion/diagnosticprinter.h"
 #include "conversion/filestore.h"
-#include "frontend/diagnosticprinter.h"
 #include "frontend/diagnosticreport.h"
 #include "frontend/driver.h"
 #include "util/platform/wholename.h"
@@ -30,7 +30,7 @@ constexpr std::size_t kMostErrorsShown = 16;
 // ended a line: a message of the converter may end without one.
 class LineMinder : public std::streambuf {
   public:
-    explicit LineMinder(std::streambuf* pTo) : pTo(pTo) {}
+    explicit LineMinder(std::streambuf* pConsole) : pTo(pConsole) {}
     bool MidLine() const { return bMidLine; }
 
   protected:
@@ -54,7 +54,8 @@ class LineMinder : public std::streambuf {
 // given, counted always, and the errors kept with their source lines.
 class ToldReport : public DiagnosticReport {
   public:
-    explicit ToldReport(std::ostream* pErrors) : DiagnosticReport(pErrors, nullptr, true) {}
+    explicit ToldReport(std::ostream* pErrorStream)
+        : DiagnosticReport(pErrorStream, nullptr, true) {}
 
     void Report(const stDiagnostic& diagnostic, std::string_view svSourceLine) override {
         if (diagnostic.bError && errorRecords.size() < kMostErrorsShown) {

@@ -7,7 +7,7 @@
 #include "conversion/conversion.h"
 #include "conversion/filestore.h"
 #include "conversion/outputcheck.h"
-#include "frontend/tui.h"
+#include "conversion/programrun.h"
 #include "lsp/boundedsource.h"
 #include "lsp/dispatcher.h"
 #include "lsp/readablefile.h"
@@ -95,7 +95,7 @@ int RunServerConversion(const ConversionRequest& requestIn, bool bAnyFolder,
     ConversionRequest request = requestIn;
     request.bMap = false;
     request.pFiles = nullptr;
-    TUI::ShowHeader(console);
+    ShowProgramHeader(console);
     std::unique_ptr<FileSource> pScore = FileSource::Open(request.strInputFileName);
     if (pScore == nullptr) {
         console << "MML.Open() - Error to open MML input file [" << request.strInputFileName << "]";

@@ -7,13 +7,13 @@
 #include <unordered_map>
 
 #include "conversion/memorystore.h"
+#include "conversion/programrun.h"
 #include "converter/records/diagnosticsink.h"
-#include "frontend/driver.h"
 
-LineTable::LineTable(std::string_view svText)
-    : svText(svText), nEnd(std::min(svText.find('\x1a'), svText.size())) {
+LineTable::LineTable(std::string_view svLines)
+    : svText(svLines), nEnd(std::min(svLines.find('\x1a'), svLines.size())) {
     starts.push_back(0);
-    for (std::size_t nPos = svText.find('\n'); nPos < nEnd; nPos = svText.find('\n', nPos + 1)) {
+    for (std::size_t nPos = svLines.find('\n'); nPos < nEnd; nPos = svLines.find('\n', nPos + 1)) {
         starts.push_back(nPos + 1);
     }
 }
@@ -53,7 +53,8 @@ namespace {
 // a part forked for another thread keeps its own until it is joined.
 class PlacedRecords : public DiagnosticSink {
   public:
-    explicit PlacedRecords(const std::string& strCustomName) : strCustomName(strCustomName) {}
+    explicit PlacedRecords(const std::string& strCustomFileName)
+        : strCustomName(strCustomFileName) {}
 
     void Report(const stDiagnostic& diagnostic, std::string_view /*svSourceLine*/) override {
         stPlacedDiagnostic placed;

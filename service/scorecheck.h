@@ -62,8 +62,8 @@ struct stCheck {
 /// feed (a CR before it is not part of the line) and a byte 26 ends the text.
 class LineTable {
   public:
-    /// `svText` must outlive the table.
-    explicit LineTable(std::string_view svText);
+    /// `svLines` must outlive the table.
+    explicit LineTable(std::string_view svLines);
     /// How many lines the text has (at least 1).
     long Lines() const { return static_cast<long>(starts.size()); }
     /// The byte offset where line `nLine` (from 1) starts.

@@ -223,17 +223,19 @@ std::map<std::string_view, std::string_view> ContentLines(std::string_view svMsd
 
 }  // namespace
 
-ScoreTiming::ScoreTiming(std::string_view svScore, std::string_view svMsd) : ScoreTiming(svScore) {
+ScoreTiming::ScoreTiming(std::string_view svScoreText, std::string_view svMsd)
+    : ScoreTiming(svScoreText) {
     CountConverted(svMsd);
 }
 
-ScoreTiming::ScoreTiming(std::string_view svScore) : svScore(svScore), lines(svScore) {
-    outline = ThreeML::OutlineWithMML(svScore, [&](std::size_t nSection, std::string_view svMML) {
-        stSectionTiming timing;
-        timing.nSection = nSection;
-        timing.written = CountMML(svMML).length;
-        sections.push_back(timing);
-    });
+ScoreTiming::ScoreTiming(std::string_view svScoreText) : svScore(svScoreText), lines(svScoreText) {
+    outline =
+        ThreeML::OutlineWithMML(svScoreText, [&](std::size_t nSection, std::string_view svMML) {
+            stSectionTiming timing;
+            timing.nSection = nSection;
+            timing.written = CountMML(svMML).length;
+            sections.push_back(timing);
+        });
     for (stSectionTiming& timing : sections)
         timing.bPlayed = !outline[timing.nSection].playedBy.empty();
 }

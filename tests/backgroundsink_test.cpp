@@ -18,7 +18,8 @@ class RecordingSink : public ByteSink {
         bool bCommitted = false;
         bool bDiscarded = false;
     };
-    RecordingSink(stSeen& seen, std::size_t nFailAfter) : seen(seen), nFailAfter(nFailAfter) {}
+    RecordingSink(stSeen& seenBy, std::size_t nFailAfterBytes)
+        : seen(seenBy), nFailAfter(nFailAfterBytes) {}
     bool Write(const char* pData, std::size_t nSize) override {
         ++seen.nWrites;
         if (seen.strBytes.size() >= nFailAfter) return false;

@@ -1,6 +1,6 @@
 // How a diagnostic is rendered: the first line, the source line shown as a
 // terminal can show it, the caret under the column, and the summary line.
-#include "frontend/diagnosticprinter.h"
+#include "conversion/diagnosticprinter.h"
 
 #include <gtest/gtest.h>
 

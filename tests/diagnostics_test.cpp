@@ -6,9 +6,9 @@
 #include <optional>
 #include <sstream>
 
+#include "conversion/diagnosticprinter.h"
 #include "conversion/memorystore.h"
 #include "converter/core/threeml.h"
-#include "frontend/diagnosticprinter.h"
 #include "frontend/diagnosticreport.h"
 #include "frontend/driver.h"
 #include "tests/failingsource.h"

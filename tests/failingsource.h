@@ -10,7 +10,7 @@
 
 class FailingSource : public ByteSource {
   public:
-    explicit FailingSource(std::string strFirst) : strFirst(std::move(strFirst)) {}
+    explicit FailingSource(std::string strReadable) : strFirst(std::move(strReadable)) {}
     long Read(char* pBuffer, std::size_t nSize) override {
         if (nGiven == strFirst.size()) return -1;
         const std::size_t nCount = std::min(nSize, strFirst.size() - nGiven);

@@ -129,7 +129,7 @@ TEST_P(ContentOrigins, EveryByteOfTheContentLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Origins, ContentOrigins, ::testing::ValuesIn(kContentCases),
-                         [](const auto& info) { return std::string(info.param.szName); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.szName); });
 
 TEST(Origins, CustomMMLDefinitions) {
     // The tempo runs over a line end; the file's line keeps its space.

@@ -51,8 +51,8 @@ struct ThreeMLTestAccess {
 /// A converter over an in-memory score whose MSD output goes to `strMsd` and
 /// whose messages go to `console`.
 struct MemoryConverter {
-    explicit MemoryConverter(const std::string& strScore)
-        : strScore(strScore), conv("score.3mle", "score.3mle.msd", console) {
+    explicit MemoryConverter(const std::string& strScoreText)
+        : strScore(strScoreText), conv("score.3mle", "score.3mle.msd", console) {
         conv.UseStreams(std::make_unique<MemorySource>(this->strScore),
                         std::make_unique<MemorySink>(strMsd));
         // The front end always sets the flags; quiet is its default.

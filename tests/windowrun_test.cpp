@@ -7,8 +7,8 @@
 
 #include <sstream>
 
+#include "conversion/diagnosticprinter.h"
 #include "conversion/memorystore.h"
-#include "frontend/diagnosticprinter.h"
 #include "frontend/diagnosticreport.h"
 #include "frontend/driver.h"
 #include "tests/cli_support.h"

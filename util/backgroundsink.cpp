@@ -18,7 +18,7 @@ constexpr std::size_t kMostWaiting = 8;
 
 }  // namespace
 
-BackgroundSink::BackgroundSink(std::unique_ptr<ByteSink> pInner) : pInner(std::move(pInner)) {}
+BackgroundSink::BackgroundSink(std::unique_ptr<ByteSink> pNext) : pInner(std::move(pNext)) {}
 
 BackgroundSink::~BackgroundSink() {
     Finish(true);

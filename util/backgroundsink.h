@@ -16,7 +16,7 @@
 
 class BackgroundSink : public ByteSink {
   public:
-    explicit BackgroundSink(std::unique_ptr<ByteSink> pInner);
+    explicit BackgroundSink(std::unique_ptr<ByteSink> pNext);
     /// Waits for the thread; what was neither committed nor discarded is left
     /// to the inner sink's own end.
     ~BackgroundSink() override;

@@ -40,11 +40,11 @@ class ByteSink {
 
 class MemorySink : public ByteSink {
   public:
-    /// `strTarget` receives the bytes on Commit. A sink made not
-    /// `bDiscardable` is taken for one that cannot drop what it was given,
+    /// `strText` receives the bytes on Commit. A sink made without
+    /// `bCanDiscard` is taken for one that cannot drop what it was given,
     /// like a pipe, and is written to only once the output is complete.
-    explicit MemorySink(std::string& strTarget, bool bDiscardable = true)
-        : strTarget(strTarget), bDiscardable(bDiscardable) {}
+    explicit MemorySink(std::string& strText, bool bCanDiscard = true)
+        : strTarget(strText), bDiscardable(bCanDiscard) {}
     bool Write(const char* pData, std::size_t nSize) override;
     bool Commit() override;
     void Discard() override { strPending.clear(); }

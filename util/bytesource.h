@@ -20,7 +20,7 @@ class ByteSource {
 
 class MemorySource : public ByteSource {
   public:
-    explicit MemorySource(std::string_view svText) : svText(svText) {}
+    explicit MemorySource(std::string_view svBytes) : svText(svBytes) {}
     long Read(char* pBuffer, std::size_t nSize) override;
 
   private:

@@ -3,14 +3,14 @@
 
 bool DigestSink::Write(const char* pData, std::size_t nSize) {
     hash.Update(pData, nSize);
-    this->nSize += nSize;
+    nBytesSeen += nSize;
     return pInner == nullptr || pInner->Write(pData, nSize);
 }
 
 void DigestSink::Finish() {
     if (bFinished) return;
     bFinished = true;
-    digest.nSize = nSize;
+    digest.nSize = nBytesSeen;
     digest.strSha256 = hash.FinishHex();
 }
 

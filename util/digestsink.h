@@ -18,10 +18,10 @@ struct stByteDigest {
 
 class DigestSink : public ByteSink {
   public:
-    /// Passes every byte on to `pInner`, when given; `digest` receives their
+    /// Passes every byte on to `pNext`, when given; `result` receives their
     /// size and digest once the output is sealed or committed.
-    DigestSink(std::unique_ptr<ByteSink> pInner, stByteDigest& digest)
-        : pInner(std::move(pInner)), digest(digest) {}
+    DigestSink(std::unique_ptr<ByteSink> pNext, stByteDigest& result)
+        : pInner(std::move(pNext)), digest(result) {}
 
     bool Write(const char* pData, std::size_t nSize) override;
     bool Seal() override;
@@ -39,6 +39,6 @@ class DigestSink : public ByteSink {
     std::unique_ptr<ByteSink> pInner;
     stByteDigest& digest;
     Sha256 hash;
-    std::uint64_t nSize = 0;
+    std::uint64_t nBytesSeen = 0;
     bool bFinished = false;
 };

@@ -3,7 +3,7 @@
 
 class HeldOutput::HoldingSink : public ByteSink {
   public:
-    explicit HoldingSink(HeldOutput& held) : held(held) {}
+    explicit HoldingSink(HeldOutput& output) : held(output) {}
     bool Write(const char* pData, std::size_t nSize) override {
         return held.pInner != nullptr && held.pInner->Write(pData, nSize);
     }

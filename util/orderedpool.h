@@ -22,16 +22,17 @@
 template <class Job>
 class OrderedPool {
   public:
-    /// Runs `work` on every job given, on up to `nWorkers` threads, started
-    /// as jobs wait for them. The jobs given and not taken back are held to
-    /// `nMaxJobs` and, but for one, to `nMaxWeight`: past that, `Take` waits.
-    OrderedPool(std::size_t nWorkers, std::size_t nMaxJobs, std::size_t nMaxWeight,
-                std::function<void(Job&)> work)
-        : nWorkers(nWorkers),
-          nMaxJobs(std::max<std::size_t>(nMaxJobs, 1)),
-          nMaxWeight(nMaxWeight),
-          work(std::move(work)),
-          bNoThreads(nWorkers == 0) {}
+    /// Runs `jobWork` on every job given, on up to `nMostWorkers` threads,
+    /// started as jobs wait for them. The jobs given and not taken back are
+    /// held to `nMostJobs` and, but for one, to `nMostWeight`: past that,
+    /// `Take` waits.
+    OrderedPool(std::size_t nMostWorkers, std::size_t nMostJobs, std::size_t nMostWeight,
+                std::function<void(Job&)> jobWork)
+        : nWorkers(nMostWorkers),
+          nMaxJobs(std::max<std::size_t>(nMostJobs, 1)),
+          nMaxWeight(nMostWeight),
+          work(std::move(jobWork)),
+          bNoThreads(nMostWorkers == 0) {}
     ~OrderedPool() { Stop(); }
     OrderedPool(const OrderedPool&) = delete;
     OrderedPool& operator=(const OrderedPool&) = delete;

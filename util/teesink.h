@@ -8,10 +8,10 @@
 
 class TeeSink : public ByteSink {
   public:
-    /// `pOutput` is the output; `pBeside` sees the same bytes and is sealed
+    /// `pOutputSink` is the output; `pBesideSink` sees the same bytes and is sealed
     /// and committed before it.
-    TeeSink(std::unique_ptr<ByteSink> pOutput, std::unique_ptr<ByteSink> pBeside)
-        : pOutput(std::move(pOutput)), pBeside(std::move(pBeside)) {}
+    TeeSink(std::unique_ptr<ByteSink> pOutputSink, std::unique_ptr<ByteSink> pBesideSink)
+        : pOutput(std::move(pOutputSink)), pBeside(std::move(pBesideSink)) {}
 
     bool Write(const char* pData, std::size_t nSize) override {
         const bool bBeside = pBeside->Write(pData, nSize);

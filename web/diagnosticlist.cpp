@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "frontend/diagnosticprinter.h"
+#include "conversion/diagnosticprinter.h"
 
 namespace {
 

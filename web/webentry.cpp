@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "conversion/memorystore.h"
+#include "conversion/programrun.h"
 #include "converter/origins/origintable.h"
-#include "frontend/driver.h"
 #include "service/channelmap.h"
 #include "service/keeplengthfix.h"
 #include "service/scorecheck.h"

@@ -42,9 +42,9 @@ bool HoldsUnnamedFileIn(pid_t pid, const fs::path& dir) {
 // A conversion that waits for more score from a pipe until it is ended.
 class HeldConversion {
   public:
-    HeldConversion(const ScratchDir& dir, const std::string& strProgram, const std::string& strOut,
-                   std::vector<std::string> args = {})
-        : dir(dir), strOut(strOut) {
+    HeldConversion(const ScratchDir& scratch, const std::string& strProgram,
+                   const std::string& strOutName, std::vector<std::string> args = {})
+        : dir(scratch), strOut(strOutName) {
         const fs::path fifo = dir / "score.fifo";
         EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         // Held open for writing here only, the pipe keeps the conversion waiting.

@@ -111,9 +111,10 @@ class RefusedTempFileStep : public ::testing::TestWithParam<TempFileStep> {
 INSTANTIATE_TEST_SUITE_P(Win32FileSink, RefusedTempFileStep,
                          ::testing::Values(TempFileStep::DELETE_ON_CLOSE,
                                            TempFileStep::RENAME_BY_HANDLE),
-                         [](const ::testing::TestParamInfo<TempFileStep>& info) {
-                             return info.param == TempFileStep::DELETE_ON_CLOSE ? "DeleteOnClose"
-                                                                                : "RenameByHandle";
+                         [](const ::testing::TestParamInfo<TempFileStep>& paramInfo) {
+                             return paramInfo.param == TempFileStep::DELETE_ON_CLOSE
+                                        ? "DeleteOnClose"
+                                        : "RenameByHandle";
                          });
 
 TEST_P(RefusedTempFileStep, ReplacesOnlyAfterACompleteConversion) {

@@ -245,15 +245,15 @@ enum Staging {
 
 class PosixFileSink : public FileSink {
   public:
-    PosixFileSink(int nFd, Staging staging, std::string strTempPath, std::string strTargetPath,
-                  bool bKeepMode, mode_t nMode, std::size_t nKept)
-        : nFd(nFd),
-          staging(staging),
-          strTempPath(std::move(strTempPath)),
-          strTargetPath(std::move(strTargetPath)),
-          bKeepMode(bKeepMode),
-          nMode(nMode),
-          nKept(nKept) {}
+    PosixFileSink(int nOpenFd, Staging how, std::string strTemp, std::string strTarget,
+                  bool bTargetExists, mode_t nTargetMode, std::size_t nNameKept)
+        : nFd(nOpenFd),
+          staging(how),
+          strTempPath(std::move(strTemp)),
+          strTargetPath(std::move(strTarget)),
+          bKeepMode(bTargetExists),
+          nMode(nTargetMode),
+          nKept(nNameKept) {}
     ~PosixFileSink() override { Discard(); }
     PosixFileSink(const PosixFileSink&) = delete;
     PosixFileSink& operator=(const PosixFileSink&) = delete;

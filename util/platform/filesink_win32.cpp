@@ -153,14 +153,14 @@ HANDLE CreateTempFile(const std::wstring& strTarget, std::wstring& strTempPath,
 
 class Win32FileSink : public FileSink {
   public:
-    Win32FileSink(HANDLE hFile, std::wstring strTempPath, std::wstring strTargetPath,
-                  bool bDeleteOnClose, DWORD nKeptAttributes)
-        : hFile(hFile),
-          strTempPath(std::move(strTempPath)),
-          strTargetPath(std::move(strTargetPath)),
-          bDeleteOnClose(bDeleteOnClose),
+    Win32FileSink(HANDLE hOpenFile, std::wstring strTemp, std::wstring strTarget,
+                  bool bDeletesOnClose, DWORD nTargetAttributes)
+        : hFile(hOpenFile),
+          strTempPath(std::move(strTemp)),
+          strTargetPath(std::move(strTarget)),
+          bDeleteOnClose(bDeletesOnClose),
           bRenameByHandle(refusedStep != TempFileStep::RENAME_BY_HANDLE),
-          nKeptAttributes(nKeptAttributes) {}
+          nKeptAttributes(nTargetAttributes) {}
     ~Win32FileSink() override { Discard(); }
     Win32FileSink(const Win32FileSink&) = delete;
     Win32FileSink& operator=(const Win32FileSink&) = delete;

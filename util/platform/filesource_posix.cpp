@@ -12,8 +12,8 @@ namespace {
 
 class PosixFileSource : public FileSource {
   public:
-    PosixFileSource(int nFd, const struct stat& fileStatus)
-        : nFd(nFd), bSized(S_ISREG(fileStatus.st_mode) && fileStatus.st_size > 0) {
+    PosixFileSource(int nOpenFd, const struct stat& fileStatus)
+        : nFd(nOpenFd), bSized(S_ISREG(fileStatus.st_mode) && fileStatus.st_size > 0) {
         identity.bRegular = S_ISREG(fileStatus.st_mode);
         identity.nVolume = static_cast<std::uint64_t>(fileStatus.st_dev);
         identity.nFile = static_cast<std::uint64_t>(fileStatus.st_ino);

@@ -9,8 +9,8 @@ namespace {
 
 class Win32FileSource : public FileSource {
   public:
-    Win32FileSource(HANDLE hFile, const stFileIdentity& identity)
-        : hFile(hFile), identity(identity) {}
+    Win32FileSource(HANDLE hOpenFile, const stFileIdentity& fileIdentity)
+        : hFile(hOpenFile), identity(fileIdentity) {}
     ~Win32FileSource() override { ::CloseHandle(hFile); }
     Win32FileSource(const Win32FileSource&) = delete;
     Win32FileSource& operator=(const Win32FileSource&) = delete;

@@ -17,7 +17,7 @@ namespace {
 // A descriptor closed when it goes.
 class Descriptor {
   public:
-    explicit Descriptor(int nFd = -1) : nFd(nFd) {}
+    explicit Descriptor(int nOwnedFd = -1) : nFd(nOwnedFd) {}
     ~Descriptor() { Reset(); }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
@@ -62,14 +62,14 @@ int OpenFolderOf(const std::string& strFolder, const std::string& strPlace) {
 
 class FolderSink : public ByteSink {
   public:
-    FolderSink(int nFolderFd, int nFd, std::string strTemp, std::string strName, bool bKeepMode,
-               mode_t nMode)
+    FolderSink(int nFolderFd, int nFileFd, std::string strTempName, std::string strFileName,
+               bool bTargetExists, mode_t nTargetMode)
         : folder(nFolderFd),
-          file(nFd),
-          strTemp(std::move(strTemp)),
-          strName(std::move(strName)),
-          bKeepMode(bKeepMode),
-          nMode(nMode) {}
+          file(nFileFd),
+          strTemp(std::move(strTempName)),
+          strName(std::move(strFileName)),
+          bKeepMode(bTargetExists),
+          nMode(nTargetMode) {}
     ~FolderSink() override { Discard(); }
     FolderSink(const FolderSink&) = delete;
     FolderSink& operator=(const FolderSink&) = delete;

@@ -3,7 +3,7 @@
 // wide characters take two columns), and every other byte that is not
 // printable ASCII is shown as <XX>. A long line is cut to a window around
 // the column, marked with "..." where it is cut.
-#include "frontend/diagnosticprinter.h"
+#include "conversion/diagnosticprinter.h"
 
 #include <array>
 #include <charconv>
