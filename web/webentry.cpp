@@ -13,6 +13,7 @@
 
 #include "conversion/memorystore.h"
 #include "converter/origins/origintable.h"
+#include "frontend/diagnosticprinter.h"
 #include "frontend/driver.h"
 #include "service/channelmap.h"
 #include "service/keeplengthfix.h"
@@ -20,32 +21,29 @@
 #include "service/scorefixes.h"
 #include "service/scoretiming.h"
 #include "web/diagnosticlist.h"
+#include "web/engineslots.h"
 #include "web/resultwriter.h"
 
 namespace {
 
-/// What the worker writes before a run: the score and the custom MML file,
-/// their names, and the custom MML the page adds to every channel.
-enum InputSlot {
-    INPUT_SLOT_SCORE = 0,
-    INPUT_SLOT_CUSTOM_MML = 1,
-    INPUT_SLOT_SCORE_NAME = 2,
-    INPUT_SLOT_CUSTOM_MML_NAME = 3,
-    INPUT_SLOT_ADDED_MML = 4,
-    INPUT_SLOT_COUNT = 5,
-};
+// The numbers the page's engine shares with this entry (web/engineslots.json):
+// what the worker writes in each input slot before a run (the score and the
+// custom MML file, their names, and the custom MML the page adds to every
+// channel), the page's options, one bit each, and the modes of the fixes.
+namespace slots = engineslots;
 
-/// The page's options, one bit each.
-enum OptionBit {
-    OPTION_FIND_TEMPO = 1,
-    OPTION_VERBOSE = 2,
-    OPTION_REMOVE_INSTRUMENTS = 4,
-    OPTION_REMOVE_COMMENTS = 8,
-    OPTION_WARNINGS = 16,
-};
+// The sources of the MSD bytes are the converter's own numbers.
+constexpr bool SameSource(slots::OriginSource page, OriginSource converter) {
+    return static_cast<int>(page) == static_cast<int>(converter);
+}
+static_assert(SameSource(slots::ORIGIN_SOURCE_SCORE, ORIGIN_SOURCE_SCORE) &&
+                  SameSource(slots::ORIGIN_SOURCE_CUSTOM_FILE, ORIGIN_SOURCE_CUSTOM_FILE) &&
+                  SameSource(slots::ORIGIN_SOURCE_COMMAND_LINE, ORIGIN_SOURCE_COMMAND_LINE) &&
+                  slots::ORIGIN_SOURCE_COUNT == static_cast<int>(ORIGIN_SOURCE_COMMAND_LINE) + 1,
+              "web/engineslots.json numbers the sources of MSD bytes as the converter does");
 
 struct stWebSession {
-    std::string astrInputs[INPUT_SLOT_COUNT];
+    std::string astrInputs[slots::INPUT_SLOT_COUNT];
     std::string strResult;
     /// Of the last run: its options, score and settings; where its MSD
     /// bytes came from, found when first asked for; and its check with every
@@ -110,11 +108,50 @@ const OriginTable& Origins(stWebSession& session) {
     return *session.origins;
 }
 
-/// What -w writes for diagnostics `nFirst` to `nFirst + nCount` of the last
-/// run, and its summary line; nothing for a run without -w.
-std::string ListedText(const stWebSession& session, std::size_t nFirst, std::size_t nCount) {
-    if (!session.bWarned) return std::string();
-    return session.diagnostics.Render(nFirst, nCount) + session.diagnostics.Summary();
+/// Diagnostics `nFirst` to `nFirst + nCount` of the last run (those it has;
+/// none without -w), as the page lists them: the text -w writes for them and
+/// its summary line (nothing without -w); how many, then each one's length
+/// of that text, its file, line and column (0 and 0 for a whole file),
+/// length, kind, whether it is an error and its text as its first line shows
+/// it; and the kinds the summary line counts, each one's name and count.
+void AddListed(ResultWriter& result, const stWebSession& session, std::size_t nFirst,
+               std::size_t nCount) {
+    const DiagnosticList& diagnostics = session.diagnostics;
+    const std::size_t nEnd =
+        session.bWarned
+            ? nFirst + std::min(nCount, diagnostics.Size() - std::min(nFirst, diagnostics.Size()))
+            : nFirst;
+    std::string strText;
+    std::vector<std::size_t> blockSizes;
+    for (std::size_t nIndex = nFirst; nIndex < nEnd; ++nIndex) {
+        const std::size_t nUsed = strText.size();
+        strText += diagnostics.Render(nIndex, 1);
+        blockSizes.push_back(strText.size() - nUsed);
+    }
+    if (session.bWarned) strText += diagnostics.Summary();
+    result.AddBytes(strText);
+    result.AddNumber(static_cast<std::uint32_t>(nEnd - nFirst));
+    for (std::size_t nIndex = nFirst; nIndex < nEnd; ++nIndex) {
+        const DiagnosticList::stFields fields = diagnostics.FieldsOf(nIndex);
+        const bool bPlaced = fields.nLine > 0;
+        result.AddNumber(static_cast<std::uint32_t>(blockSizes[nIndex - nFirst]));
+        result.AddBytes(fields.svFile);
+        result.AddNumber(static_cast<std::uint32_t>(bPlaced ? fields.nLine : 0));
+        result.AddNumber(static_cast<std::uint32_t>(bPlaced ? fields.nColumn : 0));
+        result.AddNumber(static_cast<std::uint32_t>(fields.nLength));
+        result.AddBytes(DiagnosticKindName(fields.kind));
+        result.AddNumber(fields.bError ? 1 : 0);
+        result.AddBytes(ShownText(fields.svText));
+    }
+    const std::vector<long> counts = session.bWarned ? diagnostics.Counts() : std::vector<long>();
+    const auto nKinds = static_cast<std::uint32_t>(
+        std::count_if(counts.begin(), counts.end(), [](long nCount) { return nCount > 0; }));
+    result.AddNumber(nKinds);
+    for (std::size_t nKind = 0; nKind < counts.size(); ++nKind) {
+        if (counts[nKind] == 0) continue;
+        result.AddBytes(DiagnosticKindName(static_cast<DiagnosticKind>(nKind)));
+        result.AddNumber(static_cast<std::uint32_t>(counts[nKind]));
+    }
 }
 
 }  // namespace
@@ -123,7 +160,7 @@ extern "C" {
 
 /// Makes input slot `nSlot` `nSize` bytes long and returns where to write them.
 EMSCRIPTEN_KEEPALIVE char* QbInputBuffer(int nSlot, std::size_t nSize) {
-    if (nSlot < 0 || nSlot >= INPUT_SLOT_COUNT) return nullptr;
+    if (nSlot < 0 || nSlot >= slots::INPUT_SLOT_COUNT) return nullptr;
     std::string& strInput = Session().astrInputs[nSlot];
     strInput.assign(nSize, '\0');
     return strInput.data();
@@ -133,40 +170,39 @@ EMSCRIPTEN_KEEPALIVE char* QbInputBuffer(int nSlot, std::size_t nSize) {
 /// and, if `bHasCustomMML`, the custom MML file of the input slots, named as
 /// the name slots say; the added MML slot, when not empty, is the -ac text.
 /// The result block holds: the exit status, whether an MSD file was written,
-/// the MSD file, the console text, the output name, the diagnostics text of
-/// the first `nListed` diagnostics and the summary line (as -w writes them),
-/// and the places of the first `nPlaced` diagnostics: five numbers each
-/// (whether it is in the custom MML file, its line, column and length, and
-/// whether it is an error), as one byte string of four-byte numbers. Returns
-/// the exit status.
+/// the MSD file, the console text, the output name, how many diagnostics
+/// there are, the first `nListed` as `AddListed` writes them, and how many
+/// of them are placed, then the places of the first `nPlaced`: whether it is
+/// in the custom MML file, its line, column and length, and whether it is an
+/// error. Returns the exit status.
 EMSCRIPTEN_KEEPALIVE int QbConvert(int nOptions, int bHasCustomMML, int nPlaced, int nListed) {
     stWebSession& session = Session();
     stConversionOptions& options = session.options;
     options = stConversionOptions();
-    options.bFindTempo = (nOptions & OPTION_FIND_TEMPO) != 0;
-    options.bVerbose = (nOptions & OPTION_VERBOSE) != 0;
-    options.bRemoveInstruments = (nOptions & OPTION_REMOVE_INSTRUMENTS) != 0;
-    options.bRemarks = (nOptions & OPTION_REMOVE_COMMENTS) == 0;
-    options.strCustomMML = session.astrInputs[INPUT_SLOT_ADDED_MML];
+    options.bFindTempo = (nOptions & slots::OPTION_BIT_FIND_TEMPO) != 0;
+    options.bVerbose = (nOptions & slots::OPTION_BIT_VERBOSE) != 0;
+    options.bRemoveInstruments = (nOptions & slots::OPTION_BIT_REMOVE_INSTRUMENTS) != 0;
+    options.bRemarks = (nOptions & slots::OPTION_BIT_REMOVE_COMMENTS) == 0;
+    options.strCustomMML = session.astrInputs[slots::INPUT_SLOT_ADDED_MML];
     if (bHasCustomMML != 0)
-        options.strCustomMMLFileName = session.astrInputs[INPUT_SLOT_CUSTOM_MML_NAME];
-    session.strScoreName = session.astrInputs[INPUT_SLOT_SCORE_NAME];
-    session.strScore = session.astrInputs[INPUT_SLOT_SCORE];
+        options.strCustomMMLFileName = session.astrInputs[slots::INPUT_SLOT_CUSTOM_MML_NAME];
+    session.strScoreName = session.astrInputs[slots::INPUT_SLOT_SCORE_NAME];
+    session.strScore = session.astrInputs[slots::INPUT_SLOT_SCORE];
     // The checks behind the fixes print nothing: they are never verbose.
     session.settings = stCheckSettings();
     session.settings.options = options;
     session.settings.options.bVerbose = false;
     if (bHasCustomMML != 0)
-        session.settings.strCustomMMLText = session.astrInputs[INPUT_SLOT_CUSTOM_MML];
+        session.settings.strCustomMMLText = session.astrInputs[slots::INPUT_SLOT_CUSTOM_MML];
     session.origins.reset();
     session.check.reset();
     session.timing.reset();
     session.diagnostics = DiagnosticList();
-    session.bWarned = (nOptions & OPTION_WARNINGS) != 0;
+    session.bWarned = (nOptions & slots::OPTION_BIT_WARNINGS) != 0;
 
     std::string strMsd;
     MemoryStore files(session.strScore, &strMsd);
-    if (bHasCustomMML != 0) files.HoldCustomMML(session.astrInputs[INPUT_SLOT_CUSTOM_MML]);
+    if (bHasCustomMML != 0) files.HoldCustomMML(session.astrInputs[slots::INPUT_SLOT_CUSTOM_MML]);
     ConversionRequest request = RequestOf(session, files);
     // With -w the diagnostics are kept small and rendered as the page lists
     // them: the text -w writes quotes each one's line, and a long line with
@@ -185,30 +221,30 @@ EMSCRIPTEN_KEEPALIVE int QbConvert(int nOptions, int bHasCustomMML, int nPlaced,
     strMsd = std::string();
     result.AddBytes(console.str());
     result.AddBytes(request.MsdFileName());
-    result.AddBytes(ListedText(session, 0, static_cast<std::size_t>(std::max(nListed, 0))));
-    ResultWriter places;
+    result.AddNumber(static_cast<std::uint32_t>(session.diagnostics.Size()));
+    AddListed(result, session, 0, static_cast<std::size_t>(std::max(nListed, 0)));
     const std::size_t nPlaces =
         std::min(session.diagnostics.Size(), static_cast<std::size_t>(std::max(nPlaced, 0)));
+    result.AddNumber(static_cast<std::uint32_t>(nPlaces));
     for (std::size_t nIndex = 0; nIndex < nPlaces; ++nIndex) {
         const DiagnosticList::stPlace place =
             session.diagnostics.PlaceOf(nIndex, session.settings.options.strCustomMMLFileName);
-        places.AddNumber(place.bInFile ? 1 : 0);
-        places.AddNumber(static_cast<std::uint32_t>(place.nLine));
-        places.AddNumber(static_cast<std::uint32_t>(place.nColumn));
-        places.AddNumber(static_cast<std::uint32_t>(place.nLength));
-        places.AddNumber(place.bError ? 1 : 0);
+        result.AddNumber(place.bInFile ? 1 : 0);
+        result.AddNumber(static_cast<std::uint32_t>(place.nLine));
+        result.AddNumber(static_cast<std::uint32_t>(place.nColumn));
+        result.AddNumber(static_cast<std::uint32_t>(place.nLength));
+        result.AddNumber(place.bError ? 1 : 0);
     }
-    result.AddBytes(places.TakeBytes());
     session.strResult = result.TakeBytes();
     return nStatus;
 }
 
-/// The text -w writes for diagnostics `nFirst` to `nFirst + nCount` of the
-/// last run, then its summary line. The result block: that text.
+/// Diagnostics `nFirst` to `nFirst + nCount` of the last run. The result
+/// block: them as `AddListed` writes them.
 EMSCRIPTEN_KEEPALIVE void QbDiagnostics(std::size_t nFirst, std::size_t nCount) {
     stWebSession& session = Session();
     ResultWriter result;
-    result.AddBytes(ListedText(session, nFirst, nCount));
+    AddListed(result, session, nFirst, nCount);
     session.strResult = result.TakeBytes();
 }
 
@@ -253,9 +289,9 @@ EMSCRIPTEN_KEEPALIVE void QbFixes(int nMode, std::size_t nFrom, std::size_t nTo)
     stWebSession& session = Session();
     const stFixInput input = FixInput(session);
     std::vector<stFix> fixes;
-    if (nMode == 1) {
+    if (nMode == slots::FIX_MODE_ALL) {
         fixes = FixAll(input, *session.check);
-    } else if (nMode == 2) {
+    } else if (nMode == slots::FIX_MODE_KEEP_LENGTH) {
         for (std::size_t nIndex = 0; nIndex < session.check->diagnostics.size(); ++nIndex) {
             if (std::optional<stFix> fix = ProvenKeepLengthFix(input, *session.check, nIndex))
                 fixes.push_back(*fix);

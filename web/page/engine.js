@@ -3,19 +3,26 @@
 // block. Loaded by the worker, and by Node.js in the tests.
 'use strict';
 
-// Input slots and field order as the module's entry defines them.
-const INPUT_SLOT_SCORE = 0;
-const INPUT_SLOT_CUSTOM_MML = 1;
-const INPUT_SLOT_SCORE_NAME = 2;
-const INPUT_SLOT_CUSTOM_MML_NAME = 3;
-const INPUT_SLOT_ADDED_MML = 4;
-// The options, one bit each, as the module's entry reads them.
-const OPTION_BITS = { ft: 1, v: 2, ri: 4, rc: 8, w: 16 };
-// A diagnostic's place: in the custom MML file (1) or the score (0), line,
-// column, length in bytes (0: the rest of the line), error (1) or warning.
-const PLACE_FIELDS = 5;
+// The numbers the module's entry shares with this engine, written by the
+// build from web/engineslots.json: the input slots, the options' bits, the
+// modes of the fixes and the texts an MSD byte can come from.
+const ENGINE_SLOTS = @QUILLBEAT_ENGINE_SLOTS@;
+const INPUT_SLOT = Object.fromEntries(ENGINE_SLOTS.InputSlot.map((name, slot) => [name, slot]));
+// The page's options by their fields in a job.
+const OPTION_BITS = {
+    ft: ENGINE_SLOTS.OptionBit.FIND_TEMPO,
+    v: ENGINE_SLOTS.OptionBit.VERBOSE,
+    ri: ENGINE_SLOTS.OptionBit.REMOVE_INSTRUMENTS,
+    rc: ENGINE_SLOTS.OptionBit.REMOVE_COMMENTS,
+    w: ENGINE_SLOTS.OptionBit.WARNINGS,
+};
+// The fixes asked for, by their names in `fixes`; any other name asks for
+// those in a range.
+const FIX_MODES = { all: ENGINE_SLOTS.FixMode.indexOf('ALL'), 'keep-length': ENGINE_SLOTS.FixMode.indexOf('KEEP_LENGTH') };
+const FIX_MODE_IN_RANGE = ENGINE_SLOTS.FixMode.indexOf('IN_RANGE');
 // The texts an MSD byte can come from, by the number the module gives them.
-const ORIGIN_SOURCES = ['score', 'custom', 'command'];
+const SOURCE_NAMES = { SCORE: 'score', CUSTOM_FILE: 'custom', COMMAND_LINE: 'command' };
+const ORIGIN_SOURCES = ENGINE_SLOTS.OriginSource.map((name) => SOURCE_NAMES[name]);
 
 /** The arguments the command line would be given for these options, to show. */
 function buildArguments(job) {
@@ -31,73 +38,34 @@ function buildArguments(job) {
     return args;
 }
 
-/** The counts per kind that the summary line gives, in its order, and their total. */
-function countsOfSummary(summary) {
-    const kindCounts = [];
-    const list = /\((.*)\)\s*$/.exec(summary);
-    for (const entry of list ? list[1].split(', ') : []) {
-        const [kind, count] = entry.split(' ');
-        kindCounts.push([kind, Number(count)]);
-    }
-    return { kindCounts, diagnosticCount: kindCounts.reduce((total, entry) => total + entry[1], 0) };
-}
-
 /**
- * The diagnostics in the bytes -w writes (UTF-8: it shows other bytes as
- * <XX>): a block for each, its first line "NAME:LINE:COL: warning: TEXT
- * [KIND]" (or "NAME: warning: ..." about a whole file) and the lines quoting
- * the source, then the summary line. `names` are the files' names, which
- * start the first lines. Only the first `limit` blocks are read; the summary
- * line counts them all.
+ * The listed diagnostics of a result block, as the module writes them: the
+ * bytes -w writes for them and the summary line (`errors`, valid until the
+ * next conversion), then a record for each, with the length of its block in
+ * those bytes, then the kinds the summary line counts.
  */
-function parseDiagnostics(bytes, names, limit = Infinity) {
+function readListed(reader) {
     const decoder = new TextDecoder('utf-8');
-    let end = bytes.length;
-    if (end > 0 && bytes[end - 1] === 0x0a) --end;
-    const summaryStart = end > 0 ? bytes.lastIndexOf(0x0a, end - 1) + 1 : 0;
-    const summary = end > 0 ? `${decoder.decode(bytes.subarray(summaryStart, end))}\n` : '';
-    const escaped = names.map((name) => name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
-    const firstLine = new RegExp(
-        `^(${escaped.join('|')})(?::(\\d+):(\\d+))?: (warning|error): (.*) \\[([a-z-]+)\\]$`, 'gm');
-    // Only as much of the text as the first `limit` blocks need is decoded:
-    // a start of whole lines, twice as long each time it is not enough.
-    for (let size = 1 << 16; ; size *= 2) {
-        let cut = summaryStart;
-        if (size < summaryStart) {
-            cut = bytes.lastIndexOf(0x0a, size - 1) + 1;
-            if (cut === 0) continue;
-        }
-        const diagnostics = readBlocks(decoder.decode(bytes.subarray(0, cut)), firstLine, limit, cut === summaryStart);
-        if (diagnostics) return { diagnostics, summary, ...countsOfSummary(summary) };
-    }
-}
-
-/**
- * The first `limit` diagnostics of `text`, the start of the blocks; null if
- * the text ends before it is known where the last of them ends (`whole`:
- * the text is every block).
- */
-function readBlocks(text, firstLine, limit, whole) {
-    firstLine.lastIndex = 0;
+    const errors = reader.bytesView();
     const diagnostics = [];
-    let previousStart = -1;
-    for (let match; (match = firstLine.exec(text)) !== null;) {
-        if (diagnostics.length) diagnostics[diagnostics.length - 1].rendered = text.slice(previousStart, match.index);
-        if (diagnostics.length === limit) return diagnostics;
-        previousStart = match.index;
-        diagnostics.push({
-            file: match[1],
-            line: match[2] ? Number(match[2]) : 0,
-            col: match[3] ? Number(match[3]) : 0,
-            kind: match[6],
-            error: match[4] === 'error',
-            text: match[5],
-            rendered: '',
-        });
+    let start = 0;
+    for (let count = reader.number(); count > 0; --count) {
+        const size = reader.number();
+        const file = reader.text();
+        const line = reader.number();
+        const col = reader.number();
+        const length = reader.number();
+        const kind = reader.text();
+        const error = reader.number() !== 0;
+        const text = reader.text();
+        const rendered = decoder.decode(errors.subarray(start, start + size));
+        start += size;
+        diagnostics.push({ file, line, col, kind, error, text, rendered, length });
     }
-    if (!whole) return null;
-    if (diagnostics.length) diagnostics[diagnostics.length - 1].rendered = text.slice(previousStart);
-    return diagnostics;
+    const summary = decoder.decode(errors.subarray(start));
+    const kindCounts = [];
+    for (let count = reader.number(); count > 0; --count) kindCounts.push([reader.text(), reader.number()]);
+    return { errors, diagnostics, summary, kindCounts };
 }
 
 /** Reads the fields of a result block in order. */
@@ -146,12 +114,16 @@ class QuillbeatEngine {
      * customName, ft, ri, rc, v, w, ac, listLimit, placeLimit }. Returns the
      * exit status, the MSD file (null when none was written), the console
      * bytes, the name the command line writes the MSD file to, the first
-     * `listLimit` diagnostics (all without it), the summary line, the counts
-     * per kind, `places`, the places of the first `placeLimit` diagnostics
-     * (`listLimit` without it) as PLACE_FIELDS numbers each, and `errors`,
-     * the bytes -w writes for the listed diagnostics and the summary line,
-     * valid until the next conversion. A listed diagnostic with a place gets
-     * its `length` too. The others are rendered only when `listed` asks.
+     * `listLimit` diagnostics (all without it: { file, line, col (0 and 0
+     * about a whole file), kind, error, text, rendered (its block as -w
+     * writes it), length }), the summary line, the counts per kind
+     * ([kind, count] in the summary line's order) and their total
+     * `diagnosticCount`, `places`, the places of the first `placeLimit`
+     * diagnostics (`listLimit` without it: { custom (in the custom MML
+     * file), line, col, length (in bytes; 0, the rest of the line), error }),
+     * and `errors`, the bytes -w writes for the listed diagnostics and the
+     * summary line, valid until the next conversion. The others are
+     * rendered only when `listed` asks.
      */
     convert(job) {
         const args = buildArguments(job);
@@ -160,11 +132,11 @@ class QuillbeatEngine {
         for (const [option, bit] of Object.entries(OPTION_BITS)) {
             if (job[option]) options |= bit;
         }
-        this.writeInput(INPUT_SLOT_SCORE, job.score);
-        this.writeInput(INPUT_SLOT_CUSTOM_MML, job.custom || new Uint8Array(0));
-        this.writeInput(INPUT_SLOT_SCORE_NAME, encoder.encode(job.scoreName));
-        this.writeInput(INPUT_SLOT_CUSTOM_MML_NAME, encoder.encode(job.custom ? job.customName : ''));
-        this.writeInput(INPUT_SLOT_ADDED_MML, encoder.encode(job.ac || ''));
+        this.writeInput(INPUT_SLOT.SCORE, job.score);
+        this.writeInput(INPUT_SLOT.CUSTOM_MML, job.custom || new Uint8Array(0));
+        this.writeInput(INPUT_SLOT.SCORE_NAME, encoder.encode(job.scoreName));
+        this.writeInput(INPUT_SLOT.CUSTOM_MML_NAME, encoder.encode(job.custom ? job.customName : ''));
+        this.writeInput(INPUT_SLOT.ADDED_MML, encoder.encode(job.ac || ''));
 
         const listLimit = job.listLimit === undefined ? Infinity : job.listLimit;
         const placeLimit = job.placeLimit === undefined ? listLimit : job.placeLimit;
@@ -177,23 +149,16 @@ class QuillbeatEngine {
         result.msd = msdWritten ? msd : null;
         result.console = reader.bytesField();
         result.outputName = reader.text();
-        const names = [job.scoreName];
-        if (job.custom) names.push(job.customName);
-        this.names = names;
-        result.errors = reader.bytesView();
-        Object.assign(result, parseDiagnostics(result.errors, names, listLimit));
-        // The converter's own records of the same diagnostics give the length
-        // of each one's range in bytes.
-        // Little-endian, as the module's memory and the page's machines are.
-        const places = new Uint32Array(reader.bytesField().buffer);
-        const placed = places.length / PLACE_FIELDS;
-        result.places = places;
-        result.diagnostics.forEach((diagnostic, index) => {
-            const at = index * PLACE_FIELDS;
-            if (index < placed && places[at + 1] === diagnostic.line && places[at + 2] === diagnostic.col) {
-                diagnostic.length = places[at + 3];
-            }
-        });
+        const diagnosticCount = reader.number();
+        Object.assign(result, readListed(reader));
+        result.diagnosticCount = diagnosticCount;
+        result.places = [];
+        for (let count = reader.number(); count > 0; --count) {
+            result.places.push({
+                custom: reader.number() !== 0, line: reader.number(), col: reader.number(), length: reader.number(),
+                error: reader.number() !== 0,
+            });
+        }
         return result;
     }
 
@@ -203,8 +168,7 @@ class QuillbeatEngine {
      */
     listed(from, count) {
         this.module._QbDiagnostics(from, Math.min(count, 0x7fffffff));
-        const text = this.resultReader().bytesView();
-        return parseDiagnostics(text, this.names || [], count).diagnostics;
+        return readListed(this.resultReader()).diagnostics;
     }
 
     // HEAPU8 may be a new view after the memory grew during a call.
@@ -311,8 +275,7 @@ class QuillbeatEngine {
      * index), offset, length, text (bytes), title }.
      */
     fixes(which, from = 0, to = 0) {
-        const modes = { all: 1, 'keep-length': 2 };
-        this.module._QbFixes(modes[which] || 0, from, to);
+        this.module._QbFixes(Object.hasOwn(FIX_MODES, which) ? FIX_MODES[which] : FIX_MODE_IN_RANGE, from, to);
         const reader = this.resultReader();
         const fixes = [];
         for (let count = reader.number(); count > 0; --count) {
@@ -326,5 +289,5 @@ class QuillbeatEngine {
 }
 
 if (typeof module === 'object' && module.exports) {
-    module.exports = { QuillbeatEngine, buildArguments, parseDiagnostics, PLACE_FIELDS };
+    module.exports = { QuillbeatEngine, buildArguments };
 }
