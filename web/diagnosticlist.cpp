@@ -101,13 +101,9 @@ std::vector<long> DiagnosticList::Counts() const {
 
 DiagnosticList::stFields DiagnosticList::FieldsOf(std::size_t nIndex) const {
     const stRecord& record = records[nIndex];
-    return stFields{files[record.nFile],
-                    record.nLine,
-                    record.nColumn,
-                    record.nLength,
-                    static_cast<DiagnosticKind>(record.kind),
-                    record.bError,
-                    texts[record.nText]};
+    return stFields{files[record.nFile], record.nLine,
+                    record.nColumn,      static_cast<DiagnosticKind>(record.kind),
+                    record.bError,       texts[record.nText]};
 }
 
 DiagnosticList::stPlace DiagnosticList::PlaceOf(std::size_t nIndex, std::string_view svFile) const {

@@ -36,7 +36,6 @@ class DiagnosticList : public DiagnosticSink {
         std::string_view svFile;
         long nLine;
         long nColumn;
-        long nLength;
         DiagnosticKind kind;
         bool bError;
         std::string_view svText;

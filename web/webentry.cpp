@@ -112,8 +112,8 @@ const OriginTable& Origins(stWebSession& session) {
 /// none without -w), as the page lists them: the text -w writes for them and
 /// its summary line (nothing without -w); how many, then each one's length
 /// of that text, its file, line and column (0 and 0 for a whole file),
-/// length, kind, whether it is an error and its text as its first line shows
-/// it; and the kinds the summary line counts, each one's name and count.
+/// kind, whether it is an error and its text as its first line shows it;
+/// and the kinds the summary line counts, each one's name and count.
 void AddListed(ResultWriter& result, const stWebSession& session, std::size_t nFirst,
                std::size_t nCount) {
     const DiagnosticList& diagnostics = session.diagnostics;
@@ -138,7 +138,6 @@ void AddListed(ResultWriter& result, const stWebSession& session, std::size_t nF
         result.AddBytes(fields.svFile);
         result.AddNumber(static_cast<std::uint32_t>(bPlaced ? fields.nLine : 0));
         result.AddNumber(static_cast<std::uint32_t>(bPlaced ? fields.nColumn : 0));
-        result.AddNumber(static_cast<std::uint32_t>(fields.nLength));
         result.AddBytes(DiagnosticKindName(fields.kind));
         result.AddNumber(fields.bError ? 1 : 0);
         result.AddBytes(ShownText(fields.svText));

@@ -54,13 +54,12 @@ function readListed(reader) {
         const file = reader.text();
         const line = reader.number();
         const col = reader.number();
-        const length = reader.number();
         const kind = reader.text();
         const error = reader.number() !== 0;
         const text = reader.text();
         const rendered = decoder.decode(errors.subarray(start, start + size));
         start += size;
-        diagnostics.push({ file, line, col, kind, error, text, rendered, length });
+        diagnostics.push({ file, line, col, kind, error, text, rendered });
     }
     const summary = decoder.decode(errors.subarray(start));
     const kindCounts = [];
@@ -116,14 +115,15 @@ class QuillbeatEngine {
      * bytes, the name the command line writes the MSD file to, the first
      * `listLimit` diagnostics (all without it: { file, line, col (0 and 0
      * about a whole file), kind, error, text, rendered (its block as -w
-     * writes it), length }), the summary line, the counts per kind
+     * writes it) }), the summary line, the counts per kind
      * ([kind, count] in the summary line's order) and their total
      * `diagnosticCount`, `places`, the places of the first `placeLimit`
      * diagnostics (`listLimit` without it: { custom (in the custom MML
      * file), line, col, length (in bytes; 0, the rest of the line), error }),
      * and `errors`, the bytes -w writes for the listed diagnostics and the
-     * summary line, valid until the next conversion. The others are
-     * rendered only when `listed` asks.
+     * summary line, valid until the next conversion. A listed diagnostic
+     * with a place gets its `length` too. The others are rendered only when
+     * `listed` asks.
      */
     convert(job) {
         const args = buildArguments(job);
@@ -159,6 +159,9 @@ class QuillbeatEngine {
                 error: reader.number() !== 0,
             });
         }
+        result.diagnostics.forEach((diagnostic, index) => {
+            if (index < result.places.length) diagnostic.length = result.places[index].length;
+        });
         return result;
     }
 

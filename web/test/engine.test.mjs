@@ -144,8 +144,8 @@ describe('the records of the diagnostics', () => {
         assert.ok(result.places.every((place) => place.error === false));
         assert.deepEqual(result.kindCounts, [['tie', 1], ['volume', 1], ['custom', 5]]);
         assert.equal(result.diagnosticCount, 7);
-        // Asked for later, the same records.
-        assert.deepEqual(engine.listed(2, 4), result.diagnostics.slice(2, 6));
+        // Asked for later, the same records (their lengths come with their places).
+        assert.deepEqual(engine.listed(2, 4), result.diagnostics.slice(2, 6).map(({ length, ...listed }) => listed));
     });
 
     test('a diagnostic about a whole file has neither line nor column, and an error is one', () => {
