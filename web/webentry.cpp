@@ -144,7 +144,7 @@ void AddListed(ResultWriter& result, const stWebSession& session, std::size_t nF
     }
     const std::vector<long> counts = session.bWarned ? diagnostics.Counts() : std::vector<long>();
     const auto nKinds = static_cast<std::uint32_t>(
-        std::count_if(counts.begin(), counts.end(), [](long nCount) { return nCount > 0; }));
+        std::count_if(counts.begin(), counts.end(), [](long nOfKind) { return nOfKind > 0; }));
     result.AddNumber(nKinds);
     for (std::size_t nKind = 0; nKind < counts.size(); ++nKind) {
         if (counts[nKind] == 0) continue;
