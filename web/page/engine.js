@@ -3,9 +3,10 @@
 // block. Loaded by the worker, and by Node.js in the tests.
 'use strict';
 
-// The numbers the module's entry shares with this engine, written by the
-// build from web/engineslots.json: the input slots, the options' bits, the
-// modes of the fixes and the texts an MSD byte can come from.
+// What the module's entry shares with this engine, written by the build from
+// web/engineslots.json: the input slots, the options' bits, the modes of the
+// fixes, the texts an MSD byte can come from, and the fields of each result
+// in the order the entry writes them (`ResultReader.read`).
 const ENGINE_SLOTS = @QUILLBEAT_ENGINE_SLOTS@;
 const INPUT_SLOT = Object.fromEntries(ENGINE_SLOTS.InputSlot.map((name, slot) => [name, slot]));
 // The page's options by their fields in a job.
@@ -39,32 +40,20 @@ function buildArguments(job) {
 }
 
 /**
- * The listed diagnostics of a result block, as the module writes them: the
- * bytes -w writes for them and the summary line (`errors`, valid until the
- * next conversion), then a record for each, with the length of its block in
- * those bytes, then the kinds the summary line counts.
+ * The listed diagnostics of a result (Listed): a record for each, with the
+ * length of its block in `errors`, the bytes -w writes for them and the
+ * summary line; and the kinds the summary line counts.
  */
-function readListed(reader) {
+function listedOf({ errors, diagnostics: records, kindCounts }) {
     const decoder = new TextDecoder('utf-8');
-    const errors = reader.bytesView();
-    const diagnostics = [];
     let start = 0;
-    for (let count = reader.number(); count > 0; --count) {
-        const size = reader.number();
-        const file = reader.text();
-        const line = reader.number();
-        const col = reader.number();
-        const kind = reader.text();
-        const error = reader.number() !== 0;
-        const text = reader.text();
-        const rendered = decoder.decode(errors.subarray(start, start + size));
-        start += size;
-        diagnostics.push({ file, line, col, kind, error, text, rendered });
-    }
+    const diagnostics = records.map(({ blockSize, file, line, col, kind, error, text }) => {
+        const rendered = decoder.decode(errors.subarray(start, start + blockSize));
+        start += blockSize;
+        return { file, line, col, kind, error, text, rendered };
+    });
     const summary = decoder.decode(errors.subarray(start));
-    const kindCounts = [];
-    for (let count = reader.number(); count > 0; --count) kindCounts.push([reader.text(), reader.number()]);
-    return { errors, diagnostics, summary, kindCounts };
+    return { errors, diagnostics, summary, kindCounts: kindCounts.map(({ kind, count }) => [kind, count]) };
 }
 
 /** Reads the fields of a result block in order. */
@@ -95,6 +84,26 @@ class ResultReader {
     }
     text() {
         return new TextDecoder('utf-8').decode(this.bytesView());
+    }
+    /**
+     * The next value of `type`: "number", "flag" (true or false), "text",
+     * "bytes" (a copy), a record of ENGINE_SLOTS.Results ({ field: value } in
+     * its fields' order), or a list of any of them ("Fix[]": its count, then
+     * each).
+     */
+    read(type) {
+        if (type.endsWith('[]')) {
+            const items = [];
+            for (let count = this.number(); count > 0; --count) items.push(this.read(type.slice(0, -2)));
+            return items;
+        }
+        if (type === 'number') return this.number();
+        if (type === 'flag') return this.number() !== 0;
+        if (type === 'text') return this.text();
+        if (type === 'bytes') return this.bytesField();
+        const record = {};
+        for (const [name, fieldType] of ENGINE_SLOTS.Results[type]) record[name] = this.read(fieldType);
+        return record;
     }
 }
 
@@ -141,24 +150,13 @@ class QuillbeatEngine {
         const listLimit = job.listLimit === undefined ? Infinity : job.listLimit;
         const placeLimit = job.placeLimit === undefined ? listLimit : job.placeLimit;
         this.module._QbConvert(options, job.custom ? 1 : 0, Math.min(placeLimit, 0x7fffffff), Math.min(listLimit, 0x7fffffff));
-        const reader = this.resultReader();
-        const result = { args };
-        result.status = reader.number();
-        const msdWritten = reader.number() !== 0;
-        const msd = reader.bytesField();
-        result.msd = msdWritten ? msd : null;
-        result.console = reader.bytesField();
-        result.outputName = reader.text();
-        const diagnosticCount = reader.number();
-        Object.assign(result, readListed(reader));
-        result.diagnosticCount = diagnosticCount;
-        result.places = [];
-        for (let count = reader.number(); count > 0; --count) {
-            result.places.push({
-                custom: reader.number() !== 0, line: reader.number(), col: reader.number(), length: reader.number(),
-                error: reader.number() !== 0,
-            });
-        }
+        const converted = this.result('Converted');
+        const result = { args, status: converted.status, msd: converted.msdWritten ? converted.msd : null };
+        result.console = converted.console;
+        result.outputName = converted.outputName;
+        Object.assign(result, listedOf(converted.listed));
+        result.diagnosticCount = converted.diagnosticCount;
+        result.places = converted.places;
         result.diagnostics.forEach((diagnostic, index) => {
             if (index < result.places.length) diagnostic.length = result.places[index].length;
         });
@@ -171,13 +169,14 @@ class QuillbeatEngine {
      */
     listed(from, count) {
         this.module._QbDiagnostics(from, Math.min(count, 0x7fffffff));
-        return readListed(this.resultReader()).diagnostics;
+        return listedOf(this.result('Listed')).diagnostics;
     }
 
-    // HEAPU8 may be a new view after the memory grew during a call.
-    resultReader() {
+    /** The result block of the last call, read as `type`. */
+    result(type) {
+        // HEAPU8 may be a new view after the memory grew during a call.
         const data = this.module._QbResultData();
-        return new ResultReader(this.module.HEAPU8.subarray(data, data + this.module._QbResultSize()));
+        return new ResultReader(this.module.HEAPU8.subarray(data, data + this.module._QbResultSize())).read(type);
     }
 
     /**
@@ -187,12 +186,8 @@ class QuillbeatEngine {
      */
     originAt(line, col) {
         this.module._QbOriginAt(line, col);
-        const reader = this.resultReader();
-        const found = reader.number() !== 0;
-        const source = ORIGIN_SOURCES[reader.number()];
-        const originLine = reader.number();
-        const originCol = reader.number();
-        return found ? { source, line: originLine, col: originCol } : null;
+        const origin = this.result('Origin');
+        return origin.found ? { source: ORIGIN_SOURCES[origin.source], line: origin.line, col: origin.col } : null;
     }
 
     /**
@@ -201,12 +196,7 @@ class QuillbeatEngine {
      */
     originsFrom(source, line, first, last) {
         this.module._QbOriginsFrom(ORIGIN_SOURCES.indexOf(source), line, first, last);
-        const reader = this.resultReader();
-        const runs = [];
-        for (let count = reader.number(); count > 0; --count) {
-            runs.push({ line: reader.number(), col: reader.number(), length: reader.number() });
-        }
-        return runs;
+        return this.result('OriginRun[]');
     }
 
     /**
@@ -217,20 +207,11 @@ class QuillbeatEngine {
      */
     channelMap() {
         this.module._QbChannelMap();
-        const reader = this.resultReader();
-        const sections = [];
-        for (let count = reader.number(); count > 0; --count) {
-            sections.push({
-                name: reader.text(), key: reader.text(), line: reader.number(), col: reader.number(), length: reader.number(),
-            });
-        }
-        const channels = [];
-        for (let count = reader.number(); count > 0; --count) {
-            channels.push({ channel: reader.text(), section: sections[reader.number()] || null });
-        }
-        const unplayed = [];
-        for (let count = reader.number(); count > 0; --count) unplayed.push(sections[reader.number()]);
-        return { channels, unplayed };
+        const map = this.result('ChannelMap');
+        return {
+            channels: map.channels.map(({ channel, section }) => ({ channel, section: map.sections[section] || null })),
+            unplayed: map.unplayed.map((section) => map.sections[section]),
+        };
     }
 
     /**
@@ -242,17 +223,10 @@ class QuillbeatEngine {
      */
     timing(beatsPerBar) {
         this.module._QbTiming(beatsPerBar);
-        const reader = this.resultReader();
-        const sections = [];
-        for (let count = reader.number(); count > 0; --count) {
-            sections.push({
-                name: reader.text(), line: reader.number(), written: reader.text() || null,
-                converted: reader.text() || null, words: reader.text(), convertedWords: reader.text(),
-            });
-        }
-        const drifts = [];
-        for (let count = reader.number(); count > 0; --count) {
-            drifts.push({ section: reader.number(), text: reader.text() });
+        const { sections, drifts } = this.result('Timing');
+        for (const section of sections) {
+            section.written = section.written || null;
+            section.converted = section.converted || null;
         }
         return { sections, drifts };
     }
@@ -264,10 +238,8 @@ class QuillbeatEngine {
      */
     timeAt(offset, beatsPerBar) {
         this.module._QbTimeAt(offset, beatsPerBar);
-        const reader = this.resultReader();
-        const known = reader.number() !== 0;
-        const place = { bar: reader.number(), beat: reader.text(), words: reader.text() };
-        return known ? place : null;
+        const { known, bar, beat, words } = this.result('TimeAt');
+        return known ? { bar, beat, words } : null;
     }
 
     /**
@@ -279,15 +251,7 @@ class QuillbeatEngine {
      */
     fixes(which, from = 0, to = 0) {
         this.module._QbFixes(Object.hasOwn(FIX_MODES, which) ? FIX_MODES[which] : FIX_MODE_IN_RANGE, from, to);
-        const reader = this.resultReader();
-        const fixes = [];
-        for (let count = reader.number(); count > 0; --count) {
-            fixes.push({
-                diagnostic: reader.number(), offset: reader.number(), length: reader.number(),
-                text: reader.bytesField(), title: reader.text(),
-            });
-        }
-        return fixes;
+        return this.result('Fix[]');
     }
 }
 
