@@ -148,6 +148,13 @@ describe('the records of the diagnostics', () => {
         assert.deepEqual(engine.listed(2, 4), result.diagnostics.slice(2, 6).map(({ length, ...listed }) => listed));
     });
 
+    test('a file whose name the first line shows as <XX> is listed under its own name', () => {
+        const result = engine.convert({ w: true, score: Buffer.from('[A]\nv20 c&c\n'), scoreName: 'a\tb.3mle' });
+        assert.deepEqual(result.diagnostics.map(({ file, line, kind }) => [file, line, kind]),
+            [['a\tb.3mle', 2, 'volume'], ['a\tb.3mle', 2, 'tie']]);
+        assert.ok(result.diagnostics[0].rendered.startsWith('a<09>b.3mle:2:1: warning: '));
+    });
+
     test('a diagnostic about a whole file has neither line nor column, and an error is one', () => {
         const tempo = engine.convert({ w: true, ft: true, score: Buffer.from('[A]\nc\n'), scoreName: 'none.3mle' });
         assert.deepEqual(tempo.diagnostics.map(({ file, line, col, kind, error }) => [file, line, col, kind, error]),
