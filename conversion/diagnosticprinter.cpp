@@ -206,6 +206,14 @@ stDiagnosticView ViewOf(const stDiagnostic& diagnostic, std::string_view svSourc
                             ShownPart(diagnostic, svSourceLine)};
 }
 
+std::string ShownText(std::string_view svBytes) {
+    std::string strOut(8 * svBytes.size(), '\0');
+    long nIgnored = 0;
+    char* const pEnd = WriteVisible(&strOut[0], svBytes, nIgnored, false);
+    strOut.resize(static_cast<std::size_t>(pEnd - strOut.data()));
+    return strOut;
+}
+
 std::size_t DiagnosticSizeBound(const stDiagnosticView& view) {
     // Every shown byte takes at most eight bytes in the source line and as
     // many in the caret line; numbers, marks and the kind fit in the rest.

@@ -34,6 +34,11 @@ struct stDiagnosticView {
 };
 stDiagnosticView ViewOf(const stDiagnostic& diagnostic, std::string_view svSourceLine);
 
+/// `svBytes` as the first line of a diagnostic shows a file's name or a
+/// text: valid UTF-8 as it is, every other byte that is not printable ASCII
+/// (a tab too) as <XX>.
+std::string ShownText(std::string_view svBytes);
+
 /// At least the bytes that `WriteDiagnostic` writes for `view`.
 std::size_t DiagnosticSizeBound(const stDiagnosticView& view);
 

@@ -72,6 +72,11 @@ TEST(DiagnosticPrinter, ShowsWhatATerminalCannot) {
     odd.strFile = "a\tb\x1b.3mle";
     odd.strText = "x\ry";
     EXPECT_EQ(FormatDiagnostic(odd).substr(0, 38), "a<09>b<1B>.3mle:1:1: warning: x<0D>y [");
+    // The name and the text on their own, as that first line shows them.
+    EXPECT_EQ(ShownText(odd.strFile), "a<09>b<1B>.3mle");
+    EXPECT_EQ(ShownText("x\ry \xC3\xA9\xFF\xC3 \xE6\x97\xA5\x7f"),
+              "x<0D>y \xC3\xA9<FF><C3> \xE6\x97\xA5<7F>");
+    EXPECT_EQ(ShownText(""), "");
 }
 
 TEST(DiagnosticPrinter, LongLinesAreCutAroundTheColumn) {

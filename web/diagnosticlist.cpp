@@ -92,8 +92,18 @@ std::string DiagnosticList::Render(std::size_t nFirst, std::size_t nCount) const
 }
 
 std::string DiagnosticList::Summary() const {
-    return FormatSummaryOfCounts(
-        counts.empty() ? std::vector<long>(DIAGNOSTIC_KIND_TEMPO + 1, 0) : counts, nErrors);
+    return FormatSummaryOfCounts(Counts(), nErrors);
+}
+
+std::vector<long> DiagnosticList::Counts() const {
+    return counts.empty() ? std::vector<long>(DIAGNOSTIC_KIND_TEMPO + 1, 0) : counts;
+}
+
+DiagnosticList::stFields DiagnosticList::FieldsOf(std::size_t nIndex) const {
+    const stRecord& record = records[nIndex];
+    return stFields{files[record.nFile], record.nLine,
+                    record.nColumn,      static_cast<DiagnosticKind>(record.kind),
+                    record.bError,       texts[record.nText]};
 }
 
 DiagnosticList::stPlace DiagnosticList::PlaceOf(std::size_t nIndex, std::string_view svFile) const {

@@ -28,6 +28,19 @@ class DiagnosticList : public DiagnosticSink {
     std::string Render(std::size_t nFirst, std::size_t nCount) const;
     /// The summary line -w ends with, with its "\n".
     std::string Summary() const;
+    /// How many diagnostics of each kind (indexed by DiagnosticKind).
+    std::vector<long> Counts() const;
+
+    /// The fields of diagnostic `nIndex`, its file's name and text as told.
+    struct stFields {
+        std::string_view svFile;
+        long nLine;
+        long nColumn;
+        DiagnosticKind kind;
+        bool bError;
+        std::string_view svText;
+    };
+    stFields FieldsOf(std::size_t nIndex) const;
 
     /// Where diagnostic `nIndex` stands.
     struct stPlace {

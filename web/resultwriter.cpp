@@ -1,4 +1,4 @@
-// The result block's two field shapes; the page's bytes.js reads them back.
+// The result block's two field shapes; the page's engine.js reads them back.
 #include "web/resultwriter.h"
 
 void ResultWriter::AddNumber(std::uint32_t nValue) {

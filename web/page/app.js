@@ -409,10 +409,6 @@ function showDiagnostics(result) {
     appendDiagnostics(result.diagnostics.slice(0, LISTED_BATCH));
 }
 
-// A diagnostic's place, as the worker sends it: in the custom MML file (1)
-// or the score, line, column, length in bytes (0: the rest of the line), error.
-const PLACE_FIELDS = 5;
-
 /**
  * Underlines the first diagnostics in their editors, with the message on
  * hover and a marker in the gutter: those of the lines in view and around,
@@ -422,14 +418,12 @@ const PLACE_FIELDS = 5;
 function markDiagnostics(result, job) {
     const score = [];
     const custom = [];
-    const places = result.places;
-    for (let index = 0, at = 0; at < places.length; ++index, at += PLACE_FIELDS) {
-        if (places[at + 1] === 0) continue;
-        const place = {
-            index, line: places[at + 1], col: places[at + 2], length: places[at + 3], error: places[at + 4] === 1,
-        };
-        (places[at] === 1 ? custom : score).push(place);
-    }
+    // A diagnostic's place, as the worker sends it: { custom (in the custom
+    // MML file), line, col, length in bytes (0: the rest of the line), error }.
+    result.places.forEach(({ custom: inCustom, line, col, length, error }, index) => {
+        if (line === 0) return;
+        (inCustom ? custom : score).push({ index, line, col, length, error });
+    });
     state.marked = new Map([
         [editors.score, { documentState: job.score, places: score, window: null }],
         [editors.custom, { documentState: job.custom, places: custom, window: null }],
@@ -750,12 +744,11 @@ function originName(origin) {
  * the token of the line it stands in (a note, a command with its number).
  */
 function runOf(origin, documentState) {
-    const places = state.lastResult.places;
-    const inCustom = origin.source === 'custom' ? 1 : 0;
-    for (let at = 0; at < places.length; at += PLACE_FIELDS) {
-        if (places[at] !== inCustom || places[at + 1] !== origin.line || places[at + 3] === 0) continue;
-        const first = places[at + 2];
-        const last = first + places[at + 3] - 1;
+    const inCustom = origin.source === 'custom';
+    for (const place of state.lastResult.places) {
+        if (place.custom !== inCustom || place.line !== origin.line || place.length === 0) continue;
+        const first = place.col;
+        const last = first + place.length - 1;
         if (first <= origin.col && origin.col <= last) return { first, last };
     }
     const starts = lineStarts(documentState);

@@ -3,19 +3,27 @@
 // block. Loaded by the worker, and by Node.js in the tests.
 'use strict';
 
-// Input slots and field order as the module's entry defines them.
-const INPUT_SLOT_SCORE = 0;
-const INPUT_SLOT_CUSTOM_MML = 1;
-const INPUT_SLOT_SCORE_NAME = 2;
-const INPUT_SLOT_CUSTOM_MML_NAME = 3;
-const INPUT_SLOT_ADDED_MML = 4;
-// The options, one bit each, as the module's entry reads them.
-const OPTION_BITS = { ft: 1, v: 2, ri: 4, rc: 8, w: 16 };
-// A diagnostic's place: in the custom MML file (1) or the score (0), line,
-// column, length in bytes (0: the rest of the line), error (1) or warning.
-const PLACE_FIELDS = 5;
+// What the module's entry shares with this engine, written by the build from
+// web/engineslots.json: the input slots, the options' bits, the modes of the
+// fixes, the texts an MSD byte can come from, and the fields of each result
+// in the order the entry writes them (`ResultReader.read`).
+const ENGINE_SLOTS = @QUILLBEAT_ENGINE_SLOTS@;
+const INPUT_SLOT = Object.fromEntries(ENGINE_SLOTS.InputSlot.map((name, slot) => [name, slot]));
+// The page's options by their fields in a job.
+const OPTION_BITS = {
+    ft: ENGINE_SLOTS.OptionBit.FIND_TEMPO,
+    v: ENGINE_SLOTS.OptionBit.VERBOSE,
+    ri: ENGINE_SLOTS.OptionBit.REMOVE_INSTRUMENTS,
+    rc: ENGINE_SLOTS.OptionBit.REMOVE_COMMENTS,
+    w: ENGINE_SLOTS.OptionBit.WARNINGS,
+};
+// The fixes asked for, by their names in `fixes`; any other name asks for
+// those in a range.
+const FIX_MODES = { all: ENGINE_SLOTS.FixMode.indexOf('ALL'), 'keep-length': ENGINE_SLOTS.FixMode.indexOf('KEEP_LENGTH') };
+const FIX_MODE_IN_RANGE = ENGINE_SLOTS.FixMode.indexOf('IN_RANGE');
 // The texts an MSD byte can come from, by the number the module gives them.
-const ORIGIN_SOURCES = ['score', 'custom', 'command'];
+const SOURCE_NAMES = { SCORE: 'score', CUSTOM_FILE: 'custom', COMMAND_LINE: 'command' };
+const ORIGIN_SOURCES = ENGINE_SLOTS.OriginSource.map((name) => SOURCE_NAMES[name]);
 
 /** The arguments the command line would be given for these options, to show. */
 function buildArguments(job) {
@@ -31,73 +39,21 @@ function buildArguments(job) {
     return args;
 }
 
-/** The counts per kind that the summary line gives, in its order, and their total. */
-function countsOfSummary(summary) {
-    const kindCounts = [];
-    const list = /\((.*)\)\s*$/.exec(summary);
-    for (const entry of list ? list[1].split(', ') : []) {
-        const [kind, count] = entry.split(' ');
-        kindCounts.push([kind, Number(count)]);
-    }
-    return { kindCounts, diagnosticCount: kindCounts.reduce((total, entry) => total + entry[1], 0) };
-}
-
 /**
- * The diagnostics in the bytes -w writes (UTF-8: it shows other bytes as
- * <XX>): a block for each, its first line "NAME:LINE:COL: warning: TEXT
- * [KIND]" (or "NAME: warning: ..." about a whole file) and the lines quoting
- * the source, then the summary line. `names` are the files' names, which
- * start the first lines. Only the first `limit` blocks are read; the summary
- * line counts them all.
+ * The listed diagnostics of a result (Listed): a record for each, with the
+ * length of its block in `errors`, the bytes -w writes for them and the
+ * summary line; and the kinds the summary line counts.
  */
-function parseDiagnostics(bytes, names, limit = Infinity) {
+function listedOf({ errors, diagnostics: records, kindCounts }) {
     const decoder = new TextDecoder('utf-8');
-    let end = bytes.length;
-    if (end > 0 && bytes[end - 1] === 0x0a) --end;
-    const summaryStart = end > 0 ? bytes.lastIndexOf(0x0a, end - 1) + 1 : 0;
-    const summary = end > 0 ? `${decoder.decode(bytes.subarray(summaryStart, end))}\n` : '';
-    const escaped = names.map((name) => name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
-    const firstLine = new RegExp(
-        `^(${escaped.join('|')})(?::(\\d+):(\\d+))?: (warning|error): (.*) \\[([a-z-]+)\\]$`, 'gm');
-    // Only as much of the text as the first `limit` blocks need is decoded:
-    // a start of whole lines, twice as long each time it is not enough.
-    for (let size = 1 << 16; ; size *= 2) {
-        let cut = summaryStart;
-        if (size < summaryStart) {
-            cut = bytes.lastIndexOf(0x0a, size - 1) + 1;
-            if (cut === 0) continue;
-        }
-        const diagnostics = readBlocks(decoder.decode(bytes.subarray(0, cut)), firstLine, limit, cut === summaryStart);
-        if (diagnostics) return { diagnostics, summary, ...countsOfSummary(summary) };
-    }
-}
-
-/**
- * The first `limit` diagnostics of `text`, the start of the blocks; null if
- * the text ends before it is known where the last of them ends (`whole`:
- * the text is every block).
- */
-function readBlocks(text, firstLine, limit, whole) {
-    firstLine.lastIndex = 0;
-    const diagnostics = [];
-    let previousStart = -1;
-    for (let match; (match = firstLine.exec(text)) !== null;) {
-        if (diagnostics.length) diagnostics[diagnostics.length - 1].rendered = text.slice(previousStart, match.index);
-        if (diagnostics.length === limit) return diagnostics;
-        previousStart = match.index;
-        diagnostics.push({
-            file: match[1],
-            line: match[2] ? Number(match[2]) : 0,
-            col: match[3] ? Number(match[3]) : 0,
-            kind: match[6],
-            error: match[4] === 'error',
-            text: match[5],
-            rendered: '',
-        });
-    }
-    if (!whole) return null;
-    if (diagnostics.length) diagnostics[diagnostics.length - 1].rendered = text.slice(previousStart);
-    return diagnostics;
+    let start = 0;
+    const diagnostics = records.map(({ blockSize, file, line, col, kind, error, text }) => {
+        const rendered = decoder.decode(errors.subarray(start, start + blockSize));
+        start += blockSize;
+        return { file, line, col, kind, error, text, rendered };
+    });
+    const summary = decoder.decode(errors.subarray(start));
+    return { errors, diagnostics, summary, kindCounts: kindCounts.map(({ kind, count }) => [kind, count]) };
 }
 
 /** Reads the fields of a result block in order. */
@@ -129,6 +85,26 @@ class ResultReader {
     text() {
         return new TextDecoder('utf-8').decode(this.bytesView());
     }
+    /**
+     * The next value of `type`: "number", "flag" (true or false), "text",
+     * "bytes" (a copy), a record of ENGINE_SLOTS.Results ({ field: value } in
+     * its fields' order), or a list of any of them ("Fix[]": its count, then
+     * each).
+     */
+    read(type) {
+        if (type.endsWith('[]')) {
+            const items = [];
+            for (let count = this.number(); count > 0; --count) items.push(this.read(type.slice(0, -2)));
+            return items;
+        }
+        if (type === 'number') return this.number();
+        if (type === 'flag') return this.number() !== 0;
+        if (type === 'text') return this.text();
+        if (type === 'bytes') return this.bytesField();
+        const record = {};
+        for (const [name, fieldType] of ENGINE_SLOTS.Results[type]) record[name] = this.read(fieldType);
+        return record;
+    }
 }
 
 class QuillbeatEngine {
@@ -146,12 +122,17 @@ class QuillbeatEngine {
      * customName, ft, ri, rc, v, w, ac, listLimit, placeLimit }. Returns the
      * exit status, the MSD file (null when none was written), the console
      * bytes, the name the command line writes the MSD file to, the first
-     * `listLimit` diagnostics (all without it), the summary line, the counts
-     * per kind, `places`, the places of the first `placeLimit` diagnostics
-     * (`listLimit` without it) as PLACE_FIELDS numbers each, and `errors`,
-     * the bytes -w writes for the listed diagnostics and the summary line,
-     * valid until the next conversion. A listed diagnostic with a place gets
-     * its `length` too. The others are rendered only when `listed` asks.
+     * `listLimit` diagnostics (all without it: { file, line, col (0 and 0
+     * about a whole file), kind, error, text, rendered (its block as -w
+     * writes it) }), the summary line, the counts per kind
+     * ([kind, count] in the summary line's order) and their total
+     * `diagnosticCount`, `places`, the places of the first `placeLimit`
+     * diagnostics (`listLimit` without it: { custom (in the custom MML
+     * file), line, col, length (in bytes; 0, the rest of the line), error }),
+     * and `errors`, the bytes -w writes for the listed diagnostics and the
+     * summary line, valid until the next conversion. A listed diagnostic
+     * with a place gets its `length` too. The others are rendered only when
+     * `listed` asks.
      */
     convert(job) {
         const args = buildArguments(job);
@@ -160,39 +141,24 @@ class QuillbeatEngine {
         for (const [option, bit] of Object.entries(OPTION_BITS)) {
             if (job[option]) options |= bit;
         }
-        this.writeInput(INPUT_SLOT_SCORE, job.score);
-        this.writeInput(INPUT_SLOT_CUSTOM_MML, job.custom || new Uint8Array(0));
-        this.writeInput(INPUT_SLOT_SCORE_NAME, encoder.encode(job.scoreName));
-        this.writeInput(INPUT_SLOT_CUSTOM_MML_NAME, encoder.encode(job.custom ? job.customName : ''));
-        this.writeInput(INPUT_SLOT_ADDED_MML, encoder.encode(job.ac || ''));
+        this.writeInput(INPUT_SLOT.SCORE, job.score);
+        this.writeInput(INPUT_SLOT.CUSTOM_MML, job.custom || new Uint8Array(0));
+        this.writeInput(INPUT_SLOT.SCORE_NAME, encoder.encode(job.scoreName));
+        this.writeInput(INPUT_SLOT.CUSTOM_MML_NAME, encoder.encode(job.custom ? job.customName : ''));
+        this.writeInput(INPUT_SLOT.ADDED_MML, encoder.encode(job.ac || ''));
 
         const listLimit = job.listLimit === undefined ? Infinity : job.listLimit;
         const placeLimit = job.placeLimit === undefined ? listLimit : job.placeLimit;
         this.module._QbConvert(options, job.custom ? 1 : 0, Math.min(placeLimit, 0x7fffffff), Math.min(listLimit, 0x7fffffff));
-        const reader = this.resultReader();
-        const result = { args };
-        result.status = reader.number();
-        const msdWritten = reader.number() !== 0;
-        const msd = reader.bytesField();
-        result.msd = msdWritten ? msd : null;
-        result.console = reader.bytesField();
-        result.outputName = reader.text();
-        const names = [job.scoreName];
-        if (job.custom) names.push(job.customName);
-        this.names = names;
-        result.errors = reader.bytesView();
-        Object.assign(result, parseDiagnostics(result.errors, names, listLimit));
-        // The converter's own records of the same diagnostics give the length
-        // of each one's range in bytes.
-        // Little-endian, as the module's memory and the page's machines are.
-        const places = new Uint32Array(reader.bytesField().buffer);
-        const placed = places.length / PLACE_FIELDS;
-        result.places = places;
+        const converted = this.result('Converted');
+        const result = { args, status: converted.status, msd: converted.msdWritten ? converted.msd : null };
+        result.console = converted.console;
+        result.outputName = converted.outputName;
+        Object.assign(result, listedOf(converted.listed));
+        result.diagnosticCount = converted.diagnosticCount;
+        result.places = converted.places;
         result.diagnostics.forEach((diagnostic, index) => {
-            const at = index * PLACE_FIELDS;
-            if (index < placed && places[at + 1] === diagnostic.line && places[at + 2] === diagnostic.col) {
-                diagnostic.length = places[at + 3];
-            }
+            if (index < result.places.length) diagnostic.length = result.places[index].length;
         });
         return result;
     }
@@ -203,14 +169,14 @@ class QuillbeatEngine {
      */
     listed(from, count) {
         this.module._QbDiagnostics(from, Math.min(count, 0x7fffffff));
-        const text = this.resultReader().bytesView();
-        return parseDiagnostics(text, this.names || [], count).diagnostics;
+        return listedOf(this.result('Listed')).diagnostics;
     }
 
-    // HEAPU8 may be a new view after the memory grew during a call.
-    resultReader() {
+    /** The result block of the last call, read as `type`. */
+    result(type) {
+        // HEAPU8 may be a new view after the memory grew during a call.
         const data = this.module._QbResultData();
-        return new ResultReader(this.module.HEAPU8.subarray(data, data + this.module._QbResultSize()));
+        return new ResultReader(this.module.HEAPU8.subarray(data, data + this.module._QbResultSize())).read(type);
     }
 
     /**
@@ -220,12 +186,8 @@ class QuillbeatEngine {
      */
     originAt(line, col) {
         this.module._QbOriginAt(line, col);
-        const reader = this.resultReader();
-        const found = reader.number() !== 0;
-        const source = ORIGIN_SOURCES[reader.number()];
-        const originLine = reader.number();
-        const originCol = reader.number();
-        return found ? { source, line: originLine, col: originCol } : null;
+        const origin = this.result('Origin');
+        return origin.found ? { source: ORIGIN_SOURCES[origin.source], line: origin.line, col: origin.col } : null;
     }
 
     /**
@@ -234,12 +196,7 @@ class QuillbeatEngine {
      */
     originsFrom(source, line, first, last) {
         this.module._QbOriginsFrom(ORIGIN_SOURCES.indexOf(source), line, first, last);
-        const reader = this.resultReader();
-        const runs = [];
-        for (let count = reader.number(); count > 0; --count) {
-            runs.push({ line: reader.number(), col: reader.number(), length: reader.number() });
-        }
-        return runs;
+        return this.result('OriginRun[]');
     }
 
     /**
@@ -250,20 +207,11 @@ class QuillbeatEngine {
      */
     channelMap() {
         this.module._QbChannelMap();
-        const reader = this.resultReader();
-        const sections = [];
-        for (let count = reader.number(); count > 0; --count) {
-            sections.push({
-                name: reader.text(), key: reader.text(), line: reader.number(), col: reader.number(), length: reader.number(),
-            });
-        }
-        const channels = [];
-        for (let count = reader.number(); count > 0; --count) {
-            channels.push({ channel: reader.text(), section: sections[reader.number()] || null });
-        }
-        const unplayed = [];
-        for (let count = reader.number(); count > 0; --count) unplayed.push(sections[reader.number()]);
-        return { channels, unplayed };
+        const map = this.result('ChannelMap');
+        return {
+            channels: map.channels.map(({ channel, section }) => ({ channel, section: map.sections[section] || null })),
+            unplayed: map.unplayed.map((section) => map.sections[section]),
+        };
     }
 
     /**
@@ -275,17 +223,10 @@ class QuillbeatEngine {
      */
     timing(beatsPerBar) {
         this.module._QbTiming(beatsPerBar);
-        const reader = this.resultReader();
-        const sections = [];
-        for (let count = reader.number(); count > 0; --count) {
-            sections.push({
-                name: reader.text(), line: reader.number(), written: reader.text() || null,
-                converted: reader.text() || null, words: reader.text(), convertedWords: reader.text(),
-            });
-        }
-        const drifts = [];
-        for (let count = reader.number(); count > 0; --count) {
-            drifts.push({ section: reader.number(), text: reader.text() });
+        const { sections, drifts } = this.result('Timing');
+        for (const section of sections) {
+            section.written = section.written || null;
+            section.converted = section.converted || null;
         }
         return { sections, drifts };
     }
@@ -297,10 +238,8 @@ class QuillbeatEngine {
      */
     timeAt(offset, beatsPerBar) {
         this.module._QbTimeAt(offset, beatsPerBar);
-        const reader = this.resultReader();
-        const known = reader.number() !== 0;
-        const place = { bar: reader.number(), beat: reader.text(), words: reader.text() };
-        return known ? place : null;
+        const { known, bar, beat, words } = this.result('TimeAt');
+        return known ? { bar, beat, words } : null;
     }
 
     /**
@@ -311,20 +250,11 @@ class QuillbeatEngine {
      * index), offset, length, text (bytes), title }.
      */
     fixes(which, from = 0, to = 0) {
-        const modes = { all: 1, 'keep-length': 2 };
-        this.module._QbFixes(modes[which] || 0, from, to);
-        const reader = this.resultReader();
-        const fixes = [];
-        for (let count = reader.number(); count > 0; --count) {
-            fixes.push({
-                diagnostic: reader.number(), offset: reader.number(), length: reader.number(),
-                text: reader.bytesField(), title: reader.text(),
-            });
-        }
-        return fixes;
+        this.module._QbFixes(Object.hasOwn(FIX_MODES, which) ? FIX_MODES[which] : FIX_MODE_IN_RANGE, from, to);
+        return this.result('Fix[]');
     }
 }
 
 if (typeof module === 'object' && module.exports) {
-    module.exports = { QuillbeatEngine, buildArguments, parseDiagnostics, PLACE_FIELDS };
+    module.exports = { QuillbeatEngine, buildArguments };
 }

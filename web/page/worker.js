@@ -25,7 +25,7 @@ function convert(job) {
         result.type = 'converted';
         result.id = job.id;
         result.convertMs = performance.now() - started;
-        const transfer = [result.console.buffer, result.places.buffer];
+        const transfer = [result.console.buffer];
         if (result.msd) transfer.push(result.msd.buffer);
         self.postMessage(result, transfer);
     });

@@ -5,9 +5,9 @@
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 
-import { parseDiagnostics } from '../page/engine.js';
 import {
     corpusDir, examples, loadCorpusSongs, loadEngine, loadSongs, makeScore, readExample, readExampleDiagnostics, runNative,
+    splitNativeDiagnostics,
 } from './support.mjs';
 
 let engine;
@@ -119,6 +119,54 @@ describe('examples', () => {
     });
 });
 
+describe('the records of the diagnostics', () => {
+    test('give each one\'s fields, its text as its first line shows it, and its place', () => {
+        // Keys that name no channel, with a tab, a byte that is no UTF-8 and an "é".
+        const custom = Buffer.from('X\tY=v1\n\x83e=v2\n\xc3\xa9=v3\r\nFMR=v4\n=v5\nFM1=v15\n', 'latin1');
+        const job = { w: true, score: Buffer.from('[A]\nv20 c&c\n'), scoreName: 'odd.3mle', custom, customName: 'odd names.custom' };
+        const result = engine.convert(job);
+        // The blocks, rendered one after the other, are the bytes -w writes (UTF-8: an "é" is two bytes).
+        const rendered = result.diagnostics.map((diagnostic) => diagnostic.rendered).join('') + result.summary;
+        assert.deepEqual(Buffer.from(rendered), runNative(job, result.args).stderr);
+        const ignored = (key) => ['odd names.custom', 'custom', `${key} names no channel; the line is ignored`];
+        assert.deepEqual(result.diagnostics.map((diagnostic) => [diagnostic.file, diagnostic.kind, diagnostic.text]), [
+            ignored('X<09>Y'), ignored('<83>E'), ignored('\u00e9'),
+            ['odd names.custom', 'custom', 'FMR takes no custom MML; the line is ignored'],
+            ['odd names.custom', 'custom', 'a line without a key names no channel; it is ignored'],
+            ['odd.3mle', 'volume', 'V20 is above 15 and is written as V15'],
+            ['odd.3mle', 'tie', 'tie & is dropped; the notes around it are played apart'],
+        ]);
+        const places = [[true, 1, 1, 0], [true, 2, 1, 0], [true, 3, 1, 0], [true, 4, 1, 0], [true, 5, 1, 0],
+            [false, 2, 1, 3], [false, 2, 6, 1]];
+        assert.deepEqual(result.diagnostics.map((diagnostic) => [diagnostic.line, diagnostic.col, diagnostic.length]),
+            places.map(([, line, col, length]) => [line, col, length]));
+        assert.deepEqual(result.places.map((place) => [place.custom, place.line, place.col, place.length]), places);
+        assert.ok(result.places.every((place) => place.error === false));
+        assert.deepEqual(result.kindCounts, [['tie', 1], ['volume', 1], ['custom', 5]]);
+        assert.equal(result.diagnosticCount, 7);
+        // Asked for later, the same records (their lengths come with their places).
+        assert.deepEqual(engine.listed(2, 4), result.diagnostics.slice(2, 6).map(({ length, ...listed }) => listed));
+    });
+
+    test('a file whose name the first line shows as <XX> is listed under its own name', () => {
+        const result = engine.convert({ w: true, score: Buffer.from('[A]\nv20 c&c\n'), scoreName: 'a\tb.3mle' });
+        assert.deepEqual(result.diagnostics.map(({ file, line, kind }) => [file, line, kind]),
+            [['a\tb.3mle', 2, 'volume'], ['a\tb.3mle', 2, 'tie']]);
+        assert.ok(result.diagnostics[0].rendered.startsWith('a<09>b.3mle:2:1: warning: '));
+    });
+
+    test('a diagnostic about a whole file has neither line nor column, and an error is one', () => {
+        const tempo = engine.convert({ w: true, ft: true, score: Buffer.from('[A]\nc\n'), scoreName: 'none.3mle' });
+        assert.deepEqual(tempo.diagnostics.map(({ file, line, col, kind, error }) => [file, line, col, kind, error]),
+            [['none.3mle', 0, 0, 'tempo', false]]);
+        assert.deepEqual(tempo.places.map(({ line, col }) => [line, col]), [[0, 0]]);
+        const syntax = engine.convert({ w: true, score: Buffer.from('c d\n[A]\ne\n'), scoreName: 'bad.3mle' });
+        assert.deepEqual(syntax.diagnostics.map(({ line, col, kind, error }) => [line, col, kind, error]), [[1, 1, 'syntax', true]]);
+        assert.equal(syntax.places[0].error, true);
+        assert.equal(syntax.summary, 'quillbeat: 0 warnings and 1 error (syntax 1)\n');
+    });
+});
+
 describe('the same as the command line', () => {
     const optionSets = [
         {},
@@ -178,7 +226,7 @@ describe('a long line with many changes', () => {
     const job = { w: true, score, scoreName: 'many.3mle' };
     let native;
     before(() => {
-        native = parseDiagnostics(runNative(job, ['-w', 'many.3mle']).stderr, ['many.3mle']);
+        native = splitNativeDiagnostics(runNative(job, ['-w', 'many.3mle']).stderr, ['many.3mle']);
     });
 
     test('only the listed diagnostics are rendered, with the summary of them all', () => {
@@ -190,8 +238,8 @@ describe('a long line with many changes', () => {
         // The text handed over is that of the hundred listed, not of all.
         const listedText = result.diagnostics.map((diagnostic) => diagnostic.rendered).join('') + result.summary;
         assert.equal(new TextDecoder().decode(result.errors), listedText);
-        assert.equal(result.places.length, 300 * 5);
-        assert.deepEqual([result.places[299 * 5 + 1], result.places[299 * 5 + 2]],
+        assert.equal(result.places.length, 300);
+        assert.deepEqual([result.places[299].line, result.places[299].col],
             [native.diagnostics[299].line, native.diagnostics[299].col]);
     });
 

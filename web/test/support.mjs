@@ -1,6 +1,7 @@
 // What the page's tests and its speed measurement share: where the built page
 // and the command line are, the WebAssembly engine in Node.js, a static file
 // server on the loopback address, Chromium, and scores made of real songs.
+import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -27,6 +28,32 @@ export const examples = [
 /** The committed diagnostics of an example: the first line of each, then the summary. */
 export function readExampleDiagnostics(name) {
     return readExample(`${name}.diagnostics`).toString('latin1').split('\n').filter((line) => line);
+}
+
+/**
+ * The text -w writes to standard error, split as the page lists it: a block
+ * for each diagnostic (its first line, "NAME:LINE:COL: warning: TEXT [KIND]"
+ * or "NAME: warning: ..." about a whole file, then the lines quoting the
+ * source), each with the line and column its first line names, and the
+ * summary line. `names` are the files' names, which start the first lines.
+ */
+export function splitNativeDiagnostics(bytes, names) {
+    const text = new TextDecoder('utf-8').decode(bytes);
+    const lines = text.split(/(?<=\n)/);
+    const summary = lines.pop() || '';
+    const escaped = names.map((name) => name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
+    const firstLine = new RegExp(`^(?:${escaped.join('|')})(?::(\\d+):(\\d+))?: (?:warning|error): .* \\[[a-z-]+\\]\n$`);
+    const diagnostics = [];
+    for (const line of lines) {
+        const first = firstLine.exec(line);
+        if (first) {
+            diagnostics.push({ line: first[1] ? Number(first[1]) : 0, col: first[2] ? Number(first[2]) : 0, rendered: line });
+        } else {
+            assert.ok(diagnostics.length, `a quoting line before any diagnostic: ${line}`);
+            diagnostics[diagnostics.length - 1].rendered += line;
+        }
+    }
+    return { diagnostics, summary };
 }
 
 export function readExample(file) {
