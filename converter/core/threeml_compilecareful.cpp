@@ -123,7 +123,7 @@ bool ThreeML::CompileCarefully() {
         const std::string_view svLine = in.ReadLineView();
         ++nLine;
         if (pSection != nullptr && !bVerbose && !HoldsLineMarker(svLine.data(), svLine.size())) {
-            if (svLine.find_first_not_of(' ') != std::string_view::npos) {
+            if (!IsBlankLine(svLine)) {
                 // A line longer than the read buffer is taken from the reader
                 // when it is the first the section keeps.
                 TracedText& traced = pSection->Traced();
