@@ -48,9 +48,10 @@ class OrderedPool;
 
 class ThreeML : public AbstractBase {
   public:
-    /// A converter for one score file and one MSD file. Messages go to `console`.
-    ThreeML(const std::string& strInputFileName, const std::string& strOutputFileName,
-            std::ostream& console = std::cout);
+    /// A converter for the score file named `strInputName` and the MSD file
+    /// named `strOutputName`. Messages go to `messages`.
+    ThreeML(const std::string& strInputName, const std::string& strOutputName,
+            std::ostream& messages = std::cout);
     ~ThreeML() override;
     ThreeML(const ThreeML&) = delete;
     ThreeML& operator=(const ThreeML&) = delete;
@@ -166,7 +167,7 @@ class ThreeML : public AbstractBase {
                                          bool bOnePass, std::string& strBuffer);
     void AddToken(std::unique_ptr<stToken> pTokenSection,
                   std::unique_ptr<TokenVector> pTokenVector);
-    void MakeChannel(ChannelType channelType, int nChannelId);
+    void MakeChannel(ChannelType channelType, int nOrdinal);
     static stChannelLine ChannelLine(ChannelType channelType, int nOrdinal);
     void Clear();
 
