@@ -152,9 +152,8 @@ void Tilde(std::string& strText, ChangeList& changes) {
 // A volume above 15 is limited to 15; a three-digit volume loses its third digit.
 void InvalidVolume(std::string& strText, ChangeList& changes, RewriteList* pRewrites) {
     ForEachMarker(strText, 'V', [&](Pos nPos) {
-        const stVolumeLimit limit =
-            LimitOfVolume(At(strText, nPos + 1, 0, ' '), At(strText, nPos + 2, 0, ' '),
-                          At(strText, nPos + 3, 0, ' '));
+        const stVolumeLimit limit = LimitOfVolume(
+            [&strText, nPos](Pos nAfter) { return At(strText, nPos + nAfter, 0, ' '); });
         if (!limit.Changes()) return;
         const Pos nSpan = limit.bThirdDigit ? 4 : 3;
         stChange change = MakeChange(nPos, DIAGNOSTIC_KIND_VOLUME, nSpan);

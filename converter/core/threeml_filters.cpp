@@ -33,9 +33,8 @@ void DropTildes(std::string& strToken) {
 // A volume above 15 is limited to 15; a three-digit volume loses its third digit.
 void LimitVolumes(std::string& strToken) {
     bytescan::ForEach(strToken, 'V', [&strToken](Pos nCharPos) {
-        const stVolumeLimit limit =
-            LimitOfVolume(CharAt(strToken, nCharPos + 1, ' '), CharAt(strToken, nCharPos + 2, ' '),
-                          CharAt(strToken, nCharPos + 3, ' '));
+        const stVolumeLimit limit = LimitOfVolume(
+            [&strToken, nCharPos](Pos nAfter) { return CharAt(strToken, nCharPos + nAfter, ' '); });
         WriteVolumeLimit(&strToken[nCharPos], limit);
     });
 }

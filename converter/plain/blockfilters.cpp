@@ -327,7 +327,7 @@ __attribute__((target("avx2"))) void CombineDotsOctavesAvx2(std::string& strText
 inline void LimitVolumes(char* pBlock, unsigned nVolumes) {
     for (; nVolumes != 0; nVolumes &= nVolumes - 1) {
         char* const pVolume = pBlock + __builtin_ctz(nVolumes);
-        WriteVolumeLimit(pVolume, LimitOfVolume(pVolume[1], pVolume[2], pVolume[3]));
+        WriteVolumeLimit(pVolume, LimitOfVolume([pVolume](int nAfter) { return pVolume[nAfter]; }));
     }
 }
 

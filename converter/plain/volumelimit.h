@@ -15,12 +15,17 @@ struct stVolumeLimit {
     bool Changes() const { return bThirdDigit || bAboveFifteen; }
 };
 
-/// The limit of the volume whose "V" the bytes `chFirst`, `chSecond` and
-/// `chThird` follow, a space standing for a byte past the text. Without a
-/// second digit the volume reads as "00" and nothing changes.
-inline stVolumeLimit LimitOfVolume(char chFirst, char chSecond, char chThird) {
+/// The limit of the volume whose "V" is followed by the bytes `byteAfter(1)`,
+/// `byteAfter(2)` and `byteAfter(3)`, a space standing for a byte past the text.
+/// Without a second digit the volume reads as "00" and nothing changes: the
+/// second byte is read first, the others only when it is a digit.
+template <class ByteAfter>
+inline stVolumeLimit LimitOfVolume(ByteAfter byteAfter) {
     stVolumeLimit limit;
+    const char chSecond = byteAfter(2);
     if (!IsAsciiDigit(chSecond)) return limit;
+    const char chFirst = byteAfter(1);
+    const char chThird = byteAfter(3);
     limit.bThirdDigit = IsAsciiDigit(chThird);
     int nValue = 0;
     if (IsAsciiDigit(chFirst)) {
