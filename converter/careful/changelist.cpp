@@ -113,9 +113,9 @@ std::size_t ChangeList::Decode(std::size_t nOffset, std::size_t nPrevious, stCha
     return nOffset;
 }
 
-ChangeList::const_iterator::const_iterator(const ChangeList& list, std::size_t nOffset)
-    : pList(&list), nOffset(nOffset), nNext(nOffset), nRun(0) {
-    if (nOffset < list.nUsed) Decode();
+ChangeList::const_iterator::const_iterator(const ChangeList& list, std::size_t nStart)
+    : pList(&list), nOffset(nStart), nNext(nStart), nRun(0) {
+    if (nStart < list.nUsed) Decode();
 }
 
 void ChangeList::const_iterator::Decode() {
@@ -132,11 +132,11 @@ ChangeList::const_iterator& ChangeList::const_iterator::operator++() {
     return *this;
 }
 
-ChangeList::Merge::Merge(const ChangeList& list) : list(list) {
-    for (std::size_t nRun = 0; nRun < list.runs.size(); ++nRun) {
+ChangeList::Merge::Merge(const ChangeList& changes) : list(changes) {
+    for (std::size_t nRun = 0; nRun < changes.runs.size(); ++nRun) {
         stHead head{};
-        head.nEnd = nRun + 1 < list.runs.size() ? list.runs[nRun + 1] : list.nUsed;
-        head.nOffset = list.Decode(list.runs[nRun], 0, head.change);
+        head.nEnd = nRun + 1 < changes.runs.size() ? changes.runs[nRun + 1] : changes.nUsed;
+        head.nOffset = changes.Decode(changes.runs[nRun], 0, head.change);
         head.bHas = true;
         heads.push_back(head);
     }

@@ -52,7 +52,7 @@ class ChangeList {
 
       private:
         friend class ChangeList;
-        const_iterator(const ChangeList& list, std::size_t nOffset);
+        const_iterator(const ChangeList& list, std::size_t nStart);
         void Decode();
 
         const ChangeList* pList;
@@ -68,7 +68,7 @@ class ChangeList {
     /// the one added first comes first.
     class Merge {
       public:
-        explicit Merge(const ChangeList& list);
+        explicit Merge(const ChangeList& changes);
         /// False when every change has been given.
         bool Next(stChange& change);
 

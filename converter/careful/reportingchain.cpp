@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "converter/plain/volumelimit.h"
 #include "util/bytescan.h"
 #include "util/stringutil.h"
 
@@ -151,35 +152,20 @@ void Tilde(std::string& strText, ChangeList& changes) {
 // A volume above 15 is limited to 15; a three-digit volume loses its third digit.
 void InvalidVolume(std::string& strText, ChangeList& changes, RewriteList* pRewrites) {
     ForEachMarker(strText, 'V', [&](Pos nPos) {
-        const char chFirstDigit = At(strText, nPos + 1, 0, ' ');
-        const char chSecondDigit = At(strText, nPos + 2, 0, ' ');
-        const char chThirdDigit = At(strText, nPos + 3, 0, ' ');
-        char szDigit[4] = {'0', '0', '\0', '\0'};
-        const bool bThreeDigits = IsAsciiDigit(chSecondDigit) && IsAsciiDigit(chThirdDigit);
-        if (bThreeDigits) {
-            szDigit[0] = chFirstDigit;
-            szDigit[1] = chSecondDigit;
-            szDigit[2] = chThirdDigit;
-        } else if (IsAsciiDigit(chSecondDigit)) {
-            szDigit[0] = chFirstDigit;
-            szDigit[1] = chSecondDigit;
+        const stVolumeLimit limit = LimitOfVolume(
+            [&strText, nPos](Pos nAfter) { return At(strText, nPos + nAfter, 0, ' '); });
+        if (!limit.Changes()) return;
+        const Pos nSpan = limit.bThirdDigit ? 4 : 3;
+        stChange change = MakeChange(nPos, DIAGNOSTIC_KIND_VOLUME, nSpan);
+        change.nCount = limit.bAboveFifteen ? 1 : 0;
+        CopyWritten(change.szWritten, strText, nPos, nPos + nSpan);
+        // Both digits are the "15" written for the volume, even one that
+        // stood there already.
+        if (limit.bAboveFifteen && pRewrites != nullptr) {
+            pRewrites->push_back(stRewrite{nPos + 1, nPos});
+            pRewrites->push_back(stRewrite{nPos + 2, nPos});
         }
-        const bool bAbove = ParseLeadingInt(szDigit) > 15;
-        if (!bThreeDigits && !bAbove) return;
-        stChange change = MakeChange(nPos, DIAGNOSTIC_KIND_VOLUME, bThreeDigits ? 4 : 3);
-        change.nCount = bAbove ? 1 : 0;
-        CopyWritten(change.szWritten, strText, nPos, nPos + (bThreeDigits ? 4 : 3));
-        if (bThreeDigits) strText[nPos + 3] = ' ';
-        if (bAbove) {
-            // Both digits are the "15" written for the volume, even one that
-            // stood there already.
-            if (pRewrites != nullptr) {
-                pRewrites->push_back(stRewrite{nPos + 1, nPos});
-                pRewrites->push_back(stRewrite{nPos + 2, nPos});
-            }
-            strText[nPos + 1] = '1';
-            strText[nPos + 2] = '5';
-        }
+        WriteVolumeLimit(&strText[nPos], limit);
         CopyWritten(change.szBecame, strText, nPos, nPos + 3);
         changes.push_back(change);
     });

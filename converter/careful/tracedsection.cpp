@@ -20,15 +20,16 @@ bool Before(long nLineA, std::size_t nColumnA, DiagnosticKind kindA, std::size_t
 
 }  // namespace
 
-void TracedSection::Start(std::unique_ptr<stToken> pTokenSection,
-                          std::unique_ptr<TokenVector> pTokenVector, int nNumber,
-                          bool bRemoveInstruments, const OriginSink* pOrigins, bool bDiagnostics) {
-    this->pTokenSection = std::move(pTokenSection);
-    this->pTokenVector = std::move(pTokenVector);
-    this->nNumber = nNumber;
-    this->bRemoveInstruments = bRemoveInstruments;
-    this->pOrigins = pOrigins;
-    this->bDiagnostics = bDiagnostics;
+void TracedSection::Start(std::unique_ptr<stToken> pSectionToken,
+                          std::unique_ptr<TokenVector> pDataTokens, int nSectionNumber,
+                          bool bWithoutInstruments, const OriginSink* pOriginSink,
+                          bool bKeepDiagnostics) {
+    pTokenSection = std::move(pSectionToken);
+    pTokenVector = std::move(pDataTokens);
+    nNumber = nSectionNumber;
+    bRemoveInstruments = bWithoutInstruments;
+    pOrigins = pOriginSink;
+    bDiagnostics = bKeepDiagnostics;
     traced.Clear();
     pending.clear();
     nTold = 0;

@@ -26,13 +26,13 @@ class TracedSection {
     static constexpr int kPlayedChannels = 17;
 
     /// Empties the section, keeping its memory, for channel section number
-    /// `nNumber` (from 1) with its own token and data tokens; with
-    /// `pOrigins`, filing also finds the origin of every byte it keeps, and
-    /// does what that sink prepares of them; without `bDiagnostics` it
-    /// keeps no diagnostic.
-    void Start(std::unique_ptr<stToken> pTokenSection, std::unique_ptr<TokenVector> pTokenVector,
-               int nNumber, bool bRemoveInstruments, const OriginSink* pOrigins = nullptr,
-               bool bDiagnostics = true);
+    /// `nSectionNumber` (from 1) with its own token and data tokens; with
+    /// `pOriginSink`, filing also finds the origin of every byte it keeps,
+    /// and does what that sink prepares of them; without `bKeepDiagnostics`
+    /// it keeps no diagnostic.
+    void Start(std::unique_ptr<stToken> pSectionToken, std::unique_ptr<TokenVector> pDataTokens,
+               int nSectionNumber, bool bWithoutInstruments,
+               const OriginSink* pOriginSink = nullptr, bool bKeepDiagnostics = true);
     /// The MML as read, with its origins.
     TracedText& Traced() { return traced; }
     /// Takes note of a line: a diagnostic of `kind` at column `nColumn` of

@@ -167,6 +167,88 @@ std::string_view TracedText::Line(std::size_t nIndex) const {
     return std::string_view(strLines.data() + lines[nIndex].nStart, lines[nIndex].nSize);
 }
 
+namespace {
+
+// The places of the changes only grow with the bytes they wrote, so one walk
+// of its own finds them, each when its byte is reached; they are kept from
+// going back all the same, by the rewrites before them too.
+class ChangePlaces {
+  public:
+    /// For `sortedRewrites` into the text of `tracedText`, whose last byte is
+    /// `nLastByte`.
+    ChangePlaces(const TracedText& tracedText, const RewriteList& sortedRewrites,
+                 std::size_t nLastByte)
+        : traced(tracedText), rewrites(sortedRewrites), nLast(nLastByte) {}
+
+    /// The place of the change that wrote rewrite `nIndex`; the indexes asked
+    /// for only grow.
+    TracedText::stOrigin Of(std::size_t nIndex) {
+        for (; nFloored <= nIndex; ++nFloored) {
+            nFloor = std::max(nFloor, std::min(rewrites[nFloored].nChangePos, nLast));
+        }
+        return traced.Origin(nFloor, cursor);
+    }
+
+  private:
+    const TracedText& traced;
+    const RewriteList& rewrites;
+    const std::size_t nLast;
+    TracedText::stCursor cursor;
+    std::size_t nFloor = 0;
+    std::size_t nFloored = 0;  // the rewrites the floor has seen
+};
+
+// The spans of a section's origins, handed over one by one as they are found.
+// A sink that reads only the first and the last span gets the others prepared
+// a batch at a time: a long line's spans are never all held.
+class FoundSpans {
+  public:
+    FoundSpans(const OriginSink& originSink, stSectionOrigins& sectionOrigins)
+        : sink(originSink),
+          origins(sectionOrigins),
+          bKeepAll(sink.ReadsEverySpan() || !sink.Prepares()),
+          found(bKeepAll ? origins.spans : batch) {
+        if (!bKeepAll) batch.reserve(kSpanBatch);
+    }
+
+    /// A span found, the last but one before it; taken by value, so that the
+    /// span being grown stays the finder's own.
+    void Keep(stOriginSpan span) {
+        if (origins.nSpans++ == 0) origins.first = span;
+        found.push_back(span);
+        if (!bKeepAll && found.size() == kSpanBatch) Prepare();
+    }
+    /// The last span, empty when there is none; the sink then prepares the rest.
+    void End(stOriginSpan last) {
+        if (last.nLength != 0) {
+            if (origins.nSpans++ == 0) origins.first = last;
+            found.push_back(last);
+            origins.last = last;
+        }
+        if (!sink.Prepares()) return;
+        Prepare();
+        sink.PrepareEnd(origins);
+    }
+
+  private:
+    void Prepare() {
+        if (found.empty()) return;
+        sink.Prepare(origins.nSpans == found.size() ? nullptr : &before, found.data(), found.size(),
+                     origins);
+        before = found.back();
+        if (!bKeepAll) found.clear();
+    }
+
+    const OriginSink& sink;
+    stSectionOrigins& origins;
+    const bool bKeepAll;
+    std::vector<stOriginSpan> batch;
+    std::vector<stOriginSpan>& found;
+    stOriginSpan before{};
+};
+
+}  // namespace
+
 void TracedText::MapKept(std::string_view svFiltered, RewriteList& rewrites, const OriginSink& sink,
                          stSectionOrigins& origins) const {
     origins.Clear();
@@ -174,33 +256,8 @@ void TracedText::MapKept(std::string_view svFiltered, RewriteList& rewrites, con
     // twice keeps the first change that wrote it.
     std::stable_sort(rewrites.begin(), rewrites.end(),
                      [](const stRewrite& a, const stRewrite& b) { return a.nPos < b.nPos; });
-    // The places of the changes only grow with the bytes they wrote, so one
-    // walk of its own finds them, each when its byte is reached; they are
-    // kept from going back all the same, by the rewrites before them too.
-    stCursor placeCursor;
-    std::size_t nFloor = 0;
-    std::size_t nFloored = 0;  // the rewrites the floor has seen
-    auto changePlace = [&](std::size_t nIndex) {
-        for (; nFloored <= nIndex; ++nFloored) {
-            nFloor =
-                std::max(nFloor, std::min(rewrites[nFloored].nChangePos, svFiltered.size() - 1));
-        }
-        return Origin(nFloor, placeCursor);
-    };
-    // A sink that reads only the first and the last span gets the others
-    // prepared a batch at a time: a long line's spans are never all held.
-    const bool bKeepAll = sink.ReadsEverySpan() || !sink.Prepares();
-    std::vector<stOriginSpan> batch;
-    std::vector<stOriginSpan>& found = bKeepAll ? origins.spans : batch;
-    if (!bKeepAll) batch.reserve(kSpanBatch);
-    stOriginSpan before{};
-    auto prepareFound = [&]() {
-        if (found.empty()) return;
-        sink.Prepare(origins.nSpans == found.size() ? nullptr : &before, found.data(), found.size(),
-                     origins);
-        before = found.back();
-        if (!bKeepAll) found.clear();
-    };
+    ChangePlaces changePlaces(*this, rewrites, svFiltered.size() - 1);
+    FoundSpans spans(sink, origins);
     // The span being grown, held here and not in the vector, so that the walk
     // over every byte stays in registers.
     stOriginSpan current{0, 0, 0};
@@ -210,11 +267,7 @@ void TracedText::MapKept(std::string_view svFiltered, RewriteList& rewrites, con
             ++current.nLength;
             return;
         }
-        if (current.nLength != 0) {
-            if (origins.nSpans++ == 0) origins.first = current;
-            found.push_back(current);
-            if (!bKeepAll && found.size() == kSpanBatch) prepareFound();
-        }
+        if (current.nLength != 0) spans.Keep(current);
         current = stOriginSpan{nLine, nColumn, 1};
     };
     std::size_t nRewrite = 0;
@@ -233,7 +286,7 @@ void TracedText::MapKept(std::string_view svFiltered, RewriteList& rewrites, con
                     while (nRewrite < rewrites.size() && rewrites[nRewrite].nPos < nTextPos)
                         ++nRewrite;
                     if (nRewrite < rewrites.size() && rewrites[nRewrite].nPos == nTextPos) {
-                        const stOrigin place = changePlace(nRewrite);
+                        const stOrigin place = changePlaces.Of(nRewrite);
                         add(place.nLine, place.nColumn);
                     } else {
                         add(line.nLine, piece.nOffset + nByte + 1);
@@ -247,14 +300,7 @@ void TracedText::MapKept(std::string_view svFiltered, RewriteList& rewrites, con
             ++nTextPos;
         }
     }
-    if (current.nLength != 0) {
-        if (origins.nSpans++ == 0) origins.first = current;
-        found.push_back(current);
-        origins.last = current;
-    }
-    if (!sink.Prepares()) return;
-    prepareFound();
-    sink.PrepareEnd(origins);
+    spans.End(current);
 }
 
 bool TracedText::OriginsRise() const {

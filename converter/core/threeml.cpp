@@ -4,9 +4,9 @@
 
 #include "util/backgroundsink.h"
 
-ThreeML::ThreeML(const std::string& strInputFileName, const std::string& strOutputFileName,
-                 std::ostream& console)
-    : strInputFileName(strInputFileName), strOutputFileName(strOutputFileName), console(console) {
+ThreeML::ThreeML(const std::string& strInputName, const std::string& strOutputName,
+                 std::ostream& messages)
+    : strInputFileName(strInputName), strOutputFileName(strOutputName), console(messages) {
     AbstractBase::SetVerbose(true);
     AbstractBase::SetRemarks(true);
     AbstractBase::SetFindTempo(false);

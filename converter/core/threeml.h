@@ -48,9 +48,10 @@ class OrderedPool;
 
 class ThreeML : public AbstractBase {
   public:
-    /// A converter for one score file and one MSD file. Messages go to `console`.
-    ThreeML(const std::string& strInputFileName, const std::string& strOutputFileName,
-            std::ostream& console = std::cout);
+    /// A converter for the score file named `strInputName` and the MSD file
+    /// named `strOutputName`. Messages go to `messages`.
+    ThreeML(const std::string& strInputName, const std::string& strOutputName,
+            std::ostream& messages = std::cout);
     ~ThreeML() override;
     ThreeML(const ThreeML&) = delete;
     ThreeML& operator=(const ThreeML&) = delete;
@@ -166,7 +167,7 @@ class ThreeML : public AbstractBase {
                                          bool bOnePass, std::string& strBuffer);
     void AddToken(std::unique_ptr<stToken> pTokenSection,
                   std::unique_ptr<TokenVector> pTokenVector);
-    void MakeChannel(ChannelType channelType, int nChannelId);
+    void MakeChannel(ChannelType channelType, int nOrdinal);
     static stChannelLine ChannelLine(ChannelType channelType, int nOrdinal);
     void Clear();
 
@@ -186,18 +187,18 @@ class ThreeML : public AbstractBase {
     /// time: called with each channel section's MML, in input order, as the
     /// section is filed.
     void PreFilters(std::string_view svMML);
-    /// Files a section with its MML (see `compiledMML`), writing it out at
+    /// Stores a section with its MML in `compiledMML`, or writes it out at
     /// once when the beginning of the MSD file is already written.
-    void FileSection(std::unique_ptr<stToken> pTokenSection,
-                     std::unique_ptr<TokenVector> pTokenVector, std::string_view svMML);
-    /// Files a channel section whose MML, through the filter chain and
-    /// without spaces, is in `strFiltered`.
-    void FileFilteredSection(std::unique_ptr<stToken> pTokenSection,
-                             std::unique_ptr<TokenVector> pTokenVector);
-    /// `FileFilteredSection` for the filtered MML `svFiltered`, which may be
+    void StoreSection(std::unique_ptr<stToken> pTokenSection,
+                      std::unique_ptr<TokenVector> pTokenVector, std::string_view svMML);
+    /// Stores or writes a channel section whose MML, through the filter
+    /// chain and without spaces, is in `strFiltered`.
+    void StoreFilteredSection(std::unique_ptr<stToken> pTokenSection,
+                              std::unique_ptr<TokenVector> pTokenVector);
+    /// `StoreFilteredSection` for the filtered MML `svFiltered`, which may be
     /// the first bytes of `strFiltered`.
-    void FileFilteredText(std::unique_ptr<stToken> pTokenSection,
-                          std::unique_ptr<TokenVector> pTokenVector, std::string_view svFiltered);
+    void StoreFilteredText(std::unique_ptr<stToken> pTokenSection,
+                           std::unique_ptr<TokenVector> pTokenVector, std::string_view svFiltered);
     /// Puts every section of `batch` through the filter chain, into the
     /// batch's filtered text. It touches nothing but the batch, so that it
     /// may run on any thread.
@@ -210,16 +211,58 @@ class ThreeML : public AbstractBase {
     /// The compile stage's plain path, for a conversion that tells nothing
     /// but its messages.
     bool CompilePlain();
-    /// Files the channel sections of the batches the workers have filtered,
+    /// What the plain path holds while it reads a score.
+    struct stPlainRead;
+    /// Reads `svLine`, which the shortcuts did not take, through the line
+    /// grammar.
+    void ReadLinePlainly(stPlainRead& read, std::string_view svLine);
+    /// Gives the batch being filled, if any, to the workers, and stores the
+    /// batches they are done with.
+    void HandOverPlainBatch(stPlainRead& read);
+    /// Stores every channel section read so far.
+    void CatchUpPlainly(stPlainRead& read);
+    /// Chooses where the MML of the section just started goes: here, or to
+    /// a batch for the workers.
+    void StartPlainSection(stPlainRead& read);
+    /// Ends the section being read: to its batch, or stored at once.
+    void EndPlainSection(stPlainRead& read);
+    /// Stores or writes the channel sections of the batches the workers have filtered,
     /// in order: all of them with `bAll`, else those done and as many as the
     /// pool must give back.
-    void FilePlainBatches(OrderedPool<PlainBatch>& pool, bool bAll);
-    /// The compile stage when changes are reported: every line is read
-    /// through the full line grammar, and every byte of a channel section's
-    /// MML keeps where it was written.
-    bool CompileReporting();
-    /// The careful compile stage itself, with a sink to tell.
+    void StorePlainBatches(OrderedPool<PlainBatch>& pool, bool bAll);
+    /// The compile stage when changes are reported or origins asked for:
+    /// every line is read through the full line grammar, and every byte of a
+    /// channel section's MML keeps where it was written. Asked for origins
+    /// alone, it tells its diagnostics to a sink that keeps nothing.
     bool CompileCarefully();
+    /// What the careful path holds while it reads a score.
+    struct stCarefulRead;
+    /// The careful compile stage's reading of the score, with a sink to tell.
+    bool ReadScoreCarefully();
+    /// Gives the batch being filled, if any, to the workers, and reports and
+    /// files the batches they are done with.
+    void HandOverCarefulBatch(stCarefulRead& read);
+    /// Reports and files every channel section read so far.
+    void CatchUpCarefully(stCarefulRead& read);
+    /// Ends the section being read: a channel section goes to its batch, a
+    /// reserved one is filed in its turn.
+    void EndCarefulSection(stCarefulRead& read);
+    /// Keeps the plain lines of the read buffer in the channel section being
+    /// read, at once; false when there are none.
+    bool KeepPlainLinesCarefully(stCarefulRead& read);
+    /// Keeps `svLine` in the channel section being read when it needs no
+    /// line grammar; false, doing nothing, otherwise.
+    bool KeepPlainLineCarefully(stCarefulRead& read, std::string_view svLine);
+    /// Reads `svLine` through the full line grammar.
+    void ReadLineCarefully(stCarefulRead& read, std::string_view svLine);
+    /// Starts the section whose header is `svLine`.
+    void StartCarefulSection(stCarefulRead& read, std::string_view svLine);
+    /// Keeps a data or remark line of kind `tokenType` and its value in the
+    /// channel section being read.
+    void KeepValueCarefully(stCarefulRead& read, std::string_view svLine, TokenType tokenType);
+    /// Ends the reading: files or drops what was read and tells what only a
+    /// whole score tells; returns whether the compile stage succeeded.
+    bool EndCarefulRead(stCarefulRead& read);
     /// Reports the diagnostics of the batches of channel sections that are
     /// filed, in order, and files their sections: all of them with `bAll`,
     /// else those done and as many as the pool must give back.

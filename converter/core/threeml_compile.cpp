@@ -8,6 +8,6 @@
 #include "converter/core/threeml.h"
 
 bool ThreeML::Compile() {
-    if (pDiagnosticSink != nullptr || pOriginSink != nullptr) return CompileReporting();
+    if (pDiagnosticSink != nullptr || pOriginSink != nullptr) return CompileCarefully();
     return CompilePlain();
 }

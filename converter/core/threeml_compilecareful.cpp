@@ -32,46 +32,30 @@ constexpr std::size_t kMostWorkers = 6;
 
 }  // namespace
 
-bool ThreeML::CompileReporting() {
-    // Asked only for origins, the careful path tells its diagnostics nowhere.
-    QuietSink quiet;
-    const bool bQuiet = pDiagnosticSink == nullptr;
-    bDiagnosticsQuiet = bQuiet;
-    if (bQuiet) pDiagnosticSink = &quiet;
-    const bool bCompiled = CompileCarefully();
-    if (bQuiet) pDiagnosticSink = nullptr;
-    return bCompiled;
-}
+// What the careful path holds while it reads a score; the members stand in
+// the order they are made and go in the reverse one.
+struct ThreeML::stCarefulRead {
+    explicit stCarefulRead(ThreeML& conv)
+        // A sink that takes diagnostics only as they come gets them in the
+        // order of the reading too: every section is filed when the next one
+        // starts, on this thread.
+        : pFirstPart(conv.pDiagnosticSink->Fork()),
+          bAhead(pFirstPart != nullptr),
+          nBatchBytesAtMost(bAhead ? kBatchBytes : 0),
+          pool(bAhead ? OrderedPool<SectionBatch>::WorkersFor(kMostWorkers) : 0, kBatchesWaiting,
+               kBytesWaiting, [](SectionBatch& batch) { batch.File(); }),
+          bVerbose(conv.GetVerbose()) {}
 
-bool ThreeML::CompileCarefully() {
-    // A sink that takes diagnostics only as they come gets them in the order
-    // of the reading too: every section is filed when the next one starts,
-    // on this thread.
-    std::unique_ptr<DiagnosticSink> pFirstPart = pDiagnosticSink->Fork();
-    const bool bAhead = pFirstPart != nullptr;
-    const std::size_t nBatchBytesAtMost = bAhead ? kBatchBytes : 0;
-    OrderedPool<SectionBatch> pool(bAhead ? OrderedPool<SectionBatch>::WorkersFor(kMostWorkers) : 0,
-                                   kBatchesWaiting, kBytesWaiting,
-                                   [](SectionBatch& batch) { batch.File(); });
+    std::unique_ptr<DiagnosticSink> pFirstPart;
+    const bool bAhead;
+    const std::size_t nBatchBytesAtMost;
+    OrderedPool<SectionBatch> pool;
     std::unique_ptr<SectionBatch> pBatch;
     std::size_t nBatchBytes = 0;
     // The channel section being read, the last of `pBatch`; null in a
     // reserved section and before the first section.
     TracedSection* pSection = nullptr;
     int nSectionsRead = 0;
-    const bool bRemoveInstruments = GetRemoveInstruments();
-    auto handOver = [&]() {
-        if (pBatch == nullptr) return;
-        pool.Give(std::move(pBatch), nBatchBytes);
-        nBatchBytes = 0;
-        ReportFiledBatches(pool, false);
-    };
-    // Everything of the channel sections read so far is reported and filed.
-    auto catchUp = [&]() {
-        handOver();
-        ReportFiledBatches(pool, true);
-    };
-
     std::string strToken;
     stToken dataToken;
     std::unique_ptr<stToken> pTokenSection;
@@ -79,173 +63,221 @@ bool ThreeML::CompileCarefully() {
     // The MML of a reserved section, kept as the plain compile stage keeps it.
     SectionText sectionMML;
     bool bSectionSeen = false;
-    auto fileSection = [&]() {
-        if (pSection != nullptr) {
-            // The tempo finder walks the sections as read, in input order;
-            // only while it looks is the text made on this thread, else the
-            // worker that files the section makes it.
-            if (GetFindTempo() && !bTempoFound) {
-                if (pOriginSink != nullptr) pTempoTraced = &pSection->Traced();
-                PreFilters(pSection->Traced().Text());
-                pTempoTraced = nullptr;
-            }
-            nBatchBytes += pSection->Traced().KeptBytes();
-            pSection = nullptr;
-            if (nBatchBytes >= nBatchBytesAtMost) handOver();
-        } else if (pTokenSection != nullptr) {
-            // A reserved section is filed in its turn, after every channel
-            // section before it.
-            catchUp();
-            FileSection(std::move(pTokenSection), std::move(pTokenVector), sectionMML.View());
-        }
-        sectionMML.Clear();
-    };
     bool bSyntaxError = false;
+    const bool bVerbose;
+    long nLine = 0;
+};
+
+bool ThreeML::CompileCarefully() {
+    // Asked only for origins, the careful path tells its diagnostics nowhere.
+    QuietSink quiet;
+    const bool bQuiet = pDiagnosticSink == nullptr;
+    bDiagnosticsQuiet = bQuiet;
+    if (bQuiet) pDiagnosticSink = &quiet;
+    const bool bCompiled = ReadScoreCarefully();
+    if (bQuiet) pDiagnosticSink = nullptr;
+    return bCompiled;
+}
+
+bool ThreeML::ReadScoreCarefully() {
+    stCarefulRead read(*this);
     nChannelId = 0;
     bHeaderWritten = false;
-    const bool bVerbose = GetVerbose();
-    long nLine = 0;
     while (in.Good()) {
-        // Most lines of a channel section are plain MML: data or blank, their
-        // whole text their value, and no note to take of them. The whole lines
-        // of the read buffer up to the first that is not are kept at once.
-        if (pSection != nullptr && !bVerbose) {
-            const std::string_view svLines = in.PeekLines();
-            std::size_t nLines = 0;
-            const std::size_t nPlain = PlainLinesLength(svLines.data(), svLines.size(), nLines);
-            if (nPlain > 0) {
-                pSection->Traced().KeepAndAddLines(nLine + 1, svLines.substr(0, nPlain), nLines);
-                nLine += static_cast<long>(nLines);
-                in.Skip(nPlain);
-                continue;
-            }
-        }
+        if (KeepPlainLinesCarefully(read)) continue;
         const std::string_view svLine = in.ReadLineView();
-        ++nLine;
-        if (pSection != nullptr && !bVerbose && !HoldsLineMarker(svLine.data(), svLine.size())) {
-            if (svLine.find_first_not_of(' ') != std::string_view::npos) {
-                // A line longer than the read buffer is taken from the reader
-                // when it is the first the section keeps.
-                TracedText& traced = pSection->Traced();
-                if (!in.LastLineSpilled() ||
-                    !traced.TakeAndAddLine(nLine, in.SpilledLine(), svLine.size())) {
-                    traced.KeepAndAddLine(nLine, svLine);
-                }
-            }
-            continue;
-        }
-        strToken.assign(svLine.data(), svLine.size());
-        charcase(strToken, UPPERCASE);
-        if (bVerbose) console << strToken << '\n';
-
-        const TokenType tokenType = CheckToken(strToken);
-        switch (tokenType) {
-            case TOKEN_TYPE_SECTION: {
-                fileSection();
-                bSectionSeen = true;
-                pTokenVector = std::make_unique<TokenVector>();
-                pTokenSection = std::make_unique<stToken>();
-                ExtractTokenValue(tokenType, strToken, *pTokenSection);
-                const Pos nBracket = svLine.find('[');
-                const bool bRemarkInFront =
-                    svLine.find("//") < nBracket || svLine.find("/*") < nBracket;
-                if (IsReservedSection(pTokenSection->strKey)) {
-                    if (bRemarkInFront) {
-                        catchUp();
-                        ReportAt(nLine, nBracket + 1, DIAGNOSTIC_KIND_SECTION, svLine);
-                    }
-                    break;
-                }
-                if (pBatch == nullptr) {
-                    pBatch = pool.Fresh();
-                    if (bAhead && pBatch->Part() == nullptr) {
-                        pBatch->TellAheadTo(
-                            pFirstPart != nullptr ? std::move(pFirstPart) : pDiagnosticSink->Fork(),
-                            strInputFileName);
-                    }
-                }
-                pSection = &pBatch->Add();
-                ++nSectionsRead;
-                pSection->Start(std::move(pTokenSection), std::move(pTokenVector), nSectionsRead,
-                                bRemoveInstruments, pOriginSink, !bDiagnosticsQuiet);
-                const bool bUnplayed = nSectionsRead > TracedSection::kPlayedChannels;
-                if (bRemarkInFront || bUnplayed) {
-                    const std::size_t nIndex = pSection->Traced().KeepLine(nLine, svLine);
-                    if (bRemarkInFront)
-                        pSection->Note(nLine, nBracket + 1, DIAGNOSTIC_KIND_SECTION, nIndex);
-                    if (bUnplayed)
-                        pSection->Note(nLine, nBracket + 1, DIAGNOSTIC_KIND_UNPLAYED, nIndex);
-                }
-                break;
-            }
-            case TOKEN_TYPE_DATA:
-            case TOKEN_TYPE_OPEN_MULTI_LINES_REMARKS:
-            case TOKEN_TYPE_CLOSE_MULTI_LINES_REMARKS:
-                if (!bSectionSeen) {
-                    bSyntaxError = true;
-                    console << "Syntax error. Undefined section\n";
-                    ReportAt(nLine, svLine.find_first_not_of(' ') + 1, DIAGNOSTIC_KIND_SYNTAX,
-                             svLine, true);
-                } else if (pSection == nullptr) {
-                    ExtractTokenValue(tokenType, strToken, dataToken);
-                    AppendMML(sectionMML, dataToken.strValue);
-                } else {
-                    TracedText& traced = pSection->Traced();
-                    const std::size_t nIndex = traced.KeepLine(nLine, svLine);
-                    const auto value = LineValue(tokenType, svLine);
-                    for (const std::string_view svPiece : {value.first, value.second}) {
-                        if (svPiece.empty()) continue;
-                        traced.AddPiece(nIndex,
-                                        static_cast<std::size_t>(svPiece.data() - svLine.data()),
-                                        svPiece.size());
-                    }
-                    if (tokenType == TOKEN_TYPE_OPEN_MULTI_LINES_REMARKS) {
-                        // The close must follow the whole opening marker.
-                        const Pos nOpen = svLine.find("/*");
-                        if (svLine.find("*/", nOpen + 2) == std::string_view::npos) {
-                            pSection->Note(nLine, nOpen + 1, DIAGNOSTIC_KIND_BLOCK_REMARK, nIndex);
-                        }
-                    }
-                }
-                break;
-            case TOKEN_TYPE_ONE_LINE_REMARKS:
-                if (pSection != nullptr) {
-                    const Pos nFirst = svLine.find_first_not_of(' ');
-                    if (nFirst < svLine.find("//")) {
-                        pSection->Note(nLine, nFirst + 1, DIAGNOSTIC_KIND_REMARK,
-                                       pSection->Traced().KeepLine(nLine, svLine));
-                    }
-                }
-                break;
-            default:
-                break;
-        }
-        if (bSyntaxError) {
+        ++read.nLine;
+        if (KeepPlainLineCarefully(read, svLine)) continue;
+        ReadLineCarefully(read, svLine);
+        if (read.bSyntaxError) {
             ReportSyntaxErrorEnd();
             break;
         }
     }
+    return EndCarefulRead(read);
+}
 
+void ThreeML::HandOverCarefulBatch(stCarefulRead& read) {
+    if (read.pBatch == nullptr) return;
+    read.pool.Give(std::move(read.pBatch), read.nBatchBytes);
+    read.nBatchBytes = 0;
+    ReportFiledBatches(read.pool, false);
+}
+
+void ThreeML::CatchUpCarefully(stCarefulRead& read) {
+    HandOverCarefulBatch(read);
+    ReportFiledBatches(read.pool, true);
+}
+
+void ThreeML::EndCarefulSection(stCarefulRead& read) {
+    if (read.pSection != nullptr) {
+        // The tempo finder walks the sections as read, in input order;
+        // only while it looks is the text made on this thread, else the
+        // worker that files the section makes it.
+        TracedText& traced = read.pSection->Traced();
+        if (GetFindTempo() && !bTempoFound) {
+            if (pOriginSink != nullptr) pTempoTraced = &traced;
+            PreFilters(traced.Text());
+            pTempoTraced = nullptr;
+        }
+        read.nBatchBytes += traced.KeptBytes();
+        read.pSection = nullptr;
+        if (read.nBatchBytes >= read.nBatchBytesAtMost) HandOverCarefulBatch(read);
+    } else if (read.pTokenSection != nullptr) {
+        // A reserved section is filed in its turn, after every channel
+        // section before it.
+        CatchUpCarefully(read);
+        StoreSection(std::move(read.pTokenSection), std::move(read.pTokenVector),
+                     read.sectionMML.View());
+    }
+    read.sectionMML.Clear();
+}
+
+bool ThreeML::KeepPlainLinesCarefully(stCarefulRead& read) {
+    // Most lines of a channel section are plain MML: data or blank, their
+    // whole text their value, and no note to take of them. The whole lines
+    // of the read buffer up to the first that is not are kept at once.
+    if (read.pSection == nullptr || read.bVerbose) return false;
+    const std::string_view svLines = in.PeekLines();
+    std::size_t nLines = 0;
+    const std::size_t nPlain = PlainLinesLength(svLines.data(), svLines.size(), nLines);
+    if (nPlain == 0) return false;
+    read.pSection->Traced().KeepAndAddLines(read.nLine + 1, svLines.substr(0, nPlain), nLines);
+    read.nLine += static_cast<long>(nLines);
+    in.Skip(nPlain);
+    return true;
+}
+
+bool ThreeML::KeepPlainLineCarefully(stCarefulRead& read, std::string_view svLine) {
+    if (read.pSection == nullptr || read.bVerbose || HoldsLineMarker(svLine.data(), svLine.size()))
+        return false;
+    if (!IsBlankLine(svLine)) {
+        // A line longer than the read buffer is taken from the reader
+        // when it is the first the section keeps.
+        TracedText& traced = read.pSection->Traced();
+        if (!in.LastLineSpilled() ||
+            !traced.TakeAndAddLine(read.nLine, in.SpilledLine(), svLine.size())) {
+            traced.KeepAndAddLine(read.nLine, svLine);
+        }
+    }
+    return true;
+}
+
+void ThreeML::ReadLineCarefully(stCarefulRead& read, std::string_view svLine) {
+    read.strToken.assign(svLine.data(), svLine.size());
+    charcase(read.strToken, UPPERCASE);
+    if (read.bVerbose) console << read.strToken << '\n';
+
+    const TokenType tokenType = CheckToken(read.strToken);
+    switch (tokenType) {
+        case TOKEN_TYPE_SECTION:
+            StartCarefulSection(read, svLine);
+            break;
+        case TOKEN_TYPE_DATA:
+        case TOKEN_TYPE_OPEN_MULTI_LINES_REMARKS:
+        case TOKEN_TYPE_CLOSE_MULTI_LINES_REMARKS:
+            if (!read.bSectionSeen) {
+                read.bSyntaxError = true;
+                console << "Syntax error. Undefined section\n";
+                ReportAt(read.nLine, svLine.find_first_not_of(' ') + 1, DIAGNOSTIC_KIND_SYNTAX,
+                         svLine, true);
+            } else if (read.pSection == nullptr) {
+                ExtractTokenValue(tokenType, read.strToken, read.dataToken);
+                AppendMML(read.sectionMML, read.dataToken.strValue);
+            } else {
+                KeepValueCarefully(read, svLine, tokenType);
+            }
+            break;
+        case TOKEN_TYPE_ONE_LINE_REMARKS:
+            if (read.pSection != nullptr) {
+                const Pos nFirst = svLine.find_first_not_of(' ');
+                if (nFirst < svLine.find("//")) {
+                    read.pSection->Note(read.nLine, nFirst + 1, DIAGNOSTIC_KIND_REMARK,
+                                        read.pSection->Traced().KeepLine(read.nLine, svLine));
+                }
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void ThreeML::StartCarefulSection(stCarefulRead& read, std::string_view svLine) {
+    EndCarefulSection(read);
+    read.bSectionSeen = true;
+    read.pTokenVector = std::make_unique<TokenVector>();
+    read.pTokenSection = std::make_unique<stToken>();
+    ExtractTokenValue(TOKEN_TYPE_SECTION, read.strToken, *read.pTokenSection);
+    const Pos nBracket = svLine.find('[');
+    const bool bRemarkInFront = svLine.find("//") < nBracket || svLine.find("/*") < nBracket;
+    if (IsReservedSection(read.pTokenSection->strKey)) {
+        if (bRemarkInFront) {
+            CatchUpCarefully(read);
+            ReportAt(read.nLine, nBracket + 1, DIAGNOSTIC_KIND_SECTION, svLine);
+        }
+        return;
+    }
+    if (read.pBatch == nullptr) {
+        read.pBatch = read.pool.Fresh();
+        if (read.bAhead && read.pBatch->Part() == nullptr) {
+            read.pBatch->TellAheadTo(
+                read.pFirstPart != nullptr ? std::move(read.pFirstPart) : pDiagnosticSink->Fork(),
+                strInputFileName);
+        }
+    }
+    TracedSection& section = read.pBatch->Add();
+    read.pSection = &section;
+    ++read.nSectionsRead;
+    section.Start(std::move(read.pTokenSection), std::move(read.pTokenVector), read.nSectionsRead,
+                  GetRemoveInstruments(), pOriginSink, !bDiagnosticsQuiet);
+    const bool bUnplayed = read.nSectionsRead > TracedSection::kPlayedChannels;
+    if (bRemarkInFront || bUnplayed) {
+        const std::size_t nIndex = section.Traced().KeepLine(read.nLine, svLine);
+        if (bRemarkInFront) section.Note(read.nLine, nBracket + 1, DIAGNOSTIC_KIND_SECTION, nIndex);
+        if (bUnplayed) section.Note(read.nLine, nBracket + 1, DIAGNOSTIC_KIND_UNPLAYED, nIndex);
+    }
+}
+
+void ThreeML::KeepValueCarefully(stCarefulRead& read, std::string_view svLine,
+                                 TokenType tokenType) {
+    TracedText& traced = read.pSection->Traced();
+    const std::size_t nIndex = traced.KeepLine(read.nLine, svLine);
+    const auto value = LineValue(tokenType, svLine);
+    for (const std::string_view svPiece : {value.first, value.second}) {
+        if (svPiece.empty()) continue;
+        traced.AddPiece(nIndex, static_cast<std::size_t>(svPiece.data() - svLine.data()),
+                        svPiece.size());
+    }
+    if (tokenType == TOKEN_TYPE_OPEN_MULTI_LINES_REMARKS) {
+        // The close must follow the whole opening marker.
+        const Pos nOpen = svLine.find("/*");
+        if (svLine.find("*/", nOpen + 2) == std::string_view::npos) {
+            read.pSection->Note(read.nLine, nOpen + 1, DIAGNOSTIC_KIND_BLOCK_REMARK, nIndex);
+        }
+    }
+}
+
+bool ThreeML::EndCarefulRead(stCarefulRead& read) {
     const bool bReadError = ReportReadError();
     // The section a read error cut short is not filed; those before it are,
     // and then what was told of its header.
     std::unique_ptr<TracedSection> pCut;
-    if (bReadError && pSection != nullptr) pCut = pBatch->TakeLast();
-    if (!bSyntaxError && !bReadError) fileSection();
-    catchUp();
+    if (bReadError && read.pSection != nullptr) pCut = read.pBatch->TakeLast();
+    if (!read.bSyntaxError && !bReadError) EndCarefulSection(read);
+    CatchUpCarefully(read);
     if (pCut != nullptr) {
         pCut->FileHeaderOnly();
         diagnostic.strFile = strInputFileName;
         pCut->Tell(*pDiagnosticSink, diagnostic, pCut->Diagnostics());
     }
-    if (bSyntaxError || bReadError) {
+    if (read.bSyntaxError || bReadError) {
         Clear();
     } else if (GetFindTempo() && !bTempoFound) {
         // Only a whole score tells that no channel section holds a tempo.
         ReportAt(0, 0, DIAGNOSTIC_KIND_TEMPO, {});
     }
     in.Close();
-    return !bSyntaxError && !bReadError;
+    return !read.bSyntaxError && !bReadError;
 }
 
 void ThreeML::ReportFiledBatches(OrderedPool<SectionBatch>& pool, bool bAll) {
@@ -260,7 +292,7 @@ void ThreeML::ReportFiledBatches(OrderedPool<SectionBatch>& pool, bool bAll) {
             if (pOriginSink != nullptr) {
                 std::swap(sectionSpans, section.Origins());
             }
-            FileFilteredSection(section.TakeTokenSection(), section.TakeTokenVector());
+            StoreFilteredSection(section.TakeTokenSection(), section.TakeTokenVector());
         }
         pDone->Clear();
         pool.Keep(std::move(pDone));

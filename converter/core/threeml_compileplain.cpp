@@ -20,7 +20,18 @@ constexpr std::size_t kMostWorkers = 6;
 
 }  // namespace
 
-bool ThreeML::CompilePlain() {
+// What the plain path holds while it reads a score; the members stand in the
+// order they are made and go in the reverse one.
+struct ThreeML::stPlainRead {
+    explicit stPlainRead(ThreeML& conv)
+        : bAhead(conv.out.Discardable() && !conv.bOutputDevice && conv.pOriginSink == nullptr),
+          pool(bAhead ? OrderedPool<PlainBatch>::WorkersFor(kMostWorkers) : 0, kBatchesWaiting,
+               kBytesWaiting,
+               [bRemove = conv.GetRemoveInstruments()](PlainBatch& batch) {
+                   FilterBatch(batch, bRemove);
+               }),
+          bVerbose(conv.GetVerbose()) {}
+
     std::string strToken;
     // Reused for every data line, so that reading a line allocates nothing.
     stToken dataToken;
@@ -32,129 +43,136 @@ bool ThreeML::CompilePlain() {
     // The MML of the section being read: `inlineMML`, or that of `pBatch`,
     // whose last section it is.
     SectionText* pMML = &inlineMML;
-
     // Once a score has filed a batch's worth of channel sections here, the
     // rest are filtered on workers, a batch at a time, while this thread
     // reads on, and filed here in the order of the file. Only an output that
     // can drop what it was given writes sections before the score is read
     // to its end; the others keep every section until then, filtered, and
     // gain nothing from workers but memory.
-    const bool bRemoveInstruments = GetRemoveInstruments();
-    const bool bAhead = out.Discardable() && !bOutputDevice && pOriginSink == nullptr;
-    OrderedPool<PlainBatch> pool(
-        bAhead ? OrderedPool<PlainBatch>::WorkersFor(kMostWorkers) : 0, kBatchesWaiting,
-        kBytesWaiting,
-        [bRemoveInstruments](PlainBatch& batch) { FilterBatch(batch, bRemoveInstruments); });
+    const bool bAhead;
+    OrderedPool<PlainBatch> pool;
     std::size_t nInlineBytes = 0;
     std::unique_ptr<PlainBatch> pBatch;
     std::size_t nBatchBytes = 0;
-    auto handOver = [&]() {
-        if (pBatch == nullptr) return;
-        pool.Give(std::move(pBatch), nBatchBytes);
-        nBatchBytes = 0;
-        FilePlainBatches(pool, false);
-    };
-    // Every channel section read so far is filed.
-    auto catchUp = [&]() {
-        handOver();
-        FilePlainBatches(pool, true);
-    };
-    auto startSection = [&]() {
-        if (!bAhead || nInlineBytes < nPlainBatchBytes ||
-            IsReservedSection(pTokenSection->strKey)) {
-            pMML = &inlineMML;
-            return;
-        }
-        if (pBatch == nullptr) pBatch = pool.Fresh();
-        pBatch->Start();
-        pMML = &pBatch->MML();
-    };
-    auto fileSection = [&]() {
-        // The section being read is the last of `pBatch` when its MML goes there.
-        if (pMML != &inlineMML) {
-            // The tempo finder walks the sections as read, in input order.
-            const std::string_view svMML =
-                pBatch->End(std::move(pTokenSection), std::move(pTokenVector));
-            PreFilters(svMML);
-            nBatchBytes += svMML.size();
-            if (nBatchBytes >= nPlainBatchBytes) handOver();
-        } else if (pTokenVector != nullptr && pTokenSection != nullptr) {
-            // A reserved section is filed in its turn, after every channel
-            // section before it.
-            const bool bReserved = IsReservedSection(pTokenSection->strKey);
-            if (bReserved) catchUp();
-            if (!bReserved) nInlineBytes += inlineMML.View().size();
-            FileSection(std::move(pTokenSection), std::move(pTokenVector), inlineMML.View());
-        }
-        pMML = &inlineMML;
-        inlineMML.Clear();
-    };
     bool bSyntaxError = false;
+    const bool bVerbose;
+};
+
+bool ThreeML::CompilePlain() {
+    stPlainRead read(*this);
     nChannelId = 0;
     bHeaderWritten = false;
-    const bool bVerbose = GetVerbose();
     while (in.Good()) {
         // Inside a section, quiet, most lines are plain MML: a run of them is
         // added in one step, every other line but a section header in another.
-        const bool bShortcut = !bVerbose && pTokenVector != nullptr;
+        const bool bShortcut = !read.bVerbose && read.pTokenVector != nullptr;
         if (bShortcut) {
-            const std::size_t nPlain = AppendPlainLines(*pMML, in.PeekLines());
+            const std::size_t nPlain = AppendPlainLines(*read.pMML, in.PeekLines());
             in.Skip(nPlain);
             if (nPlain > 0) continue;
         }
         const std::string_view svLine = in.ReadLineView();
-        if (bShortcut && AppendLine(*pMML, svLine)) continue;
-        strToken.assign(svLine.data(), svLine.size());
-        charcase(strToken, UPPERCASE);
-        if (bVerbose) console << strToken << '\n';
-
-        const TokenType tokenType = CheckToken(strToken);
-        switch (tokenType) {
-            case TOKEN_TYPE_SECTION:
-                fileSection();
-                pTokenVector = std::make_unique<TokenVector>();
-                pTokenSection = std::make_unique<stToken>();
-                ExtractTokenValue(tokenType, strToken, *pTokenSection);
-                startSection();
-                break;
-            case TOKEN_TYPE_DATA:
-            case TOKEN_TYPE_OPEN_MULTI_LINES_REMARKS:
-            case TOKEN_TYPE_CLOSE_MULTI_LINES_REMARKS:
-                if (pTokenVector == nullptr) {
-                    bSyntaxError = true;
-                    console << "Syntax error. Undefined section\n";
-                } else {
-                    ExtractTokenValue(tokenType, strToken, dataToken);
-                    AppendMML(*pMML, dataToken.strValue);
-                }
-                break;
-            default:
-                break;
-        }
-        if (bSyntaxError) {
+        if (bShortcut && AppendLine(*read.pMML, svLine)) continue;
+        ReadLinePlainly(read, svLine);
+        if (read.bSyntaxError) {
             ReportSyntaxErrorEnd();
             break;
         }
     }
 
     const bool bReadError = ReportReadError();
-    if (bSyntaxError || bReadError) {
+    if (read.bSyntaxError || bReadError) {
         // What the workers hold is dropped with the pool, unfiled.
         Clear();
     } else {
-        fileSection();
-        catchUp();
+        EndPlainSection(read);
+        CatchUpPlainly(read);
     }
     in.Close();
-    return !bSyntaxError && !bReadError;
+    return !read.bSyntaxError && !bReadError;
 }
 
-void ThreeML::FilePlainBatches(OrderedPool<PlainBatch>& pool, bool bAll) {
+void ThreeML::ReadLinePlainly(stPlainRead& read, std::string_view svLine) {
+    read.strToken.assign(svLine.data(), svLine.size());
+    charcase(read.strToken, UPPERCASE);
+    if (read.bVerbose) console << read.strToken << '\n';
+
+    const TokenType tokenType = CheckToken(read.strToken);
+    switch (tokenType) {
+        case TOKEN_TYPE_SECTION:
+            EndPlainSection(read);
+            read.pTokenVector = std::make_unique<TokenVector>();
+            read.pTokenSection = std::make_unique<stToken>();
+            ExtractTokenValue(tokenType, read.strToken, *read.pTokenSection);
+            StartPlainSection(read);
+            break;
+        case TOKEN_TYPE_DATA:
+        case TOKEN_TYPE_OPEN_MULTI_LINES_REMARKS:
+        case TOKEN_TYPE_CLOSE_MULTI_LINES_REMARKS:
+            if (read.pTokenVector == nullptr) {
+                read.bSyntaxError = true;
+                console << "Syntax error. Undefined section\n";
+            } else {
+                ExtractTokenValue(tokenType, read.strToken, read.dataToken);
+                AppendMML(*read.pMML, read.dataToken.strValue);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void ThreeML::HandOverPlainBatch(stPlainRead& read) {
+    if (read.pBatch == nullptr) return;
+    read.pool.Give(std::move(read.pBatch), read.nBatchBytes);
+    read.nBatchBytes = 0;
+    StorePlainBatches(read.pool, false);
+}
+
+void ThreeML::CatchUpPlainly(stPlainRead& read) {
+    HandOverPlainBatch(read);
+    StorePlainBatches(read.pool, true);
+}
+
+void ThreeML::StartPlainSection(stPlainRead& read) {
+    if (!read.bAhead || read.nInlineBytes < nPlainBatchBytes ||
+        IsReservedSection(read.pTokenSection->strKey)) {
+        read.pMML = &read.inlineMML;
+        return;
+    }
+    if (read.pBatch == nullptr) read.pBatch = read.pool.Fresh();
+    read.pBatch->Start();
+    read.pMML = &read.pBatch->MML();
+}
+
+void ThreeML::EndPlainSection(stPlainRead& read) {
+    // The section being read is the last of `pBatch` when its MML goes there.
+    if (read.pMML != &read.inlineMML) {
+        // The tempo finder walks the sections as read, in input order.
+        const std::string_view svMML =
+            read.pBatch->End(std::move(read.pTokenSection), std::move(read.pTokenVector));
+        PreFilters(svMML);
+        read.nBatchBytes += svMML.size();
+        if (read.nBatchBytes >= nPlainBatchBytes) HandOverPlainBatch(read);
+    } else if (read.pTokenVector != nullptr && read.pTokenSection != nullptr) {
+        // A reserved section is filed in its turn, after every channel
+        // section before it.
+        const bool bReserved = IsReservedSection(read.pTokenSection->strKey);
+        if (bReserved) CatchUpPlainly(read);
+        if (!bReserved) read.nInlineBytes += read.inlineMML.View().size();
+        StoreSection(std::move(read.pTokenSection), std::move(read.pTokenVector),
+                     read.inlineMML.View());
+    }
+    read.pMML = &read.inlineMML;
+    read.inlineMML.Clear();
+}
+
+void ThreeML::StorePlainBatches(OrderedPool<PlainBatch>& pool, bool bAll) {
     while (std::unique_ptr<PlainBatch> pDone = pool.Take(bAll)) {
         for (std::size_t nIndex = 0; nIndex < pDone->Size(); ++nIndex) {
             PlainBatch::stSection& section = (*pDone)[nIndex];
-            FileFilteredText(std::move(section.pTokenSection), std::move(section.pTokenVector),
-                             pDone->FilteredOf(section));
+            StoreFilteredText(std::move(section.pTokenSection), std::move(section.pTokenVector),
+                              pDone->FilteredOf(section));
         }
         pDone->Clear();
         pool.Keep(std::move(pDone));

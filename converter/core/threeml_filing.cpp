@@ -9,8 +9,8 @@
 #include "converter/plain/plainbatch.h"
 #include "converter/plain/plainline.h"
 
-void ThreeML::FileSection(std::unique_ptr<stToken> pTokenSection,
-                          std::unique_ptr<TokenVector> pTokenVector, std::string_view svMML) {
+void ThreeML::StoreSection(std::unique_ptr<stToken> pTokenSection,
+                           std::unique_ptr<TokenVector> pTokenVector, std::string_view svMML) {
     if (pTokenVector == nullptr || pTokenSection == nullptr) return;
     if (IsReservedSection(pTokenSection->strKey)) {
         if (!svMML.empty())
@@ -23,8 +23,8 @@ void ThreeML::FileSection(std::unique_ptr<stToken> pTokenSection,
     PreFilters(svMML);
     const std::size_t nFiltered =
         FilterChannelText(svMML, GetRemoveInstruments(), pOriginSink == nullptr, strFiltered);
-    FileFilteredText(std::move(pTokenSection), std::move(pTokenVector),
-                     std::string_view(strFiltered.data(), nFiltered));
+    StoreFilteredText(std::move(pTokenSection), std::move(pTokenVector),
+                      std::string_view(strFiltered.data(), nFiltered));
 }
 
 std::size_t ThreeML::FilterChannelText(std::string_view svMML, bool bRemoveInstruments,
@@ -75,9 +75,9 @@ void ThreeML::FilterBatch(PlainBatch& batch, bool bRemoveInstruments) {
     }
 }
 
-void ThreeML::FileFilteredText(std::unique_ptr<stToken> pTokenSection,
-                               std::unique_ptr<TokenVector> pTokenVector,
-                               std::string_view svFiltered) {
+void ThreeML::StoreFilteredText(std::unique_ptr<stToken> pTokenSection,
+                                std::unique_ptr<TokenVector> pTokenVector,
+                                std::string_view svFiltered) {
     if (bHeaderWritten && pOriginSink == nullptr) {
         // Written at once from where the chain left it; the buffer keeps its
         // size for the next section.
@@ -91,11 +91,11 @@ void ThreeML::FileFilteredText(std::unique_ptr<stToken> pTokenSection,
     } else {
         strFiltered.assign(svFiltered.data(), svFiltered.size());
     }
-    FileFilteredSection(std::move(pTokenSection), std::move(pTokenVector));
+    StoreFilteredSection(std::move(pTokenSection), std::move(pTokenVector));
 }
 
-void ThreeML::FileFilteredSection(std::unique_ptr<stToken> pTokenSection,
-                                  std::unique_ptr<TokenVector> pTokenVector) {
+void ThreeML::StoreFilteredSection(std::unique_ptr<stToken> pTokenSection,
+                                   std::unique_ptr<TokenVector> pTokenVector) {
     AddToken(std::move(pTokenSection), std::move(pTokenVector));
     const auto& filed = compiledMML.back();
     if (bHeaderWritten) {

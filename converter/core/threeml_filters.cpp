@@ -33,16 +33,9 @@ void DropTildes(std::string& strToken) {
 // A volume above 15 is limited to 15; a three-digit volume loses its third digit.
 void LimitVolumes(std::string& strToken) {
     bytescan::ForEach(strToken, 'V', [&strToken](Pos nCharPos) {
-        const char nSecondDigit = CharAt(strToken, nCharPos + 2, ' ');
-        // Without a second digit the volume reads as "00": nothing changes.
-        if (!IsAsciiDigit(nSecondDigit)) return;
-        const stVolumeLimit limit = LimitOfVolume(strToken[nCharPos + 1], nSecondDigit,
-                                                  CharAt(strToken, nCharPos + 3, ' '));
-        if (limit.bThirdDigit) strToken[nCharPos + 3] = ' ';
-        if (limit.bAboveFifteen) {
-            strToken[nCharPos + 1] = '1';
-            strToken[nCharPos + 2] = '5';
-        }
+        const stVolumeLimit limit = LimitOfVolume(
+            [&strToken, nCharPos](Pos nAfter) { return CharAt(strToken, nCharPos + nAfter, ' '); });
+        WriteVolumeLimit(&strToken[nCharPos], limit);
     });
 }
 

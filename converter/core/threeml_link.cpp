@@ -52,19 +52,19 @@ void ThreeML::WriteHeaderAndFiledSections() {
     }
 
     if (bRemarks) out << "\n;\n; Channels MML content\n;\n\n";
-    auto isChannel = [](const TokenVectorMap::value_type& itItems) {
-        return !IsReservedSection(itItems.first->strKey);
+    auto isChannel = [](const TokenVectorMap::value_type& section) {
+        return !IsReservedSection(section.first->strKey);
     };
     std::size_t nFiled = 0;
-    for (const auto& itItems : compiledMML) {
-        if (!isChannel(itItems)) continue;
-        const TokenVector& tokens = *itItems.second;
+    for (const auto& section : compiledMML) {
+        if (!isChannel(section)) continue;
+        const TokenVector& tokens = *section.second;
         const bool bMapped = pOriginSink != nullptr && nFiled < filedSpans.size();
         // Both sides are references: the content, which may be most of the
         // score, is not copied to be written.
         static const std::string kNoContent;
         const std::string& strContent = tokens.empty() ? kNoContent : tokens.front().strValue;
-        WriteSection(itItems.first->strKey, strContent, bMapped ? &filedSpans[nFiled] : nullptr);
+        WriteSection(section.first->strKey, strContent, bMapped ? &filedSpans[nFiled] : nullptr);
         ++nFiled;
     }
     filedSpans.clear();
@@ -154,8 +154,8 @@ std::vector<ThreeML::stChannelLine> ThreeML::ChannelLines() {
     return lines;
 }
 
-void ThreeML::MakeChannel(ChannelType channelType, int nChannelId) {
-    const stChannelLine line = ChannelLine(channelType, nChannelId);
+void ThreeML::MakeChannel(ChannelType channelType, int nOrdinal) {
+    const stChannelLine line = ChannelLine(channelType, nOrdinal);
     if (line.nPosition < 0) {
         out << line.strName << "=\n";
         return;
@@ -170,10 +170,10 @@ void ThreeML::CollectCustomMMLLists() {
     // One walk over the variables, in their order, gives every channel its
     // list at once, however many variables there are.
     for (std::string& strList : customMMLLists) strList.clear();
-    for (const auto& itItems : customMML) {
-        for (const int nNumber : *itItems.second) {
+    for (const auto& variable : customMML) {
+        for (const int nNumber : *variable.second) {
             if (nNumber < 1 || nNumber >= static_cast<int>(customMMLLists.size())) continue;
-            customMMLLists[static_cast<std::size_t>(nNumber)] += itItems.first->strKey;
+            customMMLLists[static_cast<std::size_t>(nNumber)] += variable.first->strKey;
             customMMLLists[static_cast<std::size_t>(nNumber)] += ',';
         }
     }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "converter/core/threeml.h"
+#include "converter/plain/plainline.h"
 #include "util/stringutil.h"
 
 namespace {
@@ -42,7 +43,7 @@ TokenType ThreeML::ClassifyLine(std::string_view svLine) {
     if (bOneLine) return TOKEN_TYPE_ONE_LINE_REMARKS;
     if (bOpen) return TOKEN_TYPE_OPEN_MULTI_LINES_REMARKS;
     if (bClose) return TOKEN_TYPE_CLOSE_MULTI_LINES_REMARKS;
-    if (svLine.find_first_not_of(' ') == std::string_view::npos) return TOKEN_TYPE_BLANK;
+    if (IsBlankLine(svLine)) return TOKEN_TYPE_BLANK;
     return TOKEN_TYPE_DATA;
 }
 

@@ -91,9 +91,9 @@ std::string JsonString(const std::string& strText) {
 
 }  // namespace
 
-SourceMapWriter::SourceMapWriter(std::string strFile, std::string strScore,
-                                 std::string strCustomFile)
-    : strScore(std::move(strScore)), strCustomFile(std::move(strCustomFile)) {
+SourceMapWriter::SourceMapWriter(std::string strFile, std::string strScoreName,
+                                 std::string strCustomName)
+    : strScore(std::move(strScoreName)), strCustomFile(std::move(strCustomName)) {
     strBuffer = "{\"version\":3,\"file\":" + JsonString(strFile) +
                 ",\"x_quillbeat_columns\":\"bytes\",\"mappings\":\"";
 }

@@ -14,11 +14,11 @@
 
 class SourceMapWriter : public OriginSink {
   public:
-    /// A map of the MSD file named `strFile`; its sources are `strScore`
-    /// and, when a run comes from it, `strCustomFile`. Names are written as
-    /// given. Runs from the command line are in no source: their bytes are
+    /// A map of the MSD file named `strFile`; its sources are the files
+    /// named `strScoreName` and, when a run comes from it, `strCustomName`.
+    /// Names are written as given. Runs from the command line are in no source: their bytes are
     /// mapped to nothing, like those the converter writes.
-    SourceMapWriter(std::string strFile, std::string strScore, std::string strCustomFile);
+    SourceMapWriter(std::string strFile, std::string strScoreName, std::string strCustomName);
     ~SourceMapWriter() override;
     SourceMapWriter(const SourceMapWriter&) = delete;
     SourceMapWriter& operator=(const SourceMapWriter&) = delete;

@@ -327,14 +327,7 @@ __attribute__((target("avx2"))) void CombineDotsOctavesAvx2(std::string& strText
 inline void LimitVolumes(char* pBlock, unsigned nVolumes) {
     for (; nVolumes != 0; nVolumes &= nVolumes - 1) {
         char* const pVolume = pBlock + __builtin_ctz(nVolumes);
-        // Without a second digit the volume reads as "00": nothing changes.
-        if (!IsAsciiDigit(pVolume[2])) continue;
-        const stVolumeLimit limit = LimitOfVolume(pVolume[1], pVolume[2], pVolume[3]);
-        if (limit.bThirdDigit) pVolume[3] = ' ';
-        if (limit.bAboveFifteen) {
-            pVolume[1] = '1';
-            pVolume[2] = '5';
-        }
+        WriteVolumeLimit(pVolume, LimitOfVolume([pVolume](int nAfter) { return pVolume[nAfter]; }));
     }
 }
 

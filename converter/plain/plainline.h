@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 /// Writes `nSize` bytes from `pIn` to `pOut` upper-cased (ASCII letters only)
 /// and without spaces, and returns the end of what it wrote. `pOut` must have
@@ -17,6 +18,12 @@ char* CopyUpperWithoutSpaces(const char* pIn, std::size_t nSize, char* pOut);
 /// Sets `nTaken` to the bytes of the lines copied (all of them when no line
 /// holds a marker) and returns the end of the copy. Same room needed.
 char* CopyLeadingPlainLines(const char* pIn, std::size_t nSize, char* pOut, std::size_t& nTaken);
+
+/// True when `svLine` is empty or holds nothing but spaces: the space is the
+/// only blank byte.
+inline bool IsBlankLine(std::string_view svLine) {
+    return svLine.find_first_not_of(' ') == std::string_view::npos;
+}
 
 /// True when the `nSize` bytes at `pIn` hold "[", "]", "/" or "=": a line
 /// without them is data or blank, and its whole text is its value.

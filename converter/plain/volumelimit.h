@@ -1,5 +1,5 @@
-// The volume rule the filter chain and its one pass share: a volume above 15
-// is limited to 15, and a three-digit volume loses its third digit.
+// The volume rule every filter chain shares: a volume above 15 is limited to
+// 15, and a three-digit volume loses its third digit.
 #pragma once
 
 #include "util/stringutil.h"
@@ -10,13 +10,22 @@ struct stVolumeLimit {
     bool bThirdDigit = false;
     /// The first two bytes become "15".
     bool bAboveFifteen = false;
+
+    /// True when the volume changes a byte.
+    bool Changes() const { return bThirdDigit || bAboveFifteen; }
 };
 
-/// The limit of the volume whose "V" the bytes `chFirst`, `chSecond` (a
-/// digit: without one the volume reads as "00" and nothing changes) and
-/// `chThird` follow, a space standing for a byte past the text.
-inline stVolumeLimit LimitOfVolume(char chFirst, char chSecond, char chThird) {
+/// The limit of the volume whose "V" is followed by the bytes `byteAfter(1)`,
+/// `byteAfter(2)` and `byteAfter(3)`, a space standing for a byte past the text.
+/// Without a second digit the volume reads as "00" and nothing changes: the
+/// second byte is read first, the others only when it is a digit.
+template <class ByteAfter>
+inline stVolumeLimit LimitOfVolume(ByteAfter byteAfter) {
     stVolumeLimit limit;
+    const char chSecond = byteAfter(2);
+    if (!IsAsciiDigit(chSecond)) return limit;
+    const char chFirst = byteAfter(1);
+    const char chThird = byteAfter(3);
     limit.bThirdDigit = IsAsciiDigit(chThird);
     int nValue = 0;
     if (IsAsciiDigit(chFirst)) {
@@ -29,4 +38,14 @@ inline stVolumeLimit LimitOfVolume(char chFirst, char chSecond, char chThird) {
     }
     limit.bAboveFifteen = nValue > 15;
     return limit;
+}
+
+/// Writes `limit` into the bytes after the "V" at `pVolume`: only bytes the
+/// limit read as digits, which lie inside the text.
+inline void WriteVolumeLimit(char* pVolume, stVolumeLimit limit) {
+    if (limit.bThirdDigit) pVolume[3] = ' ';
+    if (limit.bAboveFifteen) {
+        pVolume[1] = '1';
+        pVolume[2] = '5';
+    }
 }
