@@ -74,6 +74,25 @@ TEST(StringUtil, RemoveMatchesAPlainByteLoopOnLongTexts) {
     }
 }
 
+TEST(StringUtil, BlankStopsAtTheEndOfTheText) {
+    struct BlankCase {
+        std::string::size_type nPos;
+        std::string::size_type nSpan;
+        std::string strOut;
+    };
+    const BlankCase cases[] = {
+        {1, 2, "a  de"},
+        {3, 9, "abc  "},  // cut at the end
+        {5, 3, "abcde"},  // at the end: nothing to blank
+        {0, 0, "abcde"},
+    };
+    for (const BlankCase& c : cases) {
+        std::string str = "abcde";
+        Blank(str, c.nPos, c.nSpan);
+        EXPECT_EQ(str, c.strOut) << "at " << c.nPos << " for " << c.nSpan;
+    }
+}
+
 TEST(StringUtil, ByteScanVisitsEveryMatchInOrder) {
     std::mt19937 rng(9);
     for (int nRound = 0; nRound < 2000; ++nRound) {

@@ -2,6 +2,7 @@
 // custom MML reader: trimming spaces, changing letter case, deleting a byte.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 enum CharCase { UPPERCASE = 0, LOWERCASE = 1 };
@@ -19,6 +20,12 @@ void remove(std::string& str, char chChar);
 /// The byte at `nPos`, or `chSubstitute` for a position at or past the end.
 inline char CharAt(const std::string& str, std::string::size_type nPos, char chSubstitute) {
     return nPos < str.size() ? str[nPos] : chSubstitute;
+}
+
+/// Turns the `nSpan` bytes from `nPos` into spaces, as far as the text goes.
+inline void Blank(std::string& str, std::string::size_type nPos, std::string::size_type nSpan) {
+    const std::string::size_type nEnd = std::min(str.size(), nPos + nSpan);
+    for (std::string::size_type n = nPos; n < nEnd; ++n) str[n] = ' ';
 }
 
 /// ASCII classes of the C locale, safe for every byte value.

@@ -40,11 +40,6 @@ void CopyWritten(char* szTarget, const std::string& strText, Pos nFrom, Pos nTo)
     szTarget[nUsed] = '\0';
 }
 
-void Blank(std::string& strText, Pos nPos, Pos nSpan) {
-    const Pos nEnd = std::min(strText.size(), nPos + nSpan);
-    for (Pos n = nPos; n < nEnd; ++n) strText[n] = ' ';
-}
-
 // The walk: every marker from left to right, each once; no filter writes its
 // own marker, so a marker that a filter turned into something else is passed.
 template <class Handle>

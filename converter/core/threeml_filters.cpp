@@ -15,12 +15,6 @@ namespace {
 
 using Pos = std::string::size_type;
 
-// Blanks `nSpan` bytes from `nPos`, cut at the end of the text.
-void Blank(std::string& strText, Pos nPos, Pos nSpan) {
-    const Pos nEnd = std::min(strText.size(), nPos + nSpan);
-    for (Pos n = nPos; n < nEnd; ++n) strText[n] = ' ';
-}
-
 // A tilde command goes with the one or two characters after it.
 void DropTildes(std::string& strToken) {
     bytescan::ForEach(strToken, '~', [&strToken](Pos nCharPos) {
