@@ -74,8 +74,8 @@ std::optional<stDocument> DocumentStore::CopyOf(const std::string& strUri) const
 
 bool DocumentStore::IsOpenAt(const std::string& strPath) const {
     const std::lock_guard<std::mutex> lock(mutex);
-    for (const auto& itDocument : documents) {
-        if (itDocument.second.strPath == strPath) return true;
+    for (const auto& [strUri, document] : documents) {
+        if (document.strPath == strPath) return true;
     }
     return false;
 }
@@ -83,10 +83,10 @@ bool DocumentStore::IsOpenAt(const std::string& strPath) const {
 std::shared_ptr<const std::string> DocumentStore::TextAt(const std::string& strPath) const {
     const std::lock_guard<std::mutex> lock(mutex);
     std::shared_ptr<const std::string> pText;
-    for (const auto& itDocument : documents) {
+    for (const auto& [strUri, document] : documents) {
         // A copy: the open document's text changes in place.
-        if (itDocument.second.strPath == strPath)
-            pText = std::make_shared<const std::string>(*itDocument.second.pText);
+        if (document.strPath == strPath)
+            pText = std::make_shared<const std::string>(*document.pText);
     }
     return pText;
 }
@@ -95,9 +95,8 @@ std::vector<std::string> DocumentStore::Scores(
     const std::function<bool(const std::string& strPath)>& wanted) const {
     std::vector<std::string> scores;
     const std::lock_guard<std::mutex> lock(mutex);
-    for (const auto& itDocument : documents) {
-        const stDocument& document = itDocument.second;
-        if (document.bScore && wanted(document.strPath)) scores.push_back(itDocument.first);
+    for (const auto& [strUri, document] : documents) {
+        if (document.bScore && wanted(document.strPath)) scores.push_back(strUri);
     }
     return scores;
 }
