@@ -49,7 +49,7 @@ class DocumentStore {
     /// The document with a copy of its text of its own, which the document's
     /// changes in place then leave as it is.
     std::optional<stDocument> CopyOf(const std::string& strUri) const;
-    /// Whether a document open at `strPath`.
+    /// Whether a document is open at `strPath`.
     bool IsOpenAt(const std::string& strPath) const;
     /// A copy of the text of the document open at `strPath`, if one is.
     std::shared_ptr<const std::string> TextAt(const std::string& strPath) const;

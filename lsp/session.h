@@ -4,6 +4,7 @@
 // not published.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
