@@ -9,10 +9,11 @@
 
 class BoundedSource : public ByteSource {
   public:
-    /// Reads `pSource` up to `nMostBytes`; a read that finds more fails (-1)
-    /// and sets `*pPassed` (may be null).
-    BoundedSource(std::unique_ptr<ByteSource> pSource, std::uintmax_t nMostBytes, bool* pPassed)
-        : pSource(std::move(pSource)), nLeft(nMostBytes), pPassed(pPassed) {}
+    /// Reads `pUnbounded` up to `nMostBytes`; a read that finds more fails
+    /// (-1) and sets `*pBoundPassed` (may be null).
+    BoundedSource(std::unique_ptr<ByteSource> pUnbounded, std::uintmax_t nMostBytes,
+                  bool* pBoundPassed)
+        : pSource(std::move(pUnbounded)), nLeft(nMostBytes), pPassed(pBoundPassed) {}
     long Read(char* pBuffer, std::size_t nSize) override;
 
   private:

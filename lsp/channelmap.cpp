@@ -5,6 +5,7 @@
 #include "service/channelmap.h"
 
 #include "lsp/handlers.h"
+#include "lsp/protocoljson.h"
 
 using nlohmann::json;
 

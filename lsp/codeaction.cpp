@@ -1,6 +1,7 @@
 // textDocument/codeAction: the proven quick fixes of the diagnostics in the
 // range asked about, and one action that makes every proven fix at once.
 #include "lsp/handlers.h"
+#include "lsp/protocoljson.h"
 
 using nlohmann::json;
 

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "lsp/handlers.h"
+#include "lsp/protocoljson.h"
 
 using nlohmann::json;
 

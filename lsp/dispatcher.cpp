@@ -59,11 +59,10 @@ bool NestsDeeperThan(std::string_view svBody, std::size_t nMost) {
 
 }  // namespace
 
-std::optional<std::string> Dispatcher::Handle(const std::string& strBody) {
+std::optional<std::string> Dispatcher::Parse(const std::string& strBody, json& message) {
     if (NestsDeeperThan(strBody, kMostNesting))
         return Error(nullptr, RPC_INVALID_REQUEST,
                      "the message nests deeper than " + std::to_string(kMostNesting) + " levels");
-    json message;
     try {
         message = json::parse(strBody);
     } catch (const json::exception& error) {
@@ -71,55 +70,83 @@ std::optional<std::string> Dispatcher::Handle(const std::string& strBody) {
                      std::string("the body is not JSON: ") + error.what());
     }
     if (!message.is_object()) return Error(nullptr, RPC_INVALID_REQUEST, "a message is an object");
+    return std::nullopt;
+}
+
+bool Dispatcher::Read(const std::string& strBody, stIncoming& incoming,
+                      std::optional<std::string>& refusal) {
+    json message;
+    refusal = Parse(strBody, message);
+    if (refusal) return false;
     const auto itId = message.find("id");
-    const bool bHasId = itId != message.end();
-    const bool bGoodId = bHasId && (itId->is_string() || itId->is_number_integer());
-    const json id = bGoodId ? *itId : json(nullptr);
+    incoming.bHasId = itId != message.end();
+    const bool bGoodId = incoming.bHasId && (itId->is_string() || itId->is_number_integer());
+    incoming.id = bGoodId ? *itId : json(nullptr);
+    const json& id = incoming.id;
     const auto itMethod = message.find("method");
     const auto itVersion = message.find("jsonrpc");
-    if (itVersion == message.end() || *itVersion != "2.0")
-        return Error(id, RPC_INVALID_REQUEST, "\"jsonrpc\" must be \"2.0\"");
-    if (itMethod == message.end()) {
+    if (itVersion == message.end() || *itVersion != "2.0") {
+        refusal = Error(id, RPC_INVALID_REQUEST, "\"jsonrpc\" must be \"2.0\"");
+    } else if (itMethod == message.end()) {
         // A client's answer: the server sends no requests that wait for one.
-        if (bHasId && (message.contains("result") || message.contains("error")))
-            return std::nullopt;
-        return Error(id, RPC_INVALID_REQUEST, "a message without a method");
+        if (!incoming.bHasId || (!message.contains("result") && !message.contains("error")))
+            refusal = Error(id, RPC_INVALID_REQUEST, "a message without a method");
+        return false;
+    } else if (!itMethod->is_string()) {
+        refusal = Error(id, RPC_INVALID_REQUEST, "\"method\" must be a string");
+    } else if (incoming.bHasId && !bGoodId) {
+        refusal = Error(nullptr, RPC_INVALID_REQUEST, "\"id\" must be an integer or a string");
     }
-    if (!itMethod->is_string())
-        return Error(id, RPC_INVALID_REQUEST, "\"method\" must be a string");
-    if (bHasId && !bGoodId)
-        return Error(nullptr, RPC_INVALID_REQUEST, "\"id\" must be an integer or a string");
-    const std::string strMethod = itMethod->get<std::string>();
+    if (refusal) return false;
+    incoming.strMethod = itMethod->get<std::string>();
     // Moved out, not copied: a didOpen holds the whole score.
     const auto itParams = message.find("params");
-    const json params = itParams != message.end() ? std::move(*itParams) : json(nullptr);
-    if (!params.is_null() && !params.is_object() && !params.is_array())
-        return Error(id, RPC_INVALID_REQUEST, "\"params\" must be an object or an array");
+    if (itParams != message.end()) incoming.params = std::move(*itParams);
+    if (!incoming.params.is_null() && !incoming.params.is_object() && !incoming.params.is_array()) {
+        refusal = Error(id, RPC_INVALID_REQUEST, "\"params\" must be an object or an array");
+        return false;
+    }
+    return true;
+}
 
-    if (!bHasId) {
-        if (strMethod == "exit") {
-            bExited = true;
-            return std::nullopt;
-        }
-        if (!bInitialized) {
-            log("dropping " + strMethod + ", sent before initialize");
-            return std::nullopt;
-        }
-        const auto itHandler = notifications.find(strMethod);
-        if (itHandler == notifications.end()) {
-            if (strMethod.compare(0, 2, "$/") != 0) log("no handler for notification " + strMethod);
-            return std::nullopt;
-        }
-        try {
-            itHandler->second(params);
-        } catch (const json::exception& error) {
-            log(strMethod + ": wrong parameters: " + error.what());
-        } catch (const std::exception& error) {
-            log(strMethod + ": " + error.what());
-        }
+std::optional<std::string> Dispatcher::Handle(const std::string& strBody) {
+    stIncoming incoming;
+    std::optional<std::string> refusal;
+    if (!Read(strBody, incoming, refusal)) return refusal;
+    if (!incoming.bHasId) {
+        HandleNotification(incoming);
         return std::nullopt;
     }
+    return AnswerRequest(incoming);
+}
 
+void Dispatcher::HandleNotification(const stIncoming& incoming) {
+    const std::string& strMethod = incoming.strMethod;
+    if (strMethod == "exit") {
+        bExited = true;
+        return;
+    }
+    if (!bInitialized) {
+        log("dropping " + strMethod + ", sent before initialize");
+        return;
+    }
+    const auto itHandler = notifications.find(strMethod);
+    if (itHandler == notifications.end()) {
+        if (strMethod.compare(0, 2, "$/") != 0) log("no handler for notification " + strMethod);
+        return;
+    }
+    try {
+        itHandler->second(incoming.params);
+    } catch (const json::exception& error) {
+        log(strMethod + ": wrong parameters: " + error.what());
+    } catch (const std::exception& error) {
+        log(strMethod + ": " + error.what());
+    }
+}
+
+std::optional<std::string> Dispatcher::AnswerRequest(const stIncoming& incoming) {
+    const json& id = incoming.id;
+    const std::string& strMethod = incoming.strMethod;
     if (strMethod == "initialize") {
         if (bInitialized) return Error(id, RPC_INVALID_REQUEST, "initialize was already sent");
     } else if (!bInitialized) {
@@ -128,31 +155,35 @@ std::optional<std::string> Dispatcher::Handle(const std::string& strBody) {
         return Error(id, RPC_INVALID_REQUEST, strMethod + " after shutdown");
     }
     const auto itDeferred = deferred.find(strMethod);
-    if (itDeferred != deferred.end() && runner) {
-        Job job;
-        const std::string strNow = Answer(id, strMethod, [&]() {
-            std::variant<json, Job> outcome = itDeferred->second(params);
-            if (std::holds_alternative<json>(outcome)) return std::get<json>(std::move(outcome));
-            job = std::get<Job>(std::move(outcome));
-            return json(nullptr);
-        });
-        if (!job) return strNow;
-        runner(
-            [this, id, strMethod, job = std::move(job)]() { sender(Answer(id, strMethod, job)); });
-        return std::nullopt;
-    }
+    if (itDeferred != deferred.end() && runner) return Defer(incoming, itDeferred->second);
     const auto itHandler = requests.find(strMethod);
     if (itHandler == requests.end())
         return Error(id, RPC_METHOD_NOT_FOUND, "no method " + strMethod);
     bool bResult = false;
     std::string strAnswer = Answer(
-        id, strMethod, [&]() { return itHandler->second(params); }, &bResult);
+        id, strMethod, [&]() { return itHandler->second(incoming.params); }, &bResult);
     // Only a request that was answered with a result moves the life cycle on.
     if (bResult) {
         if (strMethod == "initialize") bInitialized = true;
         if (strMethod == "shutdown") bShutdown = true;
     }
     return strAnswer;
+}
+
+std::optional<std::string> Dispatcher::Defer(const stIncoming& incoming,
+                                             const DeferredRequest& handler) {
+    Job job;
+    const std::string strNow = Answer(incoming.id, incoming.strMethod, [&]() {
+        std::variant<json, Job> outcome = handler(incoming.params);
+        if (std::holds_alternative<json>(outcome)) return std::get<json>(std::move(outcome));
+        job = std::get<Job>(std::move(outcome));
+        return json(nullptr);
+    });
+    if (!job) return strNow;
+    runner([this, id = incoming.id, strMethod = incoming.strMethod, job = std::move(job)]() {
+        sender(Answer(id, strMethod, job));
+    });
+    return std::nullopt;
 }
 
 std::string Dispatcher::Answer(const json& id, const std::string& strMethod,

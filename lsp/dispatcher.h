@@ -24,8 +24,8 @@ enum RpcErrorCode {
 /// Thrown by a handler to answer with an error.
 class RpcError : public std::runtime_error {
   public:
-    RpcError(int nCode, const std::string& strMessage)
-        : std::runtime_error(strMessage), nCode(nCode) {}
+    RpcError(int nErrorCode, const std::string& strMessage)
+        : std::runtime_error(strMessage), nCode(nErrorCode) {}
     int Code() const { return nCode; }
 
   private:
@@ -50,7 +50,7 @@ class Dispatcher {
     /// The deepest nesting of arrays and objects taken in a message.
     static constexpr std::size_t kMostNesting = 100;
 
-    explicit Dispatcher(Log log) : log(std::move(log)) {}
+    explicit Dispatcher(Log logLine) : log(std::move(logLine)) {}
 
     void OnRequest(const std::string& strMethod, Request handler);
     void OnNotification(const std::string& strMethod, Notification handler);
@@ -70,6 +70,29 @@ class Dispatcher {
     static std::string Serialise(const nlohmann::json& message);
 
   private:
+    /// A request or a notification, read and checked.
+    struct stIncoming {
+        /// Null when the message has none or one of the wrong type.
+        nlohmann::json id;
+        /// Whether the message has an id: a request, else a notification.
+        bool bHasId = false;
+        std::string strMethod;
+        /// Null, an object or an array.
+        nlohmann::json params;
+    };
+
+    /// Parses `strBody` into `message`, an object; else the error to answer.
+    std::optional<std::string> Parse(const std::string& strBody, nlohmann::json& message);
+    /// Reads the request or notification of `strBody` into `incoming`; false
+    /// for another message, and then `refusal` is the error to answer, if one
+    /// is due (none for a client's answer).
+    bool Read(const std::string& strBody, stIncoming& incoming,
+              std::optional<std::string>& refusal);
+    void HandleNotification(const stIncoming& incoming);
+    std::optional<std::string> AnswerRequest(const stIncoming& incoming);
+    /// A deferred request's answer now, or none when its job was handed to
+    /// the runner, whose answer goes out through the sender.
+    std::optional<std::string> Defer(const stIncoming& incoming, const DeferredRequest& handler);
     std::string Error(const nlohmann::json& id, int nCode, const std::string& strMessage);
     /// The answer of a request: `work`'s result (then `*pResult` is set), or
     /// the error it throws.

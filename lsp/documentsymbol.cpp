@@ -1,6 +1,7 @@
 // textDocument/documentSymbol: the score's sections, each channel section
 // with its content key and the output channels that play it.
 #include "lsp/handlers.h"
+#include "lsp/protocoljson.h"
 
 using nlohmann::json;
 

@@ -8,6 +8,63 @@
 
 using nlohmann::json;
 
+namespace {
+
+// What the score wrote reads as written, never as markup; plain text for a
+// client that shows no markdown.
+struct stHoverStyle {
+    bool bMarkdown = true;
+
+    std::string Quoted(const std::string& strWritten) const {
+        return bMarkdown ? EscapeMarkdown(strWritten) : strWritten;
+    }
+    std::string Code(const std::string& strWritten) const {
+        return bMarkdown ? MarkdownCode(strWritten) : strWritten;
+    }
+    std::string Bold() const { return bMarkdown ? "**" : ""; }
+};
+
+// The messages of the diagnostics of `scoreCheck` at byte `nOffset` of the
+// score, each a paragraph of its own.
+std::string DiagnosticsAt(const stScoreCheck& scoreCheck, std::size_t nOffset,
+                          const stHoverStyle& style) {
+    std::string strMessages;
+    for (const stPlacedDiagnostic& placed : scoreCheck.check.diagnostics) {
+        if (placed.bInCustomFile || nOffset < placed.nOffset ||
+            nOffset >= placed.nOffset + placed.nLength)
+            continue;
+        strMessages += style.Quoted(placed.record.Text()) + (style.bMarkdown ? "\n\n" : "\n");
+    }
+    return strMessages;
+}
+
+// "[name]: " and what the section is, in words: its content key and the
+// output channels that play it.
+std::string SectionWords(const ThreeML::stSectionOutline& section, const stHoverStyle& style) {
+    // The brackets are ours: followed by the bold's stars they make no
+    // link, and what they hold is escaped, so they need no escape.
+    std::string strWords =
+        style.Bold() + "[" + style.Quoted(section.strName) + "]" + style.Bold() + ": ";
+    if (section.bReserved) {
+        strWords += "a reserved section; it holds no channel and none plays it.";
+    } else if (section.playedBy.empty()) {
+        strWords += "channel section with content key " + style.Code(section.strContentKey) +
+                    "; no output channel plays it (only the first 17 channel sections are "
+                    "played).";
+    } else {
+        strWords += "channel section with content key " + style.Code(section.strContentKey) +
+                    ", played by ";
+        for (std::size_t n = 0; n < section.playedBy.size(); ++n) {
+            if (n > 0) strWords += ", ";
+            strWords += style.Quoted(section.playedBy[n]);
+        }
+        strWords += ".";
+    }
+    return strWords;
+}
+
+}  // namespace
+
 void RegisterHover(stServer& server) {
     Session& session = server.session;
     server.dispatcher.OnRequest("textDocument/hover", [&session](const json& params) {
@@ -15,14 +72,14 @@ void RegisterHover(stServer& server) {
         const stPosition position = PositionOf(params.at("position"));
         const std::optional<stDocument> document = session.Document(strUri);
         if (!document || !document->bScore) return json(nullptr);
-        const std::string& strText = *document->pText;
-        const std::size_t nOffset = TextPositions::OffsetIn(strText, session.Encoding(), position);
+        const std::string& strScore = *document->pText;
+        const std::size_t nOffset = TextPositions::OffsetIn(strScore, session.Encoding(), position);
         // The sections up to the position's line read the same in the text up
         // to that line's end: only that much is read, unless the whole outline
         // is at hand.
-        const std::size_t nLineEnd = strText.find('\n', nOffset);
-        const std::string_view svUpTo = std::string_view(strText).substr(
-            0, nLineEnd == std::string::npos ? strText.npos : nLineEnd + 1);
+        const std::size_t nLineEnd = strScore.find('\n', nOffset);
+        const std::string_view svUpTo = std::string_view(strScore).substr(
+            0, nLineEnd == std::string::npos ? strScore.npos : nLineEnd + 1);
         auto pOutline = session.KeptOutline(strUri, document->nGeneration);
         if (pOutline == nullptr)
             pOutline = std::make_shared<const std::vector<ThreeML::stSectionOutline>>(
@@ -35,52 +92,20 @@ void RegisterHover(stServer& server) {
             });
         if (itSection == pOutline->end()) return json(nullptr);
         const ThreeML::stSectionOutline& section = *itSection;
-        // Plain text for a client that shows no markdown.
-        const bool bMarkdown = session.MarkdownHover();
-        const std::string strBold = bMarkdown ? "**" : "";
-        // What the score wrote reads as written, never as markup.
-        auto quoted = [bMarkdown](const std::string& strText) {
-            return bMarkdown ? EscapeMarkdown(strText) : strText;
-        };
-        auto code = [bMarkdown](const std::string& strText) {
-            return bMarkdown ? MarkdownCode(strText) : strText;
-        };
+        const stHoverStyle style{session.MarkdownHover()};
         // What the last check of this very text says about the place comes
         // first; while the text is being checked there is none.
-        std::string strText2;
+        std::string strHover;
         const std::shared_ptr<const stScoreCheck> pCheck = session.CurrentCheck(strUri);
-        if (pCheck != nullptr && pCheck->nGeneration == document->nGeneration) {
-            for (const stPlacedDiagnostic& placed : pCheck->check.diagnostics) {
-                if (placed.bInCustomFile || nOffset < placed.nOffset ||
-                    nOffset >= placed.nOffset + placed.nLength)
-                    continue;
-                strText2 += quoted(placed.record.Text()) + (bMarkdown ? "\n\n" : "\n");
-            }
-        }
-        // The brackets are ours: followed by the bold's stars they make no
-        // link, and what they hold is escaped, so they need no escape.
-        strText2 += strBold + "[" + quoted(section.strName) + "]" + strBold + ": ";
-        if (section.bReserved) {
-            strText2 += "a reserved section; it holds no channel and none plays it.";
-        } else if (section.playedBy.empty()) {
-            strText2 += "channel section with content key " + code(section.strContentKey) +
-                        "; no output channel plays it (only the first 17 channel sections are "
-                        "played).";
-        } else {
-            strText2 +=
-                "channel section with content key " + code(section.strContentKey) + ", played by ";
-            for (std::size_t n = 0; n < section.playedBy.size(); ++n) {
-                if (n > 0) strText2 += ", ";
-                strText2 += quoted(section.playedBy[n]);
-            }
-            strText2 += ".";
-        }
+        if (pCheck != nullptr && pCheck->nGeneration == document->nGeneration)
+            strHover += DiagnosticsAt(*pCheck, nOffset, style);
+        strHover += SectionWords(section, style);
         if (nLine != section.nHeaderLine) {
             if (const std::optional<std::string> at =
-                    TimeAtWords(strText, section, nOffset, nLine, session.Settings().nBeatsPerBar))
-                strText2 += "\n\nAt " + *at + ".";
+                    TimeAtWords(strScore, section, nOffset, nLine, session.Settings().nBeatsPerBar))
+                strHover += "\n\nAt " + *at + ".";
         }
-        return json{
-            {"contents", {{"kind", bMarkdown ? "markdown" : "plaintext"}, {"value", strText2}}}};
+        return json{{"contents",
+                     {{"kind", style.bMarkdown ? "markdown" : "plaintext"}, {"value", strHover}}}};
     });
 }

@@ -29,8 +29,8 @@ std::size_t SequenceAt(std::string_view svText, std::size_t nAt, std::size_t& nU
 
 }  // namespace
 
-TextPositions::TextPositions(std::string_view svText, PositionEncoding encoding)
-    : svText(svText), encoding(encoding) {
+TextPositions::TextPositions(std::string_view svWholeText, PositionEncoding positionEncoding)
+    : svText(svWholeText), encoding(positionEncoding) {
     lineStarts.push_back(0);
     for (std::size_t n = 0; n < svText.size(); ++n) {
         if (svText[n] == '\n') {

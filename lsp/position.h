@@ -17,7 +17,7 @@ struct stPosition {
 class TextPositions {
   public:
     /// `svText` must outlive the object, which is used by one thread.
-    TextPositions(std::string_view svText, PositionEncoding encoding);
+    TextPositions(std::string_view svWholeText, PositionEncoding positionEncoding);
 
     /// The position of byte `nOffset` (at most the text's size).
     stPosition ToPosition(std::size_t nOffset) const;

@@ -9,6 +9,9 @@ int RunServer(std::istream& in, std::ostream& out, std::ostream& log) {
     // it from this thread, outside the writer's lock, while the checking
     // thread writes a message: the two would race on the stream's buffer.
     std::ostream* const pTied = in.tie(nullptr);
+    // Standard error comes tied to it too, and the log is written on every
+    // thread: a line logged would flush it in the same way.
+    std::ostream* const pLogTied = log.tie(nullptr);
     MessageWriter writer(out);
     Session session([&writer](const std::string& strMessage) { writer.Write(strMessage); }, log);
     Dispatcher dispatcher([&session](const std::string& strLine) { session.Log(strLine); });
@@ -49,5 +52,6 @@ int RunServer(std::istream& in, std::ostream& out, std::ostream& log) {
     }
     session.Stop();
     in.tie(pTied);
+    log.tie(pLogTied);
     return dispatcher.Exited() ? dispatcher.ExitStatus() : 1;
 }

@@ -25,9 +25,11 @@ namespace {
 // when it is asked for; every read within its bound.
 class ServerStore : public FileStore {
   public:
-    ServerStore(std::unique_ptr<ByteSource> pScore, std::unique_ptr<ByteSink> pMsd,
-                bool* pScorePassed)
-        : pScore(std::move(pScore)), pMsd(std::move(pMsd)), pScorePassed(pScorePassed) {}
+    ServerStore(std::unique_ptr<ByteSource> pScoreSource, std::unique_ptr<ByteSink> pMsdSink,
+                bool* pScoreBoundPassed)
+        : pScore(std::move(pScoreSource)),
+          pMsd(std::move(pMsdSink)),
+          pScorePassed(pScoreBoundPassed) {}
     bool OnDisk() const override { return false; }
     bool Keeps(FileRole role) const override { return role == FileRole::MSD; }
     std::unique_ptr<ByteSource> Read(FileRole role, const std::string& strName) override {

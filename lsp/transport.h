@@ -24,7 +24,7 @@ class MessageReader {
 
     enum class Status { MESSAGE, BAD_FRAME, END };
 
-    explicit MessageReader(std::istream& in) : in(in) {}
+    explicit MessageReader(std::istream& input) : in(input) {}
 
     /// The next message's body in `strBody`; for a bad frame, what is wrong
     /// with it in `strProblem`; END once the input is closed.
@@ -55,7 +55,7 @@ class MessageReader {
 /// Writes framed messages; safe to use from several threads.
 class MessageWriter {
   public:
-    explicit MessageWriter(std::ostream& out) : out(out) {}
+    explicit MessageWriter(std::ostream& output) : out(output) {}
     void Write(std::string_view svBody);
 
   private:

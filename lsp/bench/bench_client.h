@@ -49,8 +49,8 @@ class Server {
         }
         close(toServer[0]);
         close(fromServer[1]);
-        nWrite = toServer[1];
-        nRead = fromServer[0];
+        nToServer = toServer[1];
+        nFromServer = fromServer[0];
         reader = std::thread([this]() { ReadLoop(); });
     }
     ~Server() { Finish(); }
@@ -59,7 +59,7 @@ class Server {
     /// (128 + the signal when a signal ended it) and its peak RSS in KiB.
     int Finish(long* pPeakKb = nullptr) {
         if (pid < 0) return nStatus;
-        close(nWrite);
+        close(nToServer);
         reader.join();
         int nWaitStatus = 0;
         struct rusage usage {};
@@ -81,7 +81,7 @@ class Server {
         std::size_t nDone = 0;
         while (nDone < strFrame.size()) {
             const ssize_t nWritten =
-                write(nWrite, strFrame.data() + nDone, strFrame.size() - nDone);
+                write(nToServer, strFrame.data() + nDone, strFrame.size() - nDone);
             if (nWritten <= 0) return false;
             nDone += static_cast<std::size_t>(nWritten);
         }
@@ -119,14 +119,14 @@ class Server {
         std::string strBuffer;
         char buffer[1 << 16];
         for (;;) {
-            const ssize_t nRead0 = read(nRead, buffer, sizeof buffer);
-            if (nRead0 <= 0) {
+            const ssize_t nBytes = read(nFromServer, buffer, sizeof buffer);
+            if (nBytes <= 0) {
                 const std::lock_guard<std::mutex> lock(mutex);
                 bEnded = true;
                 arrived.notify_all();
                 return;
             }
-            strBuffer.append(buffer, static_cast<std::size_t>(nRead0));
+            strBuffer.append(buffer, static_cast<std::size_t>(nBytes));
             for (;;) {
                 const std::size_t nEnd = strBuffer.find("\r\n\r\n");
                 if (nEnd == std::string::npos) break;
@@ -145,8 +145,9 @@ class Server {
     int nStatus = -1;
     long nPeakKb = 0;
     bool bEnded = false;
-    int nWrite = -1;
-    int nRead = -1;
+    /// The pipes' ends: the server's input and its output.
+    int nToServer = -1;
+    int nFromServer = -1;
     std::thread reader;
     std::mutex mutex;
     std::condition_variable arrived;

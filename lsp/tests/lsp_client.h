@@ -95,7 +95,7 @@ class TurnStreams {
   public:
     class Input : public std::streambuf {
       public:
-        explicit Input(TurnStreams& streams) : streams(streams) {}
+        explicit Input(TurnStreams& owner) : streams(owner) {}
 
       protected:
         int_type underflow() override {
@@ -115,7 +115,7 @@ class TurnStreams {
     };
     class Output : public std::streambuf {
       public:
-        explicit Output(TurnStreams& streams) : streams(streams) {}
+        explicit Output(TurnStreams& owner) : streams(owner) {}
 
       protected:
         int_type overflow(int_type nChar) override {

@@ -115,6 +115,47 @@ TEST(LspLifecycle, ReadingNeverFlushesTheOutput) {
     EXPECT_EQ(in.tie(), &out);  // given back as it came
 }
 
+TEST(LspLifecycle, LoggingNeverFlushesTheOutput) {
+    // Standard error is tied to standard output, and the log is written on
+    // every thread (the convert command logs on the thread that runs it):
+    // a flush made by a line logged would race the writer. Every flush of
+    // the output must be the writer's, one for each message.
+    class CountingBuffer : public std::stringbuf {
+      public:
+        int nSyncs = 0;
+
+      protected:
+        int sync() override {
+            ++nSyncs;
+            return std::stringbuf::sync();
+        }
+    };
+    CountingBuffer buffer;
+    std::ostream out(&buffer);
+    // Each of these is logged: an unknown method, an unknown notification,
+    // a change of a document that is not open.
+    std::istringstream in(
+        Initialize() + Frame(Request(2, "no/such/method", json::object())) +
+        Frame(Notification("no/such/notification", json::object())) +
+        Frame(Notification("textDocument/didChange", {{"textDocument", {{"uri", kScoreUri}}},
+                                                      {"contentChanges", json::array()}})) +
+        ShutdownAndExit());
+    std::ostringstream log;
+    log.tie(&out);
+    EXPECT_EQ(RunServer(in, out, log), 0);
+    EXPECT_NE(log.str().find("no method no/such/method"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("no handler for notification"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("not open"), std::string::npos) << log.str();
+    const std::string strOut = buffer.str();
+    int nMessages = 0;
+    for (std::size_t nAt = strOut.find("Content-Length: "); nAt != std::string::npos;
+         nAt = strOut.find("Content-Length: ", nAt + 1))
+        ++nMessages;
+    EXPECT_EQ(nMessages, 3);  // initialize, the error, shutdown
+    EXPECT_EQ(buffer.nSyncs, nMessages);
+    EXPECT_EQ(log.tie(), &out);  // given back as it came
+}
+
 TEST(LspLifecycle, PositionEncodingOffered) {
     const json general = {{"general", {{"positionEncodings", {"utf-8", "utf-16"}}}}};
     const ServerRun byGeneral = RunOn(Initialize({}, general) + ShutdownAndExit());
