@@ -69,20 +69,8 @@ std::string DiagnosticList::Render(std::size_t nFirst, std::size_t nCount) const
     const std::size_t nEnd =
         nFirst + std::min(nCount, records.size() - std::min(nFirst, records.size()));
     std::string strOut;
-    stDiagnostic diagnostic;
     for (std::size_t nIndex = nFirst; nIndex < nEnd; ++nIndex) {
-        const stRecord& record = records[nIndex];
-        diagnostic.nColumn = record.nColumn;
-        const std::string_view svSourceLine = record.nSourceLine == kNoSourceLine
-                                                  ? std::string_view()
-                                                  : sourceLines[record.nSourceLine];
-        const stDiagnosticView view{files[record.nFile],
-                                    record.nLine,
-                                    record.nColumn,
-                                    static_cast<DiagnosticKind>(record.kind),
-                                    record.bError,
-                                    texts[record.nText],
-                                    ShownPart(diagnostic, svSourceLine)};
+        const stDiagnosticView view = ViewAt(nIndex);
         const std::size_t nUsed = strOut.size();
         strOut.resize(nUsed + DiagnosticSizeBound(view));
         char* const pStart = &strOut[nUsed];
@@ -99,11 +87,19 @@ std::vector<long> DiagnosticList::Counts() const {
     return counts.empty() ? std::vector<long>(DIAGNOSTIC_KIND_TEMPO + 1, 0) : counts;
 }
 
-DiagnosticList::stFields DiagnosticList::FieldsOf(std::size_t nIndex) const {
+stDiagnosticView DiagnosticList::ViewAt(std::size_t nIndex) const {
     const stRecord& record = records[nIndex];
-    return stFields{files[record.nFile], record.nLine,
-                    record.nColumn,      static_cast<DiagnosticKind>(record.kind),
-                    record.bError,       texts[record.nText]};
+    stDiagnostic diagnostic;
+    diagnostic.nColumn = record.nColumn;
+    const std::string_view svSourceLine =
+        record.nSourceLine == kNoSourceLine ? std::string_view() : sourceLines[record.nSourceLine];
+    return stDiagnosticView{files[record.nFile],
+                            record.nLine,
+                            record.nColumn,
+                            static_cast<DiagnosticKind>(record.kind),
+                            record.bError,
+                            texts[record.nText],
+                            ShownPart(diagnostic, svSourceLine)};
 }
 
 DiagnosticList::stPlace DiagnosticList::PlaceOf(std::size_t nIndex, std::string_view svFile) const {

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "conversion/diagnosticprinter.h"
 #include "converter/records/diagnosticsink.h"
 
 class DiagnosticList : public DiagnosticSink {
@@ -31,16 +32,9 @@ class DiagnosticList : public DiagnosticSink {
     /// How many diagnostics of each kind (indexed by DiagnosticKind).
     std::vector<long> Counts() const;
 
-    /// The fields of diagnostic `nIndex`, its file's name and text as told.
-    struct stFields {
-        std::string_view svFile;
-        long nLine;
-        long nColumn;
-        DiagnosticKind kind;
-        bool bError;
-        std::string_view svText;
-    };
-    stFields FieldsOf(std::size_t nIndex) const;
+    /// The fields of diagnostic `nIndex`, its file's name and text as told,
+    /// and the part of its source line that its block shows.
+    stDiagnosticView ViewAt(std::size_t nIndex) const;
 
     /// Where diagnostic `nIndex` stands.
     struct stPlace {

@@ -133,13 +133,13 @@ slots::stListed ListedOf(const stWebSession& session, std::size_t nFirst, std::s
     for (std::size_t nIndex = nFirst; nIndex < nEnd; ++nIndex) {
         const std::string strBlock = diagnostics.Render(nIndex, 1);
         listed.strErrors += strBlock;
-        const DiagnosticList::stFields fields = diagnostics.FieldsOf(nIndex);
-        const bool bPlaced = fields.nLine > 0;
+        const stDiagnosticView view = diagnostics.ViewAt(nIndex);
+        const bool bPlaced = view.nLine > 0;
         listed.diagnostics.push_back(slots::stDiagnostic{
-            static_cast<std::uint32_t>(strBlock.size()), std::string(fields.svFile),
-            static_cast<std::uint32_t>(bPlaced ? fields.nLine : 0),
-            static_cast<std::uint32_t>(bPlaced ? fields.nColumn : 0),
-            DiagnosticKindName(fields.kind), fields.bError, ShownText(fields.svText)});
+            static_cast<std::uint32_t>(strBlock.size()), std::string(view.svFile),
+            static_cast<std::uint32_t>(bPlaced ? view.nLine : 0),
+            static_cast<std::uint32_t>(bPlaced ? view.nColumn : 0), DiagnosticKindName(view.kind),
+            view.bError, ShownText(view.svText)});
     }
     if (!session.bWarned) return listed;
     listed.strErrors += diagnostics.Summary();
