@@ -97,19 +97,21 @@ bool ThreeML::ReadScoreCarefully() {
     return EndCarefulRead(read);
 }
 
-void ThreeML::HandOverCarefulBatch(stCarefulRead& read) {
+// The parts of the read below are inline: the loop keeps them in its body, as
+// when they were one function, and pays no call for a line or a section.
+inline void ThreeML::HandOverCarefulBatch(stCarefulRead& read) {
     if (read.pBatch == nullptr) return;
     read.pool.Give(std::move(read.pBatch), read.nBatchBytes);
     read.nBatchBytes = 0;
     ReportFiledBatches(read.pool, false);
 }
 
-void ThreeML::CatchUpCarefully(stCarefulRead& read) {
+inline void ThreeML::CatchUpCarefully(stCarefulRead& read) {
     HandOverCarefulBatch(read);
     ReportFiledBatches(read.pool, true);
 }
 
-void ThreeML::EndCarefulSection(stCarefulRead& read) {
+inline void ThreeML::EndCarefulSection(stCarefulRead& read) {
     if (read.pSection != nullptr) {
         // The tempo finder walks the sections as read, in input order;
         // only while it looks is the text made on this thread, else the
@@ -133,7 +135,7 @@ void ThreeML::EndCarefulSection(stCarefulRead& read) {
     read.sectionMML.Clear();
 }
 
-bool ThreeML::KeepPlainLinesCarefully(stCarefulRead& read) {
+inline bool ThreeML::KeepPlainLinesCarefully(stCarefulRead& read) {
     // Most lines of a channel section are plain MML: data or blank, their
     // whole text their value, and no note to take of them. The whole lines
     // of the read buffer up to the first that is not are kept at once.
@@ -148,7 +150,7 @@ bool ThreeML::KeepPlainLinesCarefully(stCarefulRead& read) {
     return true;
 }
 
-bool ThreeML::KeepPlainLineCarefully(stCarefulRead& read, std::string_view svLine) {
+inline bool ThreeML::KeepPlainLineCarefully(stCarefulRead& read, std::string_view svLine) {
     if (read.pSection == nullptr || read.bVerbose || HoldsLineMarker(svLine.data(), svLine.size()))
         return false;
     if (!IsBlankLine(svLine)) {
@@ -163,7 +165,7 @@ bool ThreeML::KeepPlainLineCarefully(stCarefulRead& read, std::string_view svLin
     return true;
 }
 
-void ThreeML::ReadLineCarefully(stCarefulRead& read, std::string_view svLine) {
+inline void ThreeML::ReadLineCarefully(stCarefulRead& read, std::string_view svLine) {
     read.strToken.assign(svLine.data(), svLine.size());
     charcase(read.strToken, UPPERCASE);
     if (read.bVerbose) console << read.strToken << '\n';
@@ -202,7 +204,7 @@ void ThreeML::ReadLineCarefully(stCarefulRead& read, std::string_view svLine) {
     }
 }
 
-void ThreeML::StartCarefulSection(stCarefulRead& read, std::string_view svLine) {
+inline void ThreeML::StartCarefulSection(stCarefulRead& read, std::string_view svLine) {
     EndCarefulSection(read);
     read.bSectionSeen = true;
     read.pTokenVector = std::make_unique<TokenVector>();
@@ -238,8 +240,8 @@ void ThreeML::StartCarefulSection(stCarefulRead& read, std::string_view svLine) 
     }
 }
 
-void ThreeML::KeepValueCarefully(stCarefulRead& read, std::string_view svLine,
-                                 TokenType tokenType) {
+inline void ThreeML::KeepValueCarefully(stCarefulRead& read, std::string_view svLine,
+                                        TokenType tokenType) {
     TracedText& traced = read.pSection->Traced();
     const std::size_t nIndex = traced.KeepLine(read.nLine, svLine);
     const auto value = LineValue(tokenType, svLine);

@@ -92,7 +92,9 @@ bool ThreeML::CompilePlain() {
     return !read.bSyntaxError && !bReadError;
 }
 
-void ThreeML::ReadLinePlainly(stPlainRead& read, std::string_view svLine) {
+// The parts of the read below are inline: the loop keeps them in its body, as
+// when they were one function, and pays no call for a line or a section.
+inline void ThreeML::ReadLinePlainly(stPlainRead& read, std::string_view svLine) {
     read.strToken.assign(svLine.data(), svLine.size());
     charcase(read.strToken, UPPERCASE);
     if (read.bVerbose) console << read.strToken << '\n';
@@ -122,19 +124,19 @@ void ThreeML::ReadLinePlainly(stPlainRead& read, std::string_view svLine) {
     }
 }
 
-void ThreeML::HandOverPlainBatch(stPlainRead& read) {
+inline void ThreeML::HandOverPlainBatch(stPlainRead& read) {
     if (read.pBatch == nullptr) return;
     read.pool.Give(std::move(read.pBatch), read.nBatchBytes);
     read.nBatchBytes = 0;
     StorePlainBatches(read.pool, false);
 }
 
-void ThreeML::CatchUpPlainly(stPlainRead& read) {
+inline void ThreeML::CatchUpPlainly(stPlainRead& read) {
     HandOverPlainBatch(read);
     StorePlainBatches(read.pool, true);
 }
 
-void ThreeML::StartPlainSection(stPlainRead& read) {
+inline void ThreeML::StartPlainSection(stPlainRead& read) {
     if (!read.bAhead || read.nInlineBytes < nPlainBatchBytes ||
         IsReservedSection(read.pTokenSection->strKey)) {
         read.pMML = &read.inlineMML;
@@ -145,7 +147,7 @@ void ThreeML::StartPlainSection(stPlainRead& read) {
     read.pMML = &read.pBatch->MML();
 }
 
-void ThreeML::EndPlainSection(stPlainRead& read) {
+inline void ThreeML::EndPlainSection(stPlainRead& read) {
     // The section being read is the last of `pBatch` when its MML goes there.
     if (read.pMML != &read.inlineMML) {
         // The tempo finder walks the sections as read, in input order.
