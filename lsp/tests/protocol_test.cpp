@@ -84,32 +84,39 @@ TEST(LspLifecycle, ExitStatusAndOrder) {
     EXPECT_NE(run.strLog.find("before initialize"), std::string::npos);
 }
 
+// An output that counts its flushes.
+class CountingBuffer : public std::stringbuf {
+  public:
+    int nSyncs = 0;
+
+  protected:
+    int sync() override {
+        ++nSyncs;
+        return std::stringbuf::sync();
+    }
+};
+
+// How many messages the server wrote into `strOut`.
+int MessagesIn(const std::string& strOut) {
+    int nMessages = 0;
+    for (std::size_t nAt = strOut.find("Content-Length: "); nAt != std::string::npos;
+         nAt = strOut.find("Content-Length: ", nAt + 1))
+        ++nMessages;
+    return nMessages;
+}
+
 TEST(LspLifecycle, ReadingNeverFlushesTheOutput) {
     // Standard input is tied to standard output. The checking thread writes
     // its messages under the writer's lock; a flush made by a read on the
     // reading thread would race it. Every flush of the output must be the
     // writer's, one for each message.
-    class CountingBuffer : public std::stringbuf {
-      public:
-        int nSyncs = 0;
-
-      protected:
-        int sync() override {
-            ++nSyncs;
-            return std::stringbuf::sync();
-        }
-    };
     CountingBuffer buffer;
     std::ostream out(&buffer);
     std::istringstream in(Initialize() + Open(kScoreUri, "[A]\nv20\n") + ShutdownAndExit());
     in.tie(&out);
     std::ostringstream log;
     EXPECT_EQ(RunServer(in, out, log), 0);
-    const std::string strOut = buffer.str();
-    int nMessages = 0;
-    for (std::size_t nAt = strOut.find("Content-Length: "); nAt != std::string::npos;
-         nAt = strOut.find("Content-Length: ", nAt + 1))
-        ++nMessages;
+    const int nMessages = MessagesIn(buffer.str());
     EXPECT_GE(nMessages, 3);  // initialize, the diagnostics, shutdown
     EXPECT_EQ(buffer.nSyncs, nMessages);
     EXPECT_EQ(in.tie(), &out);  // given back as it came
@@ -120,16 +127,6 @@ TEST(LspLifecycle, LoggingNeverFlushesTheOutput) {
     // every thread (the convert command logs on the thread that runs it):
     // a flush made by a line logged would race the writer. Every flush of
     // the output must be the writer's, one for each message.
-    class CountingBuffer : public std::stringbuf {
-      public:
-        int nSyncs = 0;
-
-      protected:
-        int sync() override {
-            ++nSyncs;
-            return std::stringbuf::sync();
-        }
-    };
     CountingBuffer buffer;
     std::ostream out(&buffer);
     // Each of these is logged: an unknown method, an unknown notification,
@@ -146,11 +143,7 @@ TEST(LspLifecycle, LoggingNeverFlushesTheOutput) {
     EXPECT_NE(log.str().find("no method no/such/method"), std::string::npos) << log.str();
     EXPECT_NE(log.str().find("no handler for notification"), std::string::npos) << log.str();
     EXPECT_NE(log.str().find("not open"), std::string::npos) << log.str();
-    const std::string strOut = buffer.str();
-    int nMessages = 0;
-    for (std::size_t nAt = strOut.find("Content-Length: "); nAt != std::string::npos;
-         nAt = strOut.find("Content-Length: ", nAt + 1))
-        ++nMessages;
+    const int nMessages = MessagesIn(buffer.str());
     EXPECT_EQ(nMessages, 3);  // initialize, the error, shutdown
     EXPECT_EQ(buffer.nSyncs, nMessages);
     EXPECT_EQ(log.tie(), &out);  // given back as it came
