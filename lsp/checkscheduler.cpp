@@ -18,14 +18,16 @@ CheckScheduler::~CheckScheduler() {
     Stop();
 }
 
-void CheckScheduler::Queue(const std::string& strUri) {
+void CheckScheduler::Queue(const std::string& strUri, bool bAgain) {
     {
         const std::lock_guard<std::mutex> lock(mutex);
         if (bStop) return;
-        for (const std::string& strQueued : queue) {
-            if (strQueued == strUri) return;
+        for (stQueued& queued : queue) {
+            if (queued.strUri != strUri) continue;
+            queued.bAgain = queued.bAgain || bAgain;
+            return;
         }
-        queue.push_back(strUri);
+        queue.push_back(stQueued{strUri, bAgain});
     }
     wake.notify_all();
 }
@@ -36,13 +38,13 @@ void CheckScheduler::CheckLoop() {
         if (queue.empty()) idle.notify_all();
         wake.wait(lock, [this]() { return bStop || !queue.empty(); });
         if (bStop) break;
-        const std::string strUri = queue.front();
+        const stQueued queued = queue.front();
         queue.pop_front();
         // Checking until what the check found is published: a wait for the
         // checks ends after their publishing.
         bChecking = true;
         lock.unlock();
-        check(strUri);
+        check(queued.strUri, queued.bAgain);
         lock.lock();
         bChecking = false;
     }

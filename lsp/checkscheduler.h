@@ -13,8 +13,10 @@
 class CheckScheduler {
   public:
     /// Checks the open score at `strUri` (and publishes what it finds), on the
-    /// checking thread.
-    using Check = std::function<void(const std::string& strUri)>;
+    /// checking thread; `bAgain` when it was queued to be checked again as it
+    /// stands (new settings, a new custom MML text), not for a change of its
+    /// own text.
+    using Check = std::function<void(const std::string& strUri, bool bAgain)>;
 
     /// Starts both threads; `check` is called for each queued URI.
     explicit CheckScheduler(Check check);
@@ -23,8 +25,9 @@ class CheckScheduler {
     CheckScheduler& operator=(const CheckScheduler&) = delete;
 
     /// Queues a check of `strUri` unless one is queued already (a queued check
-    /// reads the document's text when it starts) or the threads are stopped.
-    void Queue(const std::string& strUri);
+    /// reads the document's text when it starts) or the threads are stopped;
+    /// `bAgain` as for `Check`, kept by a check queued already.
+    void Queue(const std::string& strUri, bool bAgain = false);
     /// Runs `task` on the thread of its own (one task after the other), unless
     /// the threads are stopped.
     void RunAside(std::function<void()> task);
@@ -42,7 +45,11 @@ class CheckScheduler {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
-    std::deque<std::string> queue;
+    struct stQueued {
+        std::string strUri;
+        bool bAgain;
+    };
+    std::deque<stQueued> queue;
     std::deque<std::function<void()>> tasks;
     bool bChecking = false;
     bool bRunningTask = false;

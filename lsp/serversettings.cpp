@@ -37,12 +37,13 @@ stServerSettings SettingsOfJson(const json& object) {
     return newSettings;
 }
 
-bool SameButBeatsPerBar(const stServerSettings& first, const stServerSettings& second) {
+bool SameSettings(const stServerSettings& first, const stServerSettings& second) {
     return first.bFindTempo == second.bFindTempo &&
            first.bRemoveInstruments == second.bRemoveInstruments &&
            first.bRemoveComments == second.bRemoveComments &&
            first.strCustomMML == second.strCustomMML &&
            first.strCustomMMLFile == second.strCustomMMLFile &&
            first.nMaxDiagnostics == second.nMaxDiagnostics &&
-           first.bAllowWritesOutsideFolder == second.bAllowWritesOutsideFolder;
+           first.bAllowWritesOutsideFolder == second.bAllowWritesOutsideFolder &&
+           first.nBeatsPerBar == second.nBeatsPerBar;
 }

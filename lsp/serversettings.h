@@ -29,6 +29,7 @@ struct stServerSettings {
 /// Throws nlohmann::json::exception for a value of the wrong type.
 stServerSettings SettingsOfJson(const nlohmann::json& object);
 
-/// Whether `first` and `second` differ at most in the beats to a bar, which
-/// the open scores are not checked again for.
-bool SameButBeatsPerBar(const stServerSettings& first, const stServerSettings& second);
+/// Whether `first` and `second` are the same settings: the open scores are
+/// checked again for any other. The beats to a bar count too, for the drift
+/// notes published with each check count bars by them.
+bool SameSettings(const stServerSettings& first, const stServerSettings& second);

@@ -10,7 +10,8 @@ using nlohmann::json;
 Session::Session(Publish publishNotification, std::ostream& logStream)
     : publish(std::move(publishNotification)),
       log(logStream),
-      scheduler([this](const std::string& strUri) { CheckAndPublish(strUri); }) {}
+      scheduler(
+          [this](const std::string& strUri, bool bAgain) { CheckAndPublish(strUri, bAgain); }) {}
 
 Session::~Session() {
     Stop();
@@ -32,7 +33,7 @@ void Session::SetSettings(const json& settingsObject) {
     {
         const std::lock_guard<std::mutex> lock(settingsMutex);
         // The same settings again change no check.
-        const bool bSame = SameButBeatsPerBar(settings, newSettings);
+        const bool bSame = SameSettings(settings, newSettings);
         settings = newSettings;
         if (bSame) return;
     }
@@ -181,20 +182,23 @@ void Session::QueueScoresReading(const std::string& strPath) {
         documents.Scores([&strCustomFile, &strPath](const std::string& strScorePath) {
             return ResolvedPath(FolderOf(strScorePath), strCustomFile) == strPath;
         });
-    for (const std::string& strUri : scores) scheduler.Queue(strUri);
+    for (const std::string& strUri : scores) scheduler.Queue(strUri, true);
 }
 
 void Session::QueueAllScores() {
     const std::vector<std::string> scores =
         documents.Scores([](const std::string&) { return true; });
-    for (const std::string& strUri : scores) scheduler.Queue(strUri);
+    for (const std::string& strUri : scores) scheduler.Queue(strUri, true);
 }
 
-void Session::CheckAndPublish(const std::string& strUri) {
+void Session::CheckAndPublish(const std::string& strUri, bool bAgain) {
     // The check's own copy of the text, which the document then changes in
     // place.
     const std::optional<stDocument> document = documents.CopyOf(strUri);
     if (!document) return;
+    // A change that came between the start of the check before and its copy
+    // of the text queued this one for a text that check has read already.
+    if (!bAgain && documents.KeptCheck(strUri, document->nGeneration) != nullptr) return;
     const std::shared_ptr<stScoreCheck> pCheck = RunCheck(*document);
     // A newer change or a close made this check obsolete.
     if (documents.KeepCheck(strUri, pCheck)) PublishCheck(*document, *pCheck);

@@ -101,8 +101,8 @@ class Session {
     void QueueScoresReading(const std::string& strPath);
     /// Checks the open score at `strUri` and publishes what the check finds,
     /// unless the score changed or was closed meanwhile; on the checking
-    /// thread.
-    void CheckAndPublish(const std::string& strUri);
+    /// thread. Unless `bAgain`, a text checked already is not checked again.
+    void CheckAndPublish(const std::string& strUri, bool bAgain);
     std::shared_ptr<stScoreCheck> RunCheck(const stDocument& document) const;
     void PublishCheck(const stDocument& document, const stScoreCheck& scoreCheck);
 

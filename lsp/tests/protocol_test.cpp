@@ -669,6 +669,19 @@ TEST(LspTiming, LengthsPlacesLensesHoverAndDriftNotes) {
                      "plays 4 bars; as written the two are the same length: the conversion made "
                      "the difference"}}));
 
+    // The drift notes count bars by the setting: a new one tells them again.
+    const ServerRun recounted =
+        RunInTurns({{Initialize({{"beatsPerBar", 3}}) + Open(kScoreUri, strScore)},
+                    {Configure({{"beatsPerBar", 4}}), 1},
+                    {ShutdownAndExit(), 2}});
+    const std::vector<json> told = recounted.Published(kScoreUri);
+    ASSERT_EQ(told.size(), 2u);
+    const json& recountedNotes = told.back()["diagnostics"];
+    ASSERT_EQ(recountedNotes.size(), 2u) << recountedNotes;
+    EXPECT_EQ(recountedNotes[1]["message"],
+              "[Lead] plays 2 bars 2 2/3 beats: 1 1/3 beats shorter than [Bass], which plays 3 "
+              "bars; as written the two are the same length: the conversion made the difference");
+
     // Four beats to a bar unless set; a section not played has no converted length.
     std::string strWide = "[A]\nc1 c1 c2\n";
     for (int n = 2; n <= 18; ++n) strWide += "[P" + std::to_string(n) + "]\nc1 c1 c2\n";
